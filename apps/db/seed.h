@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+namespace corvane::seed {
+
+// Where the demo company goes: the server name selects the engine, as in the host record.
+struct Target {
+    QString server;  // "sqlite:FOLDER" (or a path), later "postgres://HOST[:PORT]"
+    QString user;
+    QString password;
+    QString dbOrder = QStringLiteral("ctr_current");
+    QString dbOrderHistory = QStringLiteral("ctr_history");
+    QString dbPubdict = QStringLiteral("pubdict");
+    QString dbMiskernel = QStringLiteral("miskernel");
+};
+
+// Creates the four databases with their tables and procedures (empty).
+void createSchema(const Target& t);
+// Creates the databases and fills the demo company.
+void createDemo(const Target& t);
+// Adds count purchase contracts (with lines) to the current contract database.
+void bulkFill(const Target& t, int count);
+
+}  // namespace corvane::seed

@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+
+namespace corvane {
+
+// The data module: the three connections and every dataset of the module, created once
+// when the library loads. Fixed queries take their text from the connection's catalog
+// under their own name when they open.
+class DataModule : public QObject {
+    Q_OBJECT
+public:
+    explicit DataModule(QObject* parent = nullptr);
+
+    db::Connection dbOrd{QStringLiteral("dbOrd")};
+    db::Connection dbOrdPub{QStringLiteral("dbOrdPub")};
+    db::Connection OrdMISKer{QStringLiteral("OrdMISKer")};
+
+    // dbOrdPub
+    db::Query qrUnit{&dbOrdPub, QStringLiteral("qrUnit")};
+    db::Query qrHscode{&dbOrdPub, QStringLiteral("qrHscode")};
+    db::Query qrtrade_method{&dbOrdPub, QStringLiteral("qrtrade_method")};
+    db::Query qrTrade_method_new{&dbOrdPub, QStringLiteral("qrTrade_method_new")};
+    db::Query qrParameter{&dbOrdPub, QStringLiteral("qrParameter")};
+    db::Query qrNotes{&dbOrdPub, QStringLiteral("qrNotes")};
+    db::Query qrFactory{&dbOrdPub, QStringLiteral("qrFactory")};
+    db::Query qrcorp{&dbOrdPub, QStringLiteral("qrcorp")};
+    db::Query qrSign_picture{&dbOrdPub, QStringLiteral("qrSign_picture")};
+    // OrdMISKer
+    db::Query qrUsers{&OrdMISKer, QStringLiteral("qrUsers")};
+    db::Query qrSalers{&OrdMISKer, QStringLiteral("qrSalers")};
+    db::Query qrDepts{&OrdMISKer, QStringLiteral("qrDepts")};
+    // dbOrd
+    db::Query qrKey{&dbOrd, QStringLiteral("qrKey")};
+    db::Query QrSourceNo{&dbOrd, QStringLiteral("QrSourceNo")};
+    db::Query QrS_Master{&dbOrd, QStringLiteral("QrS_Master")};
+    db::Query QrS_Detail{&dbOrd, QStringLiteral("QrS_Detail")};
+    db::Query qrGeneral{&dbOrd, QStringLiteral("qrGeneral")};
+    db::Table tbA{&dbOrd, QStringLiteral("tbA")};
+    db::Table TbB{&dbOrd, QStringLiteral("TbB")};
+
+    QString pending_orderno;
+
+    // Deletes the reservation of pending_orderno.
+    void prReleaseOrderno();
+};
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+#pragma once
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+
+#include "platform/db/columns.h"
+
+namespace corvane::db {
+
+class Catalog;
+class Connection;
+
+enum class Engine { Sqlite, Postgres, SqlServer };
+
+// What the client layer asks of one database engine. Everything that differs between
+// engines is here or in the engine's Catalog.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Engine engine() const = 0;
+    virtual const Catalog& catalog() const = 0;
+
+    // Opens db for the connection's parameter list (DATABASE NAME, SERVER NAME, ...).
+    // Throws DbError with the engine's message when it cannot.
+    virtual void open(QSqlDatabase& db, const Connection& conn) = 0;
+
+    virtual void begin(QSqlDatabase& db) = 0;
+    virtual void commit(QSqlDatabase& db) = 0;
+    virtual void rollback(QSqlDatabase& db) = 0;
+
+    // Columns of a table as the server declares them, in table order.
+    virtual QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) = 0;
+    // The table name as this engine writes it ("dbo.ordera" -> "ordera" where there is no dbo).
+    virtual QString tableRef(const QString& table) const = 0;
+    virtual QString quoteName(const QString& name) const = 0;
+    // A condition true when column equals the bound parameter, nulls equal to nulls.
+    virtual QString nullSafeEquals(const QString& column, const QString& param) const = 0;
+    // Whether a column of this kind can take part in identifying a stored row.
+    virtual bool comparable(const ColumnInfo& col) const {
+        return col.kind != ColumnKind::Picture && col.kind != ColumnKind::Other;
+    }
+    // Inserts a row; returns the serial value the server assigned, if the table has one.
+    virtual QVariant insertReturning(QSqlDatabase& db, const QString& sql,
+                                     const QVariantMap& binds, const QString& serialColumn) = 0;
+
+    // Value as the engine stores it (fixed text padded, dates in the engine's text form).
+    virtual QVariant toDb(const ColumnInfo& col, const QVariant& value) const;
+    // Value as the client layer holds it.
+    virtual QVariant fromDb(const ColumnInfo& col, const QVariant& value) const;
+
+    // Runs a server procedure: named inputs in, named outputs back.
+    virtual QVariantMap callProcedure(Connection& conn, const QString& name,
+                                      const QVariantMap& inputs) = 0;
+};
+
+// The engine a server name selects: "sqlite:FOLDER" or a path, "postgres://HOST[:PORT]",
+// anything else SQL Server through ODBC.
+Engine engineForServer(const QString& serverName);
+std::unique_ptr<Backend> makeBackend(Engine engine);
+
+}  // namespace corvane::db

@@ -1,0 +1,75 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "platform/db/backend.h"
+#include "platform/db/columns.h"
+
+namespace corvane::db {
+
+class Dataset;
+
+// A named connection configured by NAME=VALUE lines, as the module has always set them up.
+// The SERVER NAME line picks the engine.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(const QString& name, QObject* parent = nullptr);
+    ~Connection() override;
+
+    const QString& name() const { return name_; }
+
+    QStringList& params() { return params_; }
+    const QStringList& params() const { return params_; }
+    // Value of the first NAME=VALUE line with this name (names compared without case).
+    QString param(const QString& name) const;
+    bool readOnly() const;  // OPEN MODE=READ ONLY
+
+    // Throws DbError with the engine's message.
+    void open();
+    // Closes every dataset on the connection first; unapplied changes are dropped.
+    void close();
+    bool isOpen() const;
+
+    Backend& backend();
+    Engine engine() const;
+    QSqlDatabase database() const;
+    QString statement(const QString& catalogName) const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Runs one statement with bound values; throws DbError with the server's message.
+    QSqlQuery exec(const QString& sql, const QVariantMap& binds = {});
+    // Columns of a table (cached for the life of the connection).
+    const QList<ColumnInfo>& columns(const QString& table);
+
+    // Datasets register themselves so that close() closes them.
+    void attach(Dataset* ds);
+    void detach(Dataset* ds);
+
+signals:
+    void closing();
+
+private:
+    QString name_;
+    QString sqlName_;  // unique QSqlDatabase connection name
+    QStringList params_;
+    std::unique_ptr<Backend> backend_;
+    bool inTransaction_ = false;
+    QHash<QString, QList<ColumnInfo>> columnCache_;
+    QList<Dataset*> datasets_;
+};
+
+// Binds :name markers of sql that appear in binds; unknown names are left unbound.
+void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds);
+
+}  // namespace corvane::db

@@ -1,0 +1,152 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+#include "platform/db/columns.h"
+
+namespace corvane::db {
+
+class Connection;
+class Dataset;
+
+// A handle on one field of a dataset's current record.
+class Field {
+public:
+    Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
+    const ColumnInfo& info() const;
+    const QString& name() const { return info().name; }
+    int index() const { return index_; }
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;  // as stored (fixed-width text keeps its blanks)
+    QString text() const;      // without trailing blanks
+    double asFloat() const;
+    int asInteger() const;
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const;
+    void setValue(const QVariant& v) const;
+    void clear() const;
+
+private:
+    Dataset* ds_;
+    int index_;
+};
+
+// Rows read whole from the server, a current row, editing states, and the events the
+// module's rules hang on. Subclasses say how rows are read and where posts go.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert };
+    using Handler = std::function<void(Dataset&)>;
+
+    Dataset(Connection* conn, const QString& name, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    const QString& name() const { return name_; }
+    Connection* connection() const { return conn_; }
+
+    // Structure
+    int fieldCount() const { return columns_.size(); }
+    const QList<ColumnInfo>& columns() const { return columns_; }
+    int fieldIndex(const QString& name) const;  // without regard to case; -1 when absent
+    Field field(const QString& name);           // throws DbError when absent
+    Field field(int index) { return Field(this, index); }
+    QVariant value(const QString& name) const;
+    void setValue(const QString& name, const QVariant& v);
+    // Values of a row that is not current (for grids), by index.
+    QVariant rowValue(int row, int field) const;
+
+    // Opening and moving
+    void open();
+    void close();
+    void refresh();  // read again, keeping the position on the same row where possible
+    bool active() const { return state_ != Inactive; }
+    State state() const { return state_; }
+    bool editing() const { return state_ == Edit || state_ == Insert; }
+    int recordCount() const { return rows_.size(); }
+    int recNo() const { return cur_; }  // 0-based, -1 when empty
+    bool isEmpty() const { return rows_.isEmpty(); }
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void prior();
+    void next();
+    void last();
+    void moveBy(int distance);
+    void moveTo(int row);
+    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = false);
+
+    // Editing
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool ro) { readOnly_ = ro; }
+
+    // Suspending the display while a rule walks the rows.
+    void disableControls() { ++displaySuspended_; }
+    void enableControls();
+    bool controlsDisabled() const { return displaySuspended_ > 0; }
+
+    // Rules
+    Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    Handler beforeInsert, afterInsert, onNewRecord;
+    Handler beforeEdit, afterEdit, beforePost, afterPost;
+    Handler beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Handler beforeScroll, afterScroll;
+    std::function<void(Dataset&, const Field&)> onFieldChange;
+
+signals:
+    void dataReset();             // opened, closed or read again: every row may differ
+    void currentChanged();        // another row is current
+    void fieldChanged(int field); // a value of the current record changed
+    void stateChanged();
+
+protected:
+    enum class RowStatus { Unchanged, Modified, Inserted };
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original;  // as read, in the engine's own form
+        RowStatus status = RowStatus::Unchanged;
+    };
+
+    // Reads columns_ and rows_ (values already in client form, original as read).
+    virtual void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) = 0;
+    // Stores a posted record. The default keeps it in memory.
+    virtual void storePost(Row& row, bool inserted);
+    // Stores a deletion of row index r (still in rows_ when called).
+    virtual void storeDelete(int r);
+    // Values a new record starts with (master link fields, for example).
+    virtual void initNewRecord(Row&) {}
+    virtual void checkRequired(const Row& row) const;
+    void fire(const Handler& h) { if (h) h(*this); }
+    void setCurrent(int row, bool scrollEvents = true);
+    void notifyReset();
+    void notifyScroll();
+
+    Connection* conn_;
+    QString name_;
+    QList<ColumnInfo> columns_;
+    QVector<Row> rows_;
+    Row buffer_;  // the record being edited or inserted
+    int cur_ = -1;
+    int insertAt_ = -1;
+    State state_ = Inactive;
+    bool bof_ = true, eof_ = true;
+    bool readOnly_ = false;
+    int displaySuspended_ = 0;
+    bool pendingReset_ = false, pendingScroll_ = false;
+
+    friend class Field;
+};
+
+}  // namespace corvane::db

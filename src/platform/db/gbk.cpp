@@ -1,0 +1,82 @@
+#include "platform/db/gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace corvane::gbk {
+namespace {
+
+QByteArray convert(const char* to, const char* from, const QByteArray& in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.constData());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+        if (errno == EILSEQ || errno == EINVAL) {
+            // Unmappable or cut-off input: show it as '?' rather than lose the rest.
+            ++src;
+            --srcLeft;
+            if (dstLeft > 0) {
+                *dst++ = '?';
+                --dstLeft;
+            }
+        } else {
+            break;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(out.size() - static_cast<int>(dstLeft));
+    return out;
+}
+
+}  // namespace
+
+QByteArray encode(const QString& text) { return convert("GBK", "UTF-8", text.toUtf8()); }
+
+QString decode(const QByteArray& bytes) {
+    return QString::fromUtf8(convert("UTF-8", "GBK", bytes));
+}
+
+QString decode(const char* bytes, int length) {
+    return decode(QByteArray(bytes, length));
+}
+
+int byteLength(const QString& text) {
+    int n = 0;
+    for (QChar c : text) {
+        if (c.isLowSurrogate()) continue;
+        n += c.unicode() < 0x80 ? 1 : 2;
+    }
+    return n;
+}
+
+QString truncate(const QString& text, int maxBytes) {
+    int n = 0;
+    int i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate()) continue;
+        const int w = c.unicode() < 0x80 ? 1 : 2;
+        if (n + w > maxBytes) break;
+        n += w;
+    }
+    return text.left(i);
+}
+
+QString padFixed(const QString& text, int width) {
+    QString t = truncate(text, width);
+    return t + QString(width - byteLength(t), QLatin1Char(' '));
+}
+
+QString rtrim(const QString& text) {
+    int end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.left(end);
+}
+
+}  // namespace corvane::gbk

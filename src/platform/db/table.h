@@ -1,0 +1,89 @@
+#pragma once
+#include <QStringList>
+#include <QVariantList>
+
+#include "platform/db/dataset.h"
+
+namespace corvane::db {
+
+// A dataset bound to one server table: index order, key range, master-detail link,
+// read-only switch and cached updates. Cached changes are kept with the values as read
+// and applied in one transaction that finds each stored row by all those values, so a row
+// another user changed meanwhile makes the apply fail and every change stays pending.
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    Table(Connection* conn, const QString& name, QObject* parent = nullptr);
+
+    void setTableName(const QString& t) { table_ = t; }
+    const QString& tableName() const { return table_; }
+    // Fields of the index order, separated by ';'.
+    void setIndexFieldNames(const QString& names);
+    const QStringList& indexFields() const { return index_; }
+
+    // Key range on the leading index fields; applyRange re-reads.
+    void setRange(const QVariantList& start, const QVariantList& end);
+    void applyRange();
+    void cancelRange();
+    bool hasRange() const { return !rangeStart_.isEmpty(); }
+
+    // Detail of master: its rows are those whose detailFields equal the master's
+    // current masterFields. Re-read whenever another master row becomes current.
+    void setMaster(Dataset* master, const QStringList& masterFields,
+                   const QStringList& detailFields);
+
+    void setCachedUpdates(bool on) { cached_ = on; }
+    bool cachedUpdates() const { return cached_; }
+    bool updatesPending() const;
+    // Sends this table's pending changes in one transaction.
+    void applyUpdates();
+    // Sends the pending changes of several tables, in the order given, in one transaction.
+    // On any failure: rolled back, DbError thrown, all changes still pending.
+    static void applyUpdates(Connection& conn, const QList<Table*>& tables);
+    // Drops every pending change and shows the rows as read.
+    void cancelUpdates();
+
+protected:
+    void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
+    void storePost(Row& row, bool inserted) override;
+    void storeDelete(int r) override;
+    void initNewRecord(Row& row) override;
+
+private:
+    struct Pending {  // one change to send
+        enum Kind { Insert, Update, Delete } kind;
+        int row = -1;  // index in rows_ for Insert/Update
+        QVector<QVariant> original;  // Update/Delete
+    };
+    void writePending(Connection& conn, QList<QVariant>& newSerials);
+    void commitPending(const QList<QVariant>& newSerials);
+    QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;
+    void writeRow(const Row& row, bool inserted, QVariant* serial);
+    void masterMoved();
+
+    QString table_;
+    QStringList index_;
+    QVariantList rangeStart_, rangeEnd_;
+    Dataset* master_ = nullptr;
+    QStringList masterFields_, detailFields_;
+    QVariantList masterKey_;
+    bool cached_ = true;
+    QVector<QVector<QVariant>> deleted_;  // originals of rows deleted but not yet applied
+};
+
+// A server procedure with named inputs and outputs ("@user_code", "@out_orderno").
+class StoredProc {
+public:
+    StoredProc(Connection* conn, const QString& name) : conn_(conn), name_(name) {}
+    void setParam(const QString& name, const QVariant& value) { inputs_[name] = value; }
+    void clearParams() { inputs_.clear(); outputs_.clear(); }
+    void execProc();
+    QVariant output(const QString& name) const { return outputs_.value(name); }
+
+private:
+    Connection* conn_;
+    QString name_;
+    QVariantMap inputs_, outputs_;
+};
+
+}  // namespace corvane::db
