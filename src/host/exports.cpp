@@ -1,0 +1,33 @@
+// The library's face to the MIS host: three exports with C linkage, plus dlllasterror for
+// hosts that want to know why a start failed. No exception may cross this boundary.
+#include "host/module.h"
+#include "host/tdll_para.h"
+
+#define CORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+
+using corvane::host::Module;
+using corvane::host::Tdll_para;
+
+CORVANE_EXPORT void dllmain(const Tdll_para* para) noexcept {
+    try {
+        Module::ensure().dllmain(para);
+    } catch (...) {
+    }
+}
+
+CORVANE_EXPORT void dllbringtofront() noexcept {
+    try {
+        Module::ensure().dllbringtofront();
+    } catch (...) {
+    }
+}
+
+CORVANE_EXPORT bool dllonscreen() noexcept {
+    return Module::onScreen();
+}
+
+// Why the last dllmain did not bring the window up: the text the user was shown, UTF-8, or
+// an empty text after a good start. Valid until the next dllmain.
+CORVANE_EXPORT const char* dlllasterror() noexcept {
+    return Module::lastError();
+}

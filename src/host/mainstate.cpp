@@ -1,0 +1,20 @@
+#include "host/mainstate.h"
+
+namespace corvane::host {
+
+TMain_state& mainState() {
+    static TMain_state state;
+    return state;
+}
+
+void prInitialglobalVar(TMain_state& state) {
+    state.new_contract_pending = 0;
+    state.key_list_ready = 0;
+    state.relocate_orderno.clear();
+    state.next_sequence = 10;
+    state.default_description.clear();
+    state.view_history = 0;
+    state.date_target = 0;
+}
+
+}  // namespace corvane::host

@@ -1,0 +1,243 @@
+#include "host/module.h"
+
+#include <QApplication>
+#include <exception>
+
+#include "approval/fmapply.h"
+#include "approval/fmsign.h"
+#include "data/datamodule.h"
+#include "editor/fmmain.h"
+#include "host/fmsetoption.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/splash.h"
+#include "host/startup.h"
+#include "platform/db/errors.h"
+#include "platform/ui/dateformat.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/enter_as_tab.h"
+#include "print/fmprint.h"
+#include "print/fmprintop.h"
+#include "search/fmsearch.h"
+
+namespace corvane::host {
+
+namespace {
+
+Module* g_module = nullptr;
+QApplication* g_ownApp = nullptr;  // only when the host brought none
+bool g_onScreen = false;
+QByteArray g_lastError;
+
+const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V4.5.02");
+
+// Message of whatever ended a start, for the user and for dlllasterror.
+QString failureText(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::DbError& err) {
+        return err.message();
+    } catch (const db::AbortError&) {
+        return QStringLiteral("收购合同启动被中止");
+    } catch (const std::exception& err) {
+        return QString::fromUtf8(err.what());
+    } catch (...) {
+        return QStringLiteral("收购合同启动失败：未知错误");
+    }
+}
+
+}  // namespace
+
+Module* Module::instance() {
+    return g_module;
+}
+
+Module& Module::ensure() {
+    if (g_module) return *g_module;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        static int argc = 1;
+        static char name[] = "corvane";
+        static char* argv[] = {name, nullptr};
+        g_ownApp = new QApplication(argc, argv);
+    }
+    // The records outlive the windows: touch them before the module exists so that they are
+    // torn down after it.
+    hostRecord();
+    mainState();
+    ui::installDialogsFromEnvironment();
+    g_module = new Module;
+    // Registered after the records, so unloading the library (or ending the process) takes
+    // the windows down while everything they use still exists.
+    static struct Unloader {
+        ~Unloader() {
+            try {
+                Module::destroy();
+            } catch (...) {
+            }
+        }
+    } unloader;
+    return *g_module;
+}
+
+void Module::destroy() {
+    if (!g_module) return;
+    if (QCoreApplication::instance()) {
+        delete g_module;
+        delete g_ownApp;
+    }
+    // Without an application object the process is ending and its windows went with it.
+    g_module = nullptr;
+    g_ownApp = nullptr;
+    g_onScreen = false;
+    hostRecord().release();
+}
+
+bool Module::onScreen() {
+    return g_onScreen;
+}
+
+const char* Module::lastError() {
+    return g_lastError.constData();
+}
+
+Module::Module() {
+    // The data module first: every window binds its controls to its datasets when built.
+    fmdata_ = new DataModule;
+    fmMain_ = new TfmMain(fmdata_);
+    fmSearch_ = new TfmSearch(fmdata_);
+    fmSign_ = new TfmSign(fmdata_);
+    fmPrintOP_ = new TfmPrintOP(fmdata_);
+    fmApply_ = new TfmApply(fmdata_);
+    fmSetOption_ = new TfmSetOption(fmdata_);
+
+    ui::installEnterAsTab(fmMain_);
+    connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
+    connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
+    g_onScreen = false;
+}
+
+Module::~Module() {
+    splash_.reset();
+    fmPrint_.reset();
+    disconnect(fmMain_, nullptr, this, nullptr);
+    delete fmMain_;
+    delete fmdata_;
+    delete fmSearch_;
+    delete fmSign_;
+    delete fmPrintOP_;
+    delete fmApply_;
+    delete fmSetOption_;
+}
+
+void Module::dllmain(const Tdll_para* para) {
+    if (g_onScreen) {
+        // A second start while a run is on screen would drop its unsaved edits: keep the
+        // run and bring it forward instead.
+        dllbringtofront();
+        return;
+    }
+    g_lastError.clear();
+    if (!para) {
+        failStart(QStringLiteral("收购合同启动失败：主程序没有传入用户记录"));
+        return;
+    }
+    try {
+        HostRecord local(*para);
+        splash_ = std::make_unique<Frmsplish>();
+        splash_->showNow();
+        hostRecord() = local;
+        applyModuleRights(hostRecord());
+        prInitialglobalVar();
+        fmPrint_ = std::make_unique<TfmPrint>(fmdata_);
+        prBtStartDll();
+        splash_.reset();
+        fmMain_->show();
+    } catch (...) {
+        failStart(failureText(std::current_exception()));
+    }
+}
+
+void Module::dllbringtofront() {
+    if (!g_onScreen) return;  // nothing running to raise
+    if (fmMain_->isMinimized()) fmMain_->showNormal();
+    fmMain_->show();
+    fmMain_->raise();
+    fmMain_->activateWindow();
+    fmMain_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Module::prBtStartDll() {
+    prInitialDateFormat();
+    prInitialDatabase(*fmdata_);
+    prOpenDictionary(*fmdata_);
+    prOpenDatabase(*fmdata_);
+    fmMain_->prSetControlState();
+    db::Table& tbA = fmdata_->tbA;
+    if (tbA.afterScroll) tbA.afterScroll(tbA);
+}
+
+bool Module::restart() {
+    try {
+        prCloseDatabase(*fmdata_);
+        mainState().key_list_ready = 0;
+        prBtStartDll();
+        return true;
+    } catch (...) {
+        const QString message = failureText(std::current_exception());
+        try {
+            prCloseDatabase(*fmdata_);
+        } catch (...) {
+        }
+        ui::dialogs().errorReport(message);
+        return false;
+    }
+}
+
+void Module::disconnectAll() {
+    for (db::Connection* c : {&fmdata_->OrdMISKer, &fmdata_->dbOrd, &fmdata_->dbOrdPub}) {
+        try {
+            c->close();
+        } catch (...) {
+            // Closing cannot fail from the user's point of view.
+        }
+    }
+}
+
+void Module::failStart(const QString& message) {
+    splash_.reset();
+    // Nothing of a failed start may stay connected: the next start sets every connection
+    // up again from its own record.
+    disconnectAll();
+    fmPrint_.reset();
+    if (fmMain_->isVisible()) fmMain_->hide();
+    g_onScreen = false;
+    g_lastError = message.toUtf8();
+    try {
+        ui::dialogs().errorReport(message);
+    } catch (...) {
+    }
+}
+
+void Module::FormShow() {
+    ui::DateSettings& ds = ui::dateSettings();
+    ds.shortFormat = QStringLiteral("yyyy/MM/dd");
+    ds.separator = QLatin1Char('.');
+    g_onScreen = true;
+
+    QString company;
+    db::Query& corp = fmdata_->qrcorp;
+    const int field = corp.fieldIndex(QStringLiteral("name_simple"));
+    if (corp.active() && !corp.isEmpty() && field >= 0)
+        company = corp.rowValue(0, field).toString().trimmed();
+    fmMain_->setWindowTitle(company + kCaptionSuffix);
+    if (auto* key = fmMain_->findChild<QWidget*>(QStringLiteral("vwKey"))) key->raise();
+}
+
+void Module::FormClose() {
+    disconnectAll();
+    fmPrint_.reset();
+    TfmPrint::releasePrinterChoice();
+    g_onScreen = false;
+}
+
+}  // namespace corvane::host

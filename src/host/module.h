@@ -1,0 +1,86 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "host/tdll_para.h"
+
+class QApplication;
+
+class TfmMain;
+class TfmSearch;
+class TfmSign;
+class TfmApply;
+class TfmPrintOP;
+class TfmPrint;
+
+namespace corvane {
+class DataModule;
+}
+
+namespace corvane::host {
+
+class Frmsplish;
+class TfmSetOption;
+
+// The loaded library: its windows, data module and the run they serve. Created once at the
+// first export call and destroyed when the library is unloaded.
+class Module : public QObject {
+    Q_OBJECT
+  public:
+    // Null until the first export call created it.
+    static Module* instance();
+    // The module, created with its windows on first use (with an application object of its
+    // own when the host has none).
+    static Module& ensure();
+    // Unload: windows and data module go in their fixed order. Safe when the application
+    // object is already gone (the process is ending; the windows are left to it).
+    static void destroy();
+
+    // The on-screen flag: 1 from FormShow until FormClose.
+    static bool onScreen();
+    // UTF-8 text of the last failed start; empty after a good one.
+    static const char* lastError();
+
+    // dllmain: a new run with the host's record. Never throws.
+    void dllmain(const Tdll_para* para);
+    void dllbringtofront();
+
+    // The connection and library steps, also run by a restart. Throws db::DbError.
+    void prBtStartDll();
+    // Options dialog and history switch: close the library and start it again without a
+    // new record. A failure is reported and leaves the window open with the library closed.
+    bool restart();
+
+    DataModule* fmdata() const { return fmdata_; }
+    TfmMain* fmMain() const { return fmMain_; }
+    TfmSearch* fmSearch() const { return fmSearch_; }
+    TfmSign* fmSign() const { return fmSign_; }
+    TfmPrintOP* fmPrintOP() const { return fmPrintOP_; }
+    TfmApply* fmApply() const { return fmApply_; }
+    TfmSetOption* fmSetOption() const { return fmSetOption_; }
+    TfmPrint* fmPrint() const { return fmPrint_.get(); }
+
+    void FormShow();
+    void FormClose();
+
+  private:
+    Module();
+    ~Module() override;
+    void failStart(const QString& message);
+    void disconnectAll();
+
+    DataModule* fmdata_ = nullptr;
+    TfmMain* fmMain_ = nullptr;
+    TfmSearch* fmSearch_ = nullptr;
+    TfmSign* fmSign_ = nullptr;
+    TfmPrintOP* fmPrintOP_ = nullptr;
+    TfmApply* fmApply_ = nullptr;
+    TfmSetOption* fmSetOption_ = nullptr;
+    std::unique_ptr<TfmPrint> fmPrint_;
+    std::unique_ptr<Frmsplish> splash_;
+};
+
+}  // namespace corvane::host

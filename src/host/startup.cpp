@@ -1,0 +1,217 @@
+#include "host/startup.h"
+
+#include "data/datamodule.h"
+#include "host/mainstate.h"
+#include "platform/ui/dateformat.h"
+#include "platform/ui/dialogs.h"
+
+namespace corvane::host {
+
+namespace {
+
+// Client settings every connection carries after the first seven lines.
+const QStringList kCommonLines = {
+    QStringLiteral("SCHEMA CACHE SIZE=8"),
+    QStringLiteral("BLOB EDIT LOGGING="),
+    QStringLiteral("LANGDRIVER="),
+    QStringLiteral("SQLQRYMODE="),
+    QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+    QStringLiteral("DATE MODE=0"),
+    QStringLiteral("SCHEMA CACHE TIME=-1"),
+    QStringLiteral("MAX QUERY TIME=300"),
+    QStringLiteral("MAX ROWS=-1"),
+    QStringLiteral("BATCH COUNT=200"),
+    QStringLiteral("ENABLE SCHEMA CACHE=FALSE"),
+    QStringLiteral("SCHEMA CACHE DIR="),
+    QStringLiteral("NATIONAL LANG NAME="),
+    QStringLiteral("ENABLE BCD=FALSE"),
+    QStringLiteral("TDS PACKET SIZE=4096"),
+    QStringLiteral("BLOBS TO CACHE=128"),
+};
+
+// Sets up a connection from scratch with its parameter list and connects it.
+void connectWith(db::Connection& conn, const QStringList& params) {
+    conn.close();
+    conn.params() = params;
+    conn.open();
+}
+
+}  // namespace
+
+QStringList connectionParams(ConnectionRole role, const HostRecord& r, int viewHistory,
+                             const QTime& now) {
+    const QString host = r.host_name();
+    QString tag, database;
+    switch (role) {
+        case ConnectionRole::Ord:
+            tag = host.left(13) + QLatin1Char(',') + r.user_code() + QStringLiteral(",Ctr5.4");
+            database = viewHistory == 1 ? r.db_order_history() : r.db_order();
+            break;
+        case ConnectionRole::OrdPub:
+            tag = host.left(13) + QLatin1Char(',') + r.user_code() + QStringLiteral("--Ctr--Dict");
+            database = r.db_pubdict();
+            break;
+        case ConnectionRole::MisKer:
+            tag = host.left(8) + QLatin1Char(',') + r.user_code() + QStringLiteral(",CtrDict,") +
+                  now.toString(QStringLiteral("hh:mm:ss")).left(5);
+            database = r.db_miskernel();
+            break;
+    }
+    QStringList lines = {
+        QStringLiteral("HOST NAME=") + tag,
+        QStringLiteral("PASSWORD=") + r.db_password(),
+        QStringLiteral("USER NAME=") + r.db_user(),
+        QStringLiteral("SERVER NAME=") + r.server_name(),
+        QStringLiteral("DATABASE NAME=") + database,
+        QStringLiteral("APPLICATION NAME=") + QLatin1String(kApplicationName),
+        role == ConnectionRole::OrdPub ? QStringLiteral("OPEN MODE=READ ONLY")
+                                       : QStringLiteral("OPEN MODE=READ/WRITE"),
+    };
+    lines += kCommonLines;
+    lines += role == ConnectionRole::MisKer ? QStringLiteral("BLOB SIZE=64")
+                                            : QStringLiteral("BLOB SIZE=32");
+    return lines;
+}
+
+QString supplierPattern(const HostRecord& r) {
+    const QString scope = r.scope();
+    if (scope == QLatin1String("C")) return QStringLiteral("%");
+    if (scope == QLatin1String("D")) return r.scope_code().left(2) + QLatin1Char('%');
+    if (scope == QLatin1String("S")) return r.saler_depart() + QLatin1Char('%');
+    return {};
+}
+
+void prInitialDateFormat() {
+    ui::dateSettings().longMonthNames = {
+        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+    };
+}
+
+void prInitialDatabase(DataModule& dm) {
+    const HostRecord& r = hostRecord();
+    connectWith(dm.dbOrd, connectionParams(ConnectionRole::Ord, r, mainState().view_history));
+    if (!dm.OrdMISKer.isOpen())
+        connectWith(dm.OrdMISKer, connectionParams(ConnectionRole::MisKer, r, 0));
+    if (!dm.dbOrdPub.isOpen())
+        connectWith(dm.dbOrdPub, connectionParams(ConnectionRole::OrdPub, r, 0));
+}
+
+void prOpenDictionary(DataModule& dm) {
+    dm.qrFactory.close();
+    dm.qrFactory.setCatalogSql(dm.qrFactory.name());
+    dm.qrFactory.setParam(QStringLiteral("departcode"), supplierPattern(hostRecord()));
+    dm.qrFactory.open();
+
+    if (!dm.qrUnit.active()) {
+        for (db::Query* q : {&dm.qrUnit, &dm.qrcorp, &dm.qrHscode, &dm.qrParameter,
+                             &dm.qrtrade_method, &dm.qrTrade_method_new, &dm.qrNotes}) {
+            q->setCatalogSql(q->name());
+            q->open();
+            if (q == &dm.qrcorp) q->first();
+        }
+    }
+    if (!dm.qrUsers.active()) {
+        dm.qrUsers.setCatalogSql(dm.qrUsers.name());
+        dm.qrUsers.open();
+    }
+}
+
+namespace {
+
+// The scope clause of the key list and the export contract list, with its bound values.
+void setScopeClause(db::Connection& conn, const HostRecord& r, TMain_state& st) {
+    const QString scope = r.scope();
+    if (scope == QLatin1String("C")) {
+        st.key_where = conn.statement(QStringLiteral("qrKey.whereC"));
+        st.key_binds.clear();
+    } else if (scope == QLatin1String("D")) {
+        st.key_where = conn.statement(QStringLiteral("qrKey.whereD"));
+        st.key_binds = {{QStringLiteral("depart2"), r.scope_code().left(2)}};
+    } else if (scope == QLatin1String("S")) {
+        st.key_where = conn.statement(QStringLiteral("qrKey.whereS"));
+        st.key_binds = {{QStringLiteral("scope_code"), r.scope_code()}};
+    } else if (st.key_where.isEmpty()) {
+        // A scope the module does not know grants nothing: without a clause from an earlier
+        // opening the key list would otherwise hold the whole library.
+        st.key_where = QStringLiteral("  where (1=0) ");
+        st.key_binds.clear();
+    }
+}
+
+void openWithBinds(db::Query& q, const QString& sql, const QVariantMap& binds) {
+    q.close();
+    q.setSql(sql);
+    q.clearParams();
+    for (auto it = binds.begin(); it != binds.end(); ++it) q.setParam(it.key(), it.value());
+    q.open();
+}
+
+}  // namespace
+
+void prOpenDatabase(DataModule& dm) {
+    TMain_state& st = mainState();
+    const HostRecord& r = hostRecord();
+    db::Connection& conn = dm.dbOrd;
+
+    st.key_from = conn.statement(QStringLiteral("qrKey.from"));
+    setScopeClause(conn, r, st);
+
+    openWithBinds(dm.qrKey,
+                  conn.statement(QStringLiteral("qrKey.select")) + st.key_from + st.key_where +
+                      QStringLiteral("\r\n") + conn.statement(QStringLiteral("qrKey.order")),
+                  st.key_binds);
+    openWithBinds(dm.QrSourceNo,
+                  conn.statement(QStringLiteral("QrSourceNo.select")) + st.key_where +
+                      conn.statement(QStringLiteral("QrSourceNo.order")),
+                  st.key_binds);
+
+    dm.tbA.setTableName(QStringLiteral("dbo.ordera"));
+    dm.tbA.setIndexFieldNames(QStringLiteral("orderno"));
+    dm.TbB.setTableName(QStringLiteral("dbo.orderb"));
+    dm.TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
+    dm.TbB.setMaster(&dm.tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+
+    const bool writable = r.op_type() == QLatin1String("W") && st.view_history == 0;
+    dm.tbA.setReadOnly(!writable);
+    dm.TbB.setReadOnly(!writable);
+
+    // The header shows one contract at a time: read only the key list's current one.
+    const QVariant orderno =
+        dm.qrKey.isEmpty() ? QVariant(QString()) : dm.qrKey.value(QStringLiteral("orderno"));
+    dm.tbA.setRange({orderno}, {orderno});
+    dm.tbA.open();
+    dm.TbB.open();
+}
+
+void prCloseDatabase(DataModule& dm) {
+    dm.TbB.close();
+    dm.tbA.close();
+    dm.qrKey.close();
+    dm.dbOrd.close();
+}
+
+double fGet_Parameter_value(DataModule& dm, const QString& code) {
+    db::Query& q = dm.qrParameter;
+    const int codeField = q.fieldIndex(QStringLiteral("code"));
+    const int valueField = q.fieldIndex(QStringLiteral("value"));
+    if (codeField >= 0 && valueField >= 0) {
+        for (int row = 0; row < q.recordCount(); ++row) {
+            if (q.rowValue(row, codeField)
+                    .toString()
+                    .trimmed()
+                    .compare(code, Qt::CaseInsensitive) != 0)
+                continue;
+            const QVariant v = q.rowValue(row, valueField);
+            bool ok = false;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            return ok ? d : 0.0;
+        }
+    }
+    ui::dialogs().info(QStringLiteral("系统运行参数表:") + code + QStringLiteral("没有设置！"));
+    return 0.0;
+}
+
+}  // namespace corvane::host

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include "host/hostrecord.h"
+
+namespace corvane {
+class DataModule;
+}
+
+namespace corvane::host {
+
+// The module's fixed name, shown by the server beside each of its connections.
+inline constexpr const char* kApplicationName = "Corvane";
+
+enum class ConnectionRole { Ord, OrdPub, MisKer };
+
+// The NAME=VALUE lines of one connection, in the order the client layer has always been
+// given them. now supplies {hhmm} of the kernel connection's host tag.
+QStringList connectionParams(ConnectionRole role, const HostRecord& record, int viewHistory,
+                             const QTime& now = QTime::currentTime());
+
+// Supplier list pattern of a scope: "%" for the company, department or salesman's department
+// followed by "%", empty for anything else.
+QString supplierPattern(const HostRecord& record);
+
+// The start steps, in the order prBtStartDll runs them. Each throws db::DbError with the
+// server's message when a connection or statement fails.
+void prInitialDateFormat();
+void prInitialDatabase(DataModule& dm);
+void prOpenDictionary(DataModule& dm);
+void prOpenDatabase(DataModule& dm);
+// Closes the library (lines, headers, key list) and disconnects dbOrd.
+void prCloseDatabase(DataModule& dm);
+
+// Value of a run-time parameter; 0 after telling the user when the code is not set.
+double fGet_Parameter_value(DataModule& dm, const QString& code);
+
+}  // namespace corvane::host
