@@ -37,6 +37,8 @@ public:
     void close();
     bool isOpen() const;
 
+    // Name of the underlying QSqlDatabase connection, unique per Connection object.
+    const QString& sqlConnectionName() const { return sqlName_; }
     Backend& backend();
     Engine engine() const;
     QSqlDatabase database() const;

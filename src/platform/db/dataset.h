@@ -128,18 +128,25 @@ protected:
     // Values a new record starts with (master link fields, for example).
     virtual void initNewRecord(Row&) {}
     virtual void checkRequired(const Row& row) const;
+    // Drops whatever a subclass keeps of unapplied changes (on close and re-read).
+    virtual void resetPending() {}
     void fire(const Handler& h) { if (h) h(*this); }
     void setCurrent(int row, bool scrollEvents = true);
     void notifyReset();
     void notifyScroll();
+    void checkBrowseMode();
+    void requireActive() const;
+    void checkWritable() const;
+    void startInsert(int at);
+    void setFieldValue(int index, const QVariant& v);
+    void emitOrDefer(int index);
 
     Connection* conn_;
     QString name_;
     QList<ColumnInfo> columns_;
     QVector<Row> rows_;
-    Row buffer_;  // the record being edited or inserted
+    Row saved_;  // the record as it was before the edit, for cancel
     int cur_ = -1;
-    int insertAt_ = -1;
     State state_ = Inactive;
     bool bof_ = true, eof_ = true;
     bool readOnly_ = false;
@@ -147,6 +154,7 @@ protected:
     bool pendingReset_ = false, pendingScroll_ = false;
 
     friend class Field;
+    friend class Connection;
 };
 
 }  // namespace corvane::db

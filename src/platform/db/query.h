@@ -12,10 +12,13 @@ class Query : public Dataset {
 public:
     Query(Connection* conn, const QString& name, QObject* parent = nullptr);
 
-    void setSql(const QString& sql) { sql_ = sql; }
+    void setSql(const QString& sql) {
+        sql_ = sql;
+        catalogName_.clear();
+    }
     const QString& sql() const { return sql_; }
     // Takes the text of the named statement from the connection's catalog.
-    void setCatalogSql(const QString& catalogName);
+    void setCatalogSql(const QString& catalogName) { catalogName_ = catalogName; }
     void setParam(const QString& name, const QVariant& value) { params_[name] = value; }
     QVariant param(const QString& name) const { return params_.value(name); }
     void clearParams() { params_.clear(); }
@@ -26,7 +29,10 @@ protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
 
 private:
+    QString effectiveSql() const;
+
     QString sql_;
+    QString catalogName_;  // when set, the text comes from the connection's catalog
     QVariantMap params_;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 
@@ -48,17 +49,13 @@ protected:
     void storePost(Row& row, bool inserted) override;
     void storeDelete(int r) override;
     void initNewRecord(Row& row) override;
+    void resetPending() override;
 
 private:
-    struct Pending {  // one change to send
-        enum Kind { Insert, Update, Delete } kind;
-        int row = -1;  // index in rows_ for Insert/Update
-        QVector<QVariant> original;  // Update/Delete
-    };
-    void writePending(Connection& conn, QList<QVariant>& newSerials);
-    void commitPending(const QList<QVariant>& newSerials);
+    void writePending(Connection& conn, QHash<int, QVariant>& newSerials);
+    void commitPending(const QHash<int, QVariant>& newSerials);
     QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;
-    void writeRow(const Row& row, bool inserted, QVariant* serial);
+    QVariantList currentMasterKey() const;
     void masterMoved();
 
     QString table_;

@@ -1,0 +1,76 @@
+#include "platform/db/backend.h"
+
+#include <QDateTime>
+
+#include "platform/db/gbk.h"
+
+namespace corvane::db {
+
+std::unique_ptr<Backend> makeSqliteBackend();
+std::unique_ptr<Backend> makePostgresBackend();
+std::unique_ptr<Backend> makeOdbcBackend();
+
+Engine engineForServer(const QString& serverName) {
+    const QString s = serverName.trimmed();
+    if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ||
+        s.startsWith(QLatin1Char('/')) || s.startsWith(QLatin1String("./")) ||
+        s.startsWith(QLatin1String("../")) || s.startsWith(QLatin1Char('~')))
+        return Engine::Sqlite;
+    if (s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) ||
+        s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive))
+        return Engine::Postgres;
+    return Engine::SqlServer;
+}
+
+std::unique_ptr<Backend> makeBackend(Engine engine) {
+    switch (engine) {
+        case Engine::Sqlite: return makeSqliteBackend();
+        case Engine::Postgres: return makePostgresBackend();
+        case Engine::SqlServer: break;
+    }
+    return makeOdbcBackend();
+}
+
+QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {
+    if (value.isNull() || !value.isValid()) return QVariant();
+    switch (col.kind) {
+        case ColumnKind::Text: return gbk::padFixed(value.toString(), col.width);
+        case ColumnKind::VarText:
+        case ColumnKind::Memo: return value.toString();
+        case ColumnKind::Int:
+        case ColumnKind::Serial: return value.toInt();
+        case ColumnKind::Real:
+        case ColumnKind::Money: return value.toDouble();
+        case ColumnKind::DateTime: return value.toDateTime();
+        case ColumnKind::Picture: return value.toByteArray();
+        case ColumnKind::Other: break;
+    }
+    return value;
+}
+
+QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {
+    if (value.isNull() || !value.isValid()) return QVariant();
+    switch (col.kind) {
+        case ColumnKind::Text:
+        case ColumnKind::VarText:
+        case ColumnKind::Memo: return value.toString();
+        case ColumnKind::Int:
+        case ColumnKind::Serial: return value.toInt();
+        case ColumnKind::Real:
+        case ColumnKind::Money: return value.toDouble();
+        case ColumnKind::DateTime: {
+            if (value.metaType().id() == QMetaType::QDateTime) return value;
+            const QString s = value.toString();
+            QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+            if (!dt.isValid()) dt = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
+            return dt;
+        }
+        case ColumnKind::Picture: return value.toByteArray();
+        case ColumnKind::Other: break;
+    }
+    return value;
+}
+
+}  // namespace corvane::db

@@ -1,0 +1,201 @@
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include "platform/db/backend.h"
+#include "platform/db/catalog.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+
+namespace corvane::db {
+namespace {
+
+QString lastError(const QSqlQuery& q) {
+    const QString t = q.lastError().databaseText();
+    return t.isEmpty() ? q.lastError().text() : t;
+}
+
+void run(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw DbError(lastError(q));
+}
+
+// The host tag's workstation part, as the server lists the client.
+QString hostTag(const Connection& conn) { return conn.param(QStringLiteral("HOST NAME")); }
+
+// Behaviour shared by the two server engines.
+class ServerBackend : public Backend {
+public:
+    void begin(QSqlDatabase& db) override {
+        if (!db.transaction()) throw DbError(db.lastError().text());
+    }
+    void commit(QSqlDatabase& db) override {
+        if (!db.commit()) throw DbError(db.lastError().text());
+    }
+    void rollback(QSqlDatabase& db) override { db.rollback(); }
+    QString quoteName(const QString& name) const override {
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    QVariantMap callProcedure(Connection& conn, const QString& name,
+                              const QVariantMap& inputs) override {
+        // Each engine's catalog holds the call text "proc.NAME" with :markers named after
+        // the parameters (without "@"); outputs come back as the columns of one row.
+        const QString sql = catalog().text(QStringLiteral("proc.") + name);
+        QVariantMap binds;
+        for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+            QString k = it.key();
+            if (k.startsWith(QLatin1Char('@'))) k = k.mid(1);
+            binds.insert(k, it.value());
+        }
+        QSqlQuery q = conn.exec(sql, binds);
+        QVariantMap out;
+        if (q.next()) {
+            const auto rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                out.insert(QLatin1Char('@') + rec.fieldName(i), q.value(i));
+        }
+        out.insert(QStringLiteral("@RETURN_VALUE"), 0);
+        return out;
+    }
+};
+
+class PostgresBackend : public ServerBackend {
+public:
+    Engine engine() const override { return Engine::Postgres; }
+    const Catalog& catalog() const override { return postgresCatalog(); }
+    void open(QSqlDatabase& db, const Connection& conn) override {
+        const QUrl url(conn.param(QStringLiteral("SERVER NAME")).trimmed());
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn.sqlConnectionName());
+        db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
+        db.setPort(url.port(5432));
+        db.setDatabaseName(conn.param(QStringLiteral("DATABASE NAME")));
+        db.setUserName(conn.param(QStringLiteral("USER NAME")));
+        db.setPassword(conn.param(QStringLiteral("PASSWORD")));
+        QString tag = hostTag(conn);
+        tag.replace(QLatin1Char('\''), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=%1").arg(tag));
+        if (!db.open()) throw DbError(db.lastError().databaseText().isEmpty()
+                                          ? db.lastError().text()
+                                          : db.lastError().databaseText());
+        run(db, QStringLiteral("SET statement_timeout = '300s'"));
+        if (conn.readOnly()) run(db, QStringLiteral("SET default_transaction_read_only = on"));
+    }
+    QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "select column_name, data_type, character_maximum_length, is_nullable, "
+            "column_default from information_schema.columns where table_name = :t "
+            "and table_schema = current_schema() order by ordinal_position"));
+        q.bindValue(QStringLiteral(":t"), tableRef(table).toLower());
+        if (!q.exec()) throw DbError(lastError(q));
+        QList<ColumnInfo> cols;
+        while (q.next()) {
+            QString type = q.value(1).toString();
+            if (!q.value(2).isNull()) type += QStringLiteral("(%1)").arg(q.value(2).toInt());
+            if (q.value(4).toString().startsWith(QLatin1String("nextval"))) type = QStringLiteral("serial");
+            if (type == QLatin1String("double precision")) type = QStringLiteral("float");
+            ColumnInfo c = columnFromDeclaredType(q.value(0).toString(), type);
+            c.required = q.value(3).toString() == QLatin1String("NO") && c.kind != ColumnKind::Serial;
+            cols.append(c);
+        }
+        return cols;
+    }
+    QString tableRef(const QString& table) const override {
+        QString t = table.trimmed();
+        if (t.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) t = t.mid(4);
+        return t;
+    }
+    QString nullSafeEquals(const QString& column, const QString& param) const override {
+        return column + QStringLiteral(" IS NOT DISTINCT FROM ") + param;
+    }
+    QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
+                             const QString& serialColumn) override {
+        const QString text = serialColumn.isEmpty()
+                                 ? sql
+                                 : sql + QStringLiteral(" RETURNING ") + quoteName(serialColumn);
+        QSqlQuery q(db);
+        if (!q.prepare(text)) throw DbError(lastError(q));
+        bindAll(q, text, binds);
+        if (!q.exec()) throw DbError(lastError(q));
+        return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
+    }
+};
+
+// SQL Server through ODBC (FreeTDS), as the company's servers run it.
+class OdbcBackend : public ServerBackend {
+public:
+    Engine engine() const override { return Engine::SqlServer; }
+    const Catalog& catalog() const override { return mssqlCatalog(); }
+    void open(QSqlDatabase& db, const Connection& conn) override {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), conn.sqlConnectionName());
+        QString server = conn.param(QStringLiteral("SERVER NAME")).trimmed();
+        auto braced = [](QString v) { return QLatin1Char('{') + v.replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}'); };
+        db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;WSID=%3;APP=%4;"
+                                          "TDS_Version=7.3;ClientCharset=GBK")
+                               .arg(braced(server), braced(conn.param(QStringLiteral("DATABASE NAME"))),
+                                    braced(hostTag(conn)),
+                                    braced(conn.param(QStringLiteral("APPLICATION NAME")))));
+        db.setUserName(conn.param(QStringLiteral("USER NAME")));
+        db.setPassword(conn.param(QStringLiteral("PASSWORD")));
+        QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
+        if (conn.readOnly()) options += QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+        db.setConnectOptions(options);
+        if (!db.open()) throw DbError(db.lastError().text());
+        // Assembled statements read double-quoted text as string literals.
+        run(db, QStringLiteral("SET QUOTED_IDENTIFIER OFF"));
+    }
+    QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "select c.name, t.name, c.max_length, c.is_nullable, c.is_identity from sys.columns c "
+            "join sys.types t on t.user_type_id = c.user_type_id "
+            "where c.object_id = object_id(:t) order by c.column_id"));
+        q.bindValue(QStringLiteral(":t"), table);
+        if (!q.exec()) throw DbError(lastError(q));
+        QList<ColumnInfo> cols;
+        while (q.next()) {
+            QString type = q.value(1).toString();
+            if (type.contains(QLatin1String("char"))) type += QStringLiteral("(%1)").arg(q.value(2).toInt());
+            if (q.value(4).toInt()) type = QStringLiteral("int identity");
+            ColumnInfo c = columnFromDeclaredType(q.value(0).toString(), type);
+            c.required = q.value(3).toInt() == 0 && c.kind != ColumnKind::Serial;
+            cols.append(c);
+        }
+        return cols;
+    }
+    QString tableRef(const QString& table) const override { return table; }
+    QString quoteName(const QString& name) const override {
+        return QLatin1Char('[') + name + QLatin1Char(']');
+    }
+    QString nullSafeEquals(const QString& column, const QString& param) const override {
+        return QStringLiteral("(%1 = %2 or (%1 is null and %2 is null))").arg(column, param);
+    }
+    bool comparable(const ColumnInfo& col) const override {
+        // text and image values cannot be compared on this engine.
+        return col.kind != ColumnKind::Picture && col.kind != ColumnKind::Memo &&
+               col.kind != ColumnKind::Other;
+    }
+    QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
+                             const QString& serialColumn) override {
+        const QString text = serialColumn.isEmpty()
+                                 ? sql
+                                 : sql + QStringLiteral("; select scope_identity()");
+        QSqlQuery q(db);
+        if (!q.prepare(text)) throw DbError(lastError(q));
+        bindAll(q, text, binds);
+        if (!q.exec()) throw DbError(lastError(q));
+        if (serialColumn.isEmpty()) return {};
+        do {
+            if (q.next()) return q.value(0);
+        } while (q.nextResult());
+        return {};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makePostgresBackend() { return std::make_unique<PostgresBackend>(); }
+std::unique_ptr<Backend> makeOdbcBackend() { return std::make_unique<OdbcBackend>(); }
+
+}  // namespace corvane::db

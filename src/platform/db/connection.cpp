@@ -1,0 +1,178 @@
+#include "platform/db/connection.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <atomic>
+
+#include "platform/db/catalog.h"
+#include "platform/db/dataset.h"
+#include "platform/db/errors.h"
+
+namespace corvane::db {
+
+namespace {
+std::atomic<int> connectionSerial{0};
+
+QString errorText(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.text().trimmed();
+    if (t.isEmpty()) t = e.driverText().trimmed();
+    return t;
+}
+}  // namespace
+
+Connection::Connection(const QString& name, QObject* parent)
+    : QObject(parent),
+      name_(name),
+      sqlName_(QStringLiteral("corvane.%1.%2").arg(name).arg(++connectionSerial)) {}
+
+Connection::~Connection() {
+    for (Dataset* ds : datasets_) ds->conn_ = nullptr;
+    if (QSqlDatabase::contains(sqlName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(sqlName_);
+    }
+}
+
+QString Connection::param(const QString& name) const {
+    for (const QString& line : params_) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+bool Connection::readOnly() const {
+    return param(QStringLiteral("OPEN MODE")).trimmed().compare(QLatin1String("READ ONLY"),
+                                                                Qt::CaseInsensitive) == 0;
+}
+
+void Connection::open() {
+    if (isOpen()) return;
+    backend_ = makeBackend(engineForServer(param(QStringLiteral("SERVER NAME"))));
+    columnCache_.clear();
+    inTransaction_ = false;
+    QSqlDatabase db;
+    try {
+        backend_->open(db, *this);
+    } catch (...) {
+        if (QSqlDatabase::contains(sqlName_)) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(sqlName_);
+        }
+        throw;
+    }
+}
+
+void Connection::close() {
+    if (!QSqlDatabase::contains(sqlName_)) return;
+    emit closing();
+    const auto open = datasets_;
+    for (Dataset* ds : open) ds->close();
+    {
+        QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
+        if (inTransaction_ && db.isOpen()) backend_->rollback(db);
+        db.close();
+    }
+    inTransaction_ = false;
+    QSqlDatabase::removeDatabase(sqlName_);
+    columnCache_.clear();
+}
+
+bool Connection::isOpen() const {
+    return QSqlDatabase::contains(sqlName_) && QSqlDatabase::database(sqlName_, false).isOpen();
+}
+
+Backend& Connection::backend() {
+    if (!backend_) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    return *backend_;
+}
+
+Engine Connection::engine() const {
+    return backend_ ? backend_->engine() : engineForServer(param(QStringLiteral("SERVER NAME")));
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(sqlName_, false); }
+
+QString Connection::statement(const QString& catalogName) const {
+    if (backend_) return backend_->catalog().text(catalogName);
+    switch (engine()) {
+        case Engine::Sqlite: return sqliteCatalog().text(catalogName);
+        case Engine::Postgres: return postgresCatalog().text(catalogName);
+        case Engine::SqlServer: break;
+    }
+    return mssqlCatalog().text(catalogName);
+}
+
+void Connection::begin() {
+    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    if (inTransaction_) throw DbError(QStringLiteral("连接 %1 已在事务中").arg(name_));
+    QSqlDatabase db = database();
+    backend_->begin(db);
+    inTransaction_ = true;
+}
+
+void Connection::commit() {
+    QSqlDatabase db = database();
+    backend_->commit(db);
+    inTransaction_ = false;
+}
+
+void Connection::rollback() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    QSqlDatabase db = database();
+    backend_->rollback(db);
+}
+
+void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
+    // Markers outside quoted text; a marker with no value binds null.
+    static const QRegularExpression marker(QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
+    auto it = marker.globalMatch(sql);
+    QSet<QString> seen;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength(2) == 0) continue;
+        const QString name = m.captured(2);
+        if (seen.contains(name)) continue;
+        seen.insert(name);
+        q.bindValue(QLatin1Char(':') + name, binds.value(name));
+    }
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
+    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw DbError(errorText(q.lastError()));
+    bindAll(q, sql, binds);
+    if (!q.exec()) throw DbError(errorText(q.lastError()));
+    return q;
+}
+
+const QList<ColumnInfo>& Connection::columns(const QString& table) {
+    auto it = columnCache_.find(table);
+    if (it == columnCache_.end()) {
+        QSqlDatabase db = database();
+        QList<ColumnInfo> cols = backend().columns(db, table);
+        if (cols.isEmpty())
+            throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
+        it = columnCache_.insert(table, cols);
+    }
+    return *it;
+}
+
+void Connection::attach(Dataset* ds) {
+    if (!datasets_.contains(ds)) datasets_.append(ds);
+}
+
+void Connection::detach(Dataset* ds) { datasets_.removeAll(ds); }
+
+}  // namespace corvane::db

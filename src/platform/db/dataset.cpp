@@ -1,0 +1,416 @@
+#include "platform/db/dataset.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+
+namespace corvane::db {
+
+// ---- Field ----
+
+const ColumnInfo& Field::info() const { return ds_->columns_.at(index_); }
+
+QVariant Field::value() const {
+    if (ds_->cur_ < 0 || ds_->cur_ >= ds_->rows_.size()) return {};
+    return ds_->rows_.at(ds_->cur_).values.at(index_);
+}
+
+bool Field::isNull() const {
+    const QVariant v = value();
+    return v.isNull() || !v.isValid();
+}
+
+QString Field::asString() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QString Field::text() const { return gbk::rtrim(asString()); }
+double Field::asFloat() const { return value().toDouble(); }
+int Field::asInteger() const { return value().toInt(); }
+QByteArray Field::asBytes() const { return value().toByteArray(); }
+
+QDateTime Field::asDateTime() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
+    ColumnInfo c = info();
+    c.kind = ColumnKind::DateTime;
+    if (ds_->conn_ && ds_->conn_->isOpen()) return ds_->conn_->backend().fromDb(c, v).toDateTime();
+    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+}
+
+void Field::setValue(const QVariant& v) const { ds_->setFieldValue(index_, v); }
+void Field::clear() const { ds_->setFieldValue(index_, QVariant()); }
+
+// ---- Dataset ----
+
+Dataset::Dataset(Connection* conn, const QString& name, QObject* parent)
+    : QObject(parent), conn_(conn), name_(name) {
+    setObjectName(name);
+    if (conn_) conn_->attach(this);
+}
+
+Dataset::~Dataset() {
+    if (conn_) conn_->detach(this);
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+Field Dataset::field(const QString& name) {
+    const int i = fieldIndex(name);
+    if (i < 0) throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+    return Field(this, i);
+}
+
+QVariant Dataset::value(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0 || cur_ < 0 || cur_ >= rows_.size()) return {};
+    return rows_.at(cur_).values.at(i);
+}
+
+void Dataset::setValue(const QString& name, const QVariant& v) { field(name).setValue(v); }
+
+QVariant Dataset::rowValue(int row, int f) const {
+    if (row < 0 || row >= rows_.size() || f < 0 || f >= columns_.size()) return {};
+    return rows_.at(row).values.at(f);
+}
+
+void Dataset::setFieldValue(int index, const QVariant& v) {
+    if (!editing())
+        throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
+    const ColumnInfo& col = columns_.at(index);
+    QVariant value = v;
+    if (col.isText() || col.kind == ColumnKind::Memo) {
+        QString s = v.isNull() ? QString() : v.toString();
+        // Text fields hold no empty strings: an empty text is no value at all.
+        if (s.isEmpty()) {
+            value = QVariant();
+        } else {
+            if (col.isText() && col.width > 0) s = gbk::truncate(s, col.width);
+            value = s;
+        }
+    } else if (v.isValid() && !v.isNull()) {
+        switch (col.kind) {
+            case ColumnKind::Int:
+            case ColumnKind::Serial: value = v.toInt(); break;
+            case ColumnKind::Real:
+            case ColumnKind::Money: value = v.toDouble(); break;
+            default: break;
+        }
+    } else {
+        value = QVariant();
+    }
+    rows_[cur_].values[index] = value;
+    emitOrDefer(index);
+    if (onFieldChange) onFieldChange(*this, Field(this, index));
+}
+
+void Dataset::emitOrDefer(int index) {
+    if (displaySuspended_ > 0) {
+        pendingReset_ = true;
+        return;
+    }
+    emit fieldChanged(index);
+}
+
+void Dataset::open() {
+    if (active()) return;
+    if (!conn_) throw DbError(QStringLiteral("%1: no connection").arg(name_));
+    fire(beforeOpen);
+    QList<ColumnInfo> cols;
+    QVector<Row> rows;
+    readRows(cols, rows);
+    columns_ = cols;
+    rows_ = std::move(rows);
+    state_ = Browse;
+    cur_ = rows_.isEmpty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+    notifyReset();
+    emit stateChanged();
+    fire(afterOpen);
+    if (!rows_.isEmpty()) fire(afterScroll);
+}
+
+void Dataset::close() {
+    if (!active()) return;
+    fire(beforeClose);
+    // Closing drops an unsaved record and unapplied changes, as a disconnect does.
+    state_ = Inactive;
+    rows_.clear();
+    saved_ = Row();
+    cur_ = -1;
+    bof_ = eof_ = true;
+    resetPending();
+    notifyReset();
+    emit stateChanged();
+    fire(afterClose);
+}
+
+void Dataset::refresh() {
+    if (!active()) return;
+    checkBrowseMode();
+    const int keep = cur_;
+    QList<ColumnInfo> cols;
+    QVector<Row> rows;
+    readRows(cols, rows);
+    columns_ = cols;
+    rows_ = std::move(rows);
+    resetPending();
+    cur_ = rows_.isEmpty() ? -1 : qBound(0, keep, int(rows_.size()) - 1);
+    bof_ = cur_ <= 0;
+    eof_ = rows_.isEmpty();
+    notifyReset();
+    if (!rows_.isEmpty()) fire(afterScroll);
+}
+
+void Dataset::checkBrowseMode() {
+    if (editing()) post();
+}
+
+void Dataset::requireActive() const {
+    if (!active()) throw DbError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+}
+
+void Dataset::setCurrent(int row, bool scrollEvents) {
+    if (scrollEvents) fire(beforeScroll);
+    cur_ = row;
+    if (scrollEvents) {
+        notifyScroll();
+        fire(afterScroll);
+    } else {
+        notifyScroll();
+    }
+}
+
+void Dataset::first() {
+    requireActive();
+    checkBrowseMode();
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+    if (rows_.isEmpty()) return;
+    setCurrent(0);
+}
+
+void Dataset::last() {
+    requireActive();
+    checkBrowseMode();
+    eof_ = true;
+    bof_ = rows_.isEmpty();
+    if (rows_.isEmpty()) return;
+    setCurrent(rows_.size() - 1);
+}
+
+void Dataset::next() { moveBy(1); }
+void Dataset::prior() { moveBy(-1); }
+
+void Dataset::moveBy(int distance) {
+    requireActive();
+    checkBrowseMode();
+    if (rows_.isEmpty()) {
+        bof_ = eof_ = true;
+        return;
+    }
+    const int target = qBound(0, cur_ + distance, int(rows_.size()) - 1);
+    bof_ = distance < 0 && cur_ + distance < 0;
+    eof_ = distance > 0 && cur_ + distance >= rows_.size();
+    if (target == cur_) return;
+    if (target > 0) bof_ = false;
+    if (target < rows_.size() - 1) eof_ = false;
+    setCurrent(target);
+}
+
+void Dataset::moveTo(int row) {
+    requireActive();
+    checkBrowseMode();
+    if (row < 0 || row >= rows_.size() || row == cur_) return;
+    bof_ = eof_ = false;
+    setCurrent(row);
+}
+
+namespace {
+bool sameValue(const ColumnInfo& col, const QVariant& a, const QVariant& b, bool caseInsensitive) {
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn) return an && bn;
+    if (col.isNumber()) return a.toDouble() == b.toDouble();
+    return gbk::rtrim(a.toString())
+               .compare(gbk::rtrim(b.toString()),
+                        caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+}  // namespace
+
+bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseInsensitive) {
+    requireActive();
+    checkBrowseMode();
+    const int f = fieldIndex(fieldName);
+    if (f < 0) throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
+    for (int r = 0; r < rows_.size(); ++r) {
+        if (sameValue(columns_.at(f), rows_.at(r).values.at(f), value, caseInsensitive)) {
+            bof_ = eof_ = false;
+            if (r != cur_) setCurrent(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Dataset::checkWritable() const {
+    requireActive();
+    if (readOnly_) throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+}
+
+void Dataset::edit() {
+    if (editing()) return;
+    checkWritable();
+    if (rows_.isEmpty()) {
+        insert();
+        return;
+    }
+    fire(beforeEdit);
+    saved_ = rows_.at(cur_);
+    state_ = Edit;
+    emit stateChanged();
+    fire(afterEdit);
+}
+
+void Dataset::insert() { startInsert(cur_ < 0 ? 0 : cur_); }
+void Dataset::append() { startInsert(-1); }
+
+void Dataset::startInsert(int at) {
+    checkWritable();
+    checkBrowseMode();
+    fire(beforeInsert);
+    fire(beforeScroll);
+    Row row;
+    row.values.resize(columns_.size());
+    row.original.resize(columns_.size());
+    row.status = RowStatus::Inserted;
+    initNewRecord(row);
+    const int pos = at < 0 ? rows_.size() : at;
+    rows_.insert(pos, row);
+    cur_ = pos;
+    bof_ = eof_ = false;
+    state_ = Insert;
+    // Rules fill the new record with the display still quiet, then everything is shown once.
+    disableControls();
+    try {
+        fire(onNewRecord);
+    } catch (...) {
+        rows_.remove(pos);
+        cur_ = rows_.isEmpty() ? -1 : qMin(pos, int(rows_.size()) - 1);
+        state_ = Browse;
+        pendingReset_ = false;
+        enableControls();
+        notifyReset();
+        throw;
+    }
+    pendingReset_ = true;
+    enableControls();
+    emit stateChanged();
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void Dataset::post() {
+    if (!editing()) return;
+    fire(beforePost);
+    if (!editing()) return;  // a rule may have posted or cancelled
+    Row& row = rows_[cur_];
+    checkRequired(row);
+    const bool inserted = state_ == Insert;
+    storePost(row, inserted);
+    state_ = Browse;
+    saved_ = Row();
+    emit stateChanged();
+    fire(afterPost);
+}
+
+void Dataset::cancel() {
+    if (!editing()) return;
+    fire(beforeCancel);
+    if (state_ == Insert) {
+        rows_.remove(cur_);
+        cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+        eof_ = rows_.isEmpty();
+    } else {
+        rows_[cur_] = saved_;
+    }
+    saved_ = Row();
+    state_ = Browse;
+    notifyReset();
+    emit stateChanged();
+    fire(afterCancel);
+}
+
+void Dataset::remove() {
+    checkWritable();
+    if (state_ == Insert) {
+        cancel();
+        return;
+    }
+    if (rows_.isEmpty()) throw DbError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+    if (state_ == Edit) cancel();
+    fire(beforeDelete);
+    fire(beforeScroll);
+    storeDelete(cur_);
+    rows_.remove(cur_);
+    cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+    bof_ = cur_ <= 0;
+    eof_ = rows_.isEmpty();
+    notifyReset();
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+void Dataset::storePost(Row& row, bool inserted) {
+    if (!inserted && row.status == RowStatus::Unchanged) row.status = RowStatus::Modified;
+}
+
+void Dataset::storeDelete(int) {}
+
+void Dataset::checkRequired(const Row& row) const {
+    for (int i = 0; i < columns_.size(); ++i) {
+        const ColumnInfo& c = columns_.at(i);
+        if (!c.required || c.kind == ColumnKind::Serial) continue;
+        const QVariant& v = row.values.at(i);
+        if (v.isNull() || !v.isValid())
+            throw DbError(QStringLiteral("Field '%1' must have a value").arg(c.name));
+    }
+}
+
+void Dataset::enableControls() {
+    if (displaySuspended_ == 0) return;
+    if (--displaySuspended_ > 0) return;
+    if (pendingReset_) {
+        pendingReset_ = pendingScroll_ = false;
+        emit dataReset();
+        emit currentChanged();
+    } else if (pendingScroll_) {
+        pendingScroll_ = false;
+        emit currentChanged();
+    }
+}
+
+void Dataset::notifyReset() {
+    if (displaySuspended_ > 0) {
+        pendingReset_ = true;
+        return;
+    }
+    emit dataReset();
+    emit currentChanged();
+}
+
+void Dataset::notifyScroll() {
+    if (displaySuspended_ > 0) {
+        pendingScroll_ = true;
+        return;
+    }
+    emit currentChanged();
+}
+
+}  // namespace corvane::db

@@ -1,0 +1,274 @@
+#include "platform/db/table.h"
+
+#include <QSqlQuery>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+
+namespace corvane::db {
+
+Table::Table(Connection* conn, const QString& name, QObject* parent)
+    : Dataset(conn, name, parent) {}
+
+void Table::setIndexFieldNames(const QString& names) {
+    index_.clear();
+    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        index_.append(n.trimmed());
+}
+
+void Table::setRange(const QVariantList& start, const QVariantList& end) {
+    rangeStart_ = start;
+    rangeEnd_ = end;
+}
+
+void Table::applyRange() {
+    if (active()) {
+        checkBrowseMode();
+        refresh();
+    }
+}
+
+void Table::cancelRange() {
+    rangeStart_.clear();
+    rangeEnd_.clear();
+    applyRange();
+}
+
+void Table::setMaster(Dataset* master, const QStringList& masterFields,
+                      const QStringList& detailFields) {
+    if (master_) disconnect(master_, nullptr, this, nullptr);
+    master_ = master;
+    masterFields_ = masterFields;
+    detailFields_ = detailFields;
+    if (master_) {
+        connect(master_, &Dataset::currentChanged, this, &Table::masterMoved);
+        connect(master_, &Dataset::dataReset, this, &Table::masterMoved);
+    }
+}
+
+QVariantList Table::currentMasterKey() const {
+    QVariantList key;
+    if (!master_ || !master_->active() || master_->isEmpty()) return key;
+    for (const QString& f : masterFields_) key.append(master_->value(f));
+    return key;
+}
+
+void Table::masterMoved() {
+    if (!active() || editing()) return;
+    const QVariantList key = currentMasterKey();
+    if (key == masterKey_) return;
+    // Unapplied line changes are never thrown away by moving the header; the editor's
+    // save-or-discard guard keeps the user from moving while they exist.
+    if (updatesPending()) return;
+    refresh();
+}
+
+void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
+    if (table_.isEmpty()) throw DbError(QStringLiteral("%1: no table name").arg(name_));
+    Backend& be = conn_->backend();
+    columns = conn_->columns(table_);
+    auto colIndex = [&](const QString& n) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).name.compare(n, Qt::CaseInsensitive) == 0) return i;
+        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, n));
+    };
+    QStringList select, where, order;
+    QVariantMap binds;
+    for (const ColumnInfo& c : columns) select.append(be.quoteName(c.name));
+    for (int i = 0; i < rangeStart_.size() && i < index_.size(); ++i) {
+        const ColumnInfo& c = columns.at(colIndex(index_.at(i)));
+        const QString s = QStringLiteral("rs%1").arg(i), e = QStringLiteral("re%1").arg(i);
+        where.append(QStringLiteral("%1 >= :%2 and %1 <= :%3").arg(be.quoteName(c.name), s, e));
+        binds.insert(s, be.toDb(c, rangeStart_.at(i)));
+        binds.insert(e, be.toDb(c, rangeEnd_.value(i, rangeStart_.at(i))));
+    }
+    masterKey_ = currentMasterKey();
+    if (master_) {
+        if (masterKey_.isEmpty()) return;  // no master row: no detail rows
+        for (int i = 0; i < detailFields_.size(); ++i) {
+            const ColumnInfo& c = columns.at(colIndex(detailFields_.at(i)));
+            const QString m = QStringLiteral("mk%1").arg(i);
+            where.append(QStringLiteral("%1 = :%2").arg(be.quoteName(c.name), m));
+            binds.insert(m, be.toDb(c, masterKey_.value(i)));
+        }
+    }
+    for (const QString& f : index_) order.append(be.quoteName(columns.at(colIndex(f)).name));
+    QString sql = QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')),
+                                                         be.tableRef(table_));
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
+    QSqlQuery q = conn_->exec(sql, binds);
+    const int n = columns.size();
+    while (q.next()) {
+        Row r;
+        r.values.resize(n);
+        r.original.resize(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant raw = q.value(i);
+            if (raw.isNull()) raw = QVariant();
+            r.original[i] = raw;
+            r.values[i] = be.fromDb(columns.at(i), raw);
+        }
+        rows.append(std::move(r));
+    }
+}
+
+void Table::initNewRecord(Row& row) {
+    const QVariantList key = currentMasterKey();
+    for (int i = 0; i < detailFields_.size() && i < key.size(); ++i) {
+        const int f = fieldIndex(detailFields_.at(i));
+        if (f >= 0) row.values[f] = key.at(i);
+    }
+}
+
+bool Table::updatesPending() const {
+    if (!deleted_.isEmpty()) return true;
+    for (const Row& r : rows_)
+        if (r.status != RowStatus::Unchanged) return true;
+    return false;
+}
+
+void Table::resetPending() { deleted_.clear(); }
+
+void Table::storePost(Row& row, bool inserted) {
+    Dataset::storePost(row, inserted);
+    if (!cached_) applyUpdates();
+}
+
+void Table::storeDelete(int r) {
+    if (rows_.at(r).status == RowStatus::Inserted) return;
+    deleted_.append(rows_.at(r).original);
+    if (cached_) return;
+    try {
+        applyUpdates();
+    } catch (...) {
+        deleted_.removeLast();
+        throw;
+    }
+}
+
+QString Table::whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const {
+    Backend& be = conn_->backend();
+    QStringList parts;
+    for (int i = 0; i < columns_.size(); ++i) {
+        const ColumnInfo& c = columns_.at(i);
+        if (!be.comparable(c)) continue;
+        const QString p = QStringLiteral("o%1").arg(i);
+        parts.append(be.nullSafeEquals(be.quoteName(c.name), QLatin1Char(':') + p));
+        binds.insert(p, original.at(i));
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
+    Backend& be = conn.backend();
+    QSqlDatabase db = conn.database();
+    const QString table = be.tableRef(table_);
+    auto expectOne = [&](const QSqlQuery& q) {
+        if (q.numRowsAffected() != 1)
+            throw ConflictError(QStringLiteral(
+                "表 %1 的记录已被其他用户修改或删除，本次存盘未执行。请放弃存盘后重新读取。")
+                                    .arg(table));
+    };
+    for (const auto& original : deleted_) {
+        QVariantMap binds;
+        const QString sql = QStringLiteral("delete from %1 where %2")
+                                .arg(table, whereForOriginal(original, binds));
+        expectOne(conn.exec(sql, binds));
+    }
+    for (int r = 0; r < rows_.size(); ++r) {
+        const Row& row = rows_.at(r);
+        if (row.status == RowStatus::Modified) {
+            QVariantMap binds;
+            QStringList sets;
+            for (int i = 0; i < columns_.size(); ++i) {
+                const ColumnInfo& c = columns_.at(i);
+                if (c.kind == ColumnKind::Serial) continue;
+                const QVariant v = be.toDb(c, row.values.at(i));
+                if (v == row.original.at(i) && v.isNull() == row.original.at(i).isNull()) continue;
+                const QString p = QStringLiteral("v%1").arg(i);
+                sets.append(QStringLiteral("%1 = :%2").arg(be.quoteName(c.name), p));
+                binds.insert(p, v);
+            }
+            if (sets.isEmpty()) continue;
+            const QString sql = QStringLiteral("update %1 set %2 where %3")
+                                    .arg(table, sets.join(QLatin1Char(',')),
+                                         whereForOriginal(row.original, binds));
+            expectOne(conn.exec(sql, binds));
+        } else if (row.status == RowStatus::Inserted) {
+            QStringList names, markers;
+            QVariantMap binds;
+            QString serial;
+            for (int i = 0; i < columns_.size(); ++i) {
+                const ColumnInfo& c = columns_.at(i);
+                if (c.kind == ColumnKind::Serial) {
+                    serial = c.name;
+                    continue;
+                }
+                const QString p = QStringLiteral("v%1").arg(i);
+                names.append(be.quoteName(c.name));
+                markers.append(QLatin1Char(':') + p);
+                binds.insert(p, be.toDb(c, row.values.at(i)));
+            }
+            const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                    .arg(table, names.join(QLatin1Char(',')),
+                                         markers.join(QLatin1Char(',')));
+            const QVariant id = be.insertReturning(db, sql, binds, serial);
+            if (!serial.isEmpty()) newSerials.insert(r, id);
+        }
+    }
+}
+
+void Table::commitPending(const QHash<int, QVariant>& newSerials) {
+    Backend& be = conn_->backend();
+    const int serialField = [&] {
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_.at(i).kind == ColumnKind::Serial) return i;
+        return -1;
+    }();
+    for (int r = 0; r < rows_.size(); ++r) {
+        Row& row = rows_[r];
+        if (row.status == RowStatus::Unchanged) continue;
+        if (serialField >= 0 && newSerials.contains(r))
+            row.values[serialField] = newSerials.value(r).toInt();
+        for (int i = 0; i < columns_.size(); ++i) row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+        row.status = RowStatus::Unchanged;
+    }
+    deleted_.clear();
+    if (serialField >= 0 && !newSerials.isEmpty()) notifyReset();
+}
+
+void Table::applyUpdates() { applyUpdates(*conn_, {this}); }
+
+void Table::applyUpdates(Connection& conn, const QList<Table*>& tables) {
+    for (Table* t : tables)
+        if (t->editing()) t->post();
+    QList<QHash<int, QVariant>> serials;
+    conn.begin();
+    try {
+        for (Table* t : tables) {
+            serials.append(QHash<int, QVariant>());
+            if (t->active()) t->writePending(conn, serials.last());
+        }
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    for (int i = 0; i < tables.size(); ++i)
+        if (tables.at(i)->active()) tables.at(i)->commitPending(serials.at(i));
+}
+
+void Table::cancelUpdates() {
+    if (!active()) return;
+    if (editing()) cancel();
+    deleted_.clear();
+    for (Row& r : rows_) r.status = RowStatus::Unchanged;
+    refresh();
+}
+
+void StoredProc::execProc() {
+    outputs_ = conn_->backend().callProcedure(*conn_, name_, inputs_);
+}
+
+}  // namespace corvane::db

@@ -1,0 +1,313 @@
+// The client layer on the embedded engine: datasets, cached updates, read-only
+// connections and fixed-width text.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+
+using namespace corvane;
+using namespace corvane::db;
+
+namespace {
+
+// A two-table contract store, small enough to see every row.
+class ClientDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
+            db.setDatabaseName(dir.filePath("ctr.db"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("create table ordera (orderno char(16) not null unique, "
+                               "numc char(16) not null, sign_site char(20), total_amount money, "
+                               "inputdate datetime, comments text, sign_checker char(4))"));
+            ASSERT_TRUE(q.exec("create table orderb (orderno char(16) not null, goodno char(20) not null, "
+                               "sequence int not null, quantity float, amount money, "
+                               "id integer primary key autoincrement)"));
+            ASSERT_TRUE(q.exec("insert into ordera values ('P1001A26000001  ','EX26A001        ',"
+                               "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"));
+            ASSERT_TRUE(q.exec("insert into orderb (orderno,goodno,sequence,quantity,amount) values "
+                               "('P1001A26000001  ','G1                  ',10,2,50),"
+                               "('P1001A26000001  ','G2                  ',20,1,50)"));
+        }
+        QSqlDatabase::removeDatabase("setup");
+        conn.params() = params("READ/WRITE");
+        conn.open();
+        header.setTableName("dbo.ordera");
+        header.setIndexFieldNames("orderno");
+        lines.setTableName("dbo.orderb");
+        lines.setIndexFieldNames("orderno;sequence");
+        lines.setMaster(&header, {"orderno"}, {"orderno"});
+    }
+
+    QStringList params(const QString& mode) const {
+        return {"DATABASE NAME=ctr", "SERVER NAME=sqlite:" + dir.path(), "OPEN MODE=" + mode};
+    }
+
+    int count(const QString& sql) {
+        QSqlQuery q = conn.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir dir;
+    Connection conn{"dbOrd"};
+    Table header{&conn, "tbA"};
+    Table lines{&conn, "TbB"};
+};
+
+TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
+    header.open();
+    lines.open();
+    ASSERT_EQ(lines.recordCount(), 2);
+    header.append();
+    header.setValue("orderno", "P1001B26000002");
+    header.setValue("numc", "EX26B002");
+    header.setValue("sign_site", "杭州");
+    header.post();
+    lines.append();
+    EXPECT_EQ(lines.value("orderno").toString(), "P1001B26000002");  // taken from the header
+    lines.setValue("goodno", "G9");
+    lines.setValue("sequence", 10);
+    lines.post();
+    EXPECT_TRUE(header.updatesPending());
+    EXPECT_EQ(count("select count(*) from ordera"), 1);  // nothing sent before the apply
+
+    Table::applyUpdates(conn, {&lines, &header});
+    EXPECT_FALSE(header.updatesPending());
+    EXPECT_FALSE(lines.updatesPending());
+    QSqlQuery q = conn.exec("select sign_site, length(orderno) from ordera where numc like 'EX26B002%'");
+    ASSERT_TRUE(q.next());
+    // Fixed-width text is stored blank-padded to its width in GBK bytes: 4 + 16 blanks.
+    EXPECT_EQ(q.value(0).toString(), QString("杭州") + QString(16, ' '));
+    EXPECT_EQ(q.value(1).toInt(), 16);
+    EXPECT_EQ(count("select count(*) from orderb where id is not null"), 3);
+    EXPECT_GT(lines.value("id").toInt(), 0);  // the engine's serial came back to the row
+}
+
+TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
+    header.open();
+    lines.open();
+    lines.append();
+    lines.setValue("goodno", "G3");
+    lines.setValue("sequence", 30);
+    lines.post();
+    header.edit();
+    header.setValue("total_amount", 150.0);
+    header.post();
+    header.append();
+    header.setValue("orderno", "P1001A26000001");  // already taken: the insert fails
+    header.setValue("numc", "EX");
+    header.post();
+
+    EXPECT_THROW(Table::applyUpdates(conn, {&lines, &header}), DbError);
+    EXPECT_EQ(count("select count(*) from orderb"), 2);
+    EXPECT_EQ(count("select count(*) from ordera where total_amount = 150"), 0);
+    EXPECT_TRUE(lines.updatesPending());
+    EXPECT_TRUE(header.updatesPending());
+
+    // Mending the one bad value lets the same pending changes through.
+    header.edit();
+    header.setValue("orderno", "P1001A26000009");
+    header.post();
+    Table::applyUpdates(conn, {&lines, &header});
+    EXPECT_EQ(count("select count(*) from orderb"), 3);
+    EXPECT_EQ(count("select count(*) from ordera"), 2);
+}
+
+TEST_F(ClientDb, RowChangedByAnotherUserFailsTheApply) {
+    header.open();
+    lines.open();
+    Connection other("dbOrd");
+    other.params() = params("READ/WRITE");
+    other.open();
+    other.exec("update ordera set total_amount = 999");
+
+    header.edit();
+    header.setValue("sign_site", "北京");
+    header.post();
+    lines.remove();
+    EXPECT_THROW(Table::applyUpdates(conn, {&lines, &header}), ConflictError);
+    EXPECT_EQ(count("select count(*) from orderb"), 2);  // the line deletion was rolled back
+    EXPECT_TRUE(header.updatesPending());
+    EXPECT_TRUE(lines.updatesPending());
+
+    // Abandoning shows the stored state, the other user's change included.
+    lines.cancelUpdates();
+    header.cancelUpdates();
+    EXPECT_EQ(header.value("total_amount").toDouble(), 999.0);
+    EXPECT_EQ(lines.recordCount(), 2);
+}
+
+TEST_F(ClientDb, RowsWithNullsAreFoundAgainAndChangedTwice) {
+    header.open();
+    ASSERT_TRUE(header.field("comments").isNull());
+    for (const char* site : {"北京", "广州"}) {
+        header.edit();
+        header.setValue("sign_site", site);
+        header.post();
+        header.applyUpdates();  // a second apply finds the row by the values the first wrote
+    }
+    QSqlQuery q = conn.exec("select rtrim(sign_site), inputdate from ordera");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "广州");
+    EXPECT_EQ(q.value(1).toString(), "2026-01-05 10:00:00.000");  // untouched columns untouched
+}
+
+TEST_F(ClientDb, RequiredFieldRefusesThePostAndKeepsTheEdit) {
+    header.open();
+    header.append();
+    header.setValue("orderno", "P1");
+    header.setValue("numc", "");  // an empty text is no value
+    try {
+        header.post();
+        FAIL() << "post went through";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "Field 'numc' must have a value");
+    }
+    EXPECT_EQ(header.state(), Dataset::Insert);
+    header.cancel();
+    EXPECT_EQ(header.recordCount(), 1);
+    EXPECT_FALSE(header.updatesPending());
+}
+
+TEST_F(ClientDb, RulesRunInOrderAndFieldsChangeWithEvents) {
+    QStringList log;
+    header.beforeInsert = [&](Dataset&) { log << "beforeInsert"; };
+    header.onNewRecord = [&](Dataset& d) {
+        log << "newRecord";
+        d.setValue("numc", "EX-NEW");
+    };
+    header.afterInsert = [&](Dataset&) { log << "afterInsert"; };
+    header.beforePost = [&](Dataset&) { log << "beforePost"; };
+    header.afterPost = [&](Dataset&) { log << "afterPost"; };
+    header.onFieldChange = [&](Dataset&, const Field& f) { log << "change:" + f.name(); };
+    header.open();
+    header.append();
+    header.setValue("orderno", "P2");
+    header.post();
+    EXPECT_EQ(log, QStringList({"beforeInsert", "newRecord", "change:numc", "afterInsert",
+                                "change:orderno", "beforePost", "afterPost"}));
+
+    // A rule that refuses ends the action: nothing changes.
+    header.beforeEdit = [](Dataset&) { throw AbortError(); };
+    EXPECT_THROW(header.edit(), AbortError);
+    EXPECT_EQ(header.state(), Dataset::Browse);
+}
+
+TEST_F(ClientDb, LocateIgnoresTrailingBlanksAndSuspendedDisplayStaysQuiet) {
+    Query q(&conn, "qrKey");
+    q.setSql("select orderno, numc from ordera where numc like :p order by orderno");
+    q.setParam("p", "EX%");
+    q.open();
+    EXPECT_TRUE(q.locate("ORDERNO", "p1001a26000001", true));
+    EXPECT_FALSE(q.locate("orderno", "p1001a26000001", false));
+    EXPECT_EQ(q.field("numc").text(), "EX26A001");
+    EXPECT_EQ(q.field("numc").asString().size(), 16);
+
+    header.open();
+    header.append();
+    header.setValue("orderno", "P3");
+    header.setValue("numc", "X");
+    header.post();
+    QSignalSpy moved(&header, &Dataset::currentChanged);
+    int scrolls = 0;
+    header.afterScroll = [&](Dataset&) { ++scrolls; };
+    header.disableControls();
+    header.first();
+    header.next();
+    header.first();
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(scrolls, 3);  // rules still run while the display sleeps
+    header.enableControls();
+    EXPECT_EQ(moved.count(), 1);
+    header.next();
+    EXPECT_FALSE(header.eof());
+    header.next();
+    EXPECT_TRUE(header.eof());
+}
+
+TEST_F(ClientDb, KeyRangeAndReadOnlySwitch) {
+    header.setRange({"P1001A26000001"}, {"P1001A26000001"});
+    header.open();
+    EXPECT_EQ(header.recordCount(), 1);
+    header.setRange({"Z"}, {"Z"});
+    header.applyRange();
+    EXPECT_TRUE(header.isEmpty());
+    header.setReadOnly(true);
+    EXPECT_THROW(header.append(), DbError);
+}
+
+TEST_F(ClientDb, ReadOnlyConnectionIsRefusedByTheEngine) {
+    Connection dict("dbOrdPub");
+    dict.params() = params("READ ONLY");
+    dict.open();
+    EXPECT_TRUE(dict.readOnly());
+    EXPECT_THROW(dict.exec("update ordera set total_amount = 1"), DbError);
+    EXPECT_THROW(dict.exec("insert into orderb (orderno, goodno, sequence) values ('a','b',1)"),
+                 DbError);
+}
+
+TEST_F(ClientDb, WrongDatabaseFailsWithoutCreatingIt) {
+    Connection c("dbOrd");
+    c.params() = {"DATABASE NAME=nosuch", "SERVER NAME=sqlite:" + dir.path()};
+    try {
+        c.open();
+        FAIL() << "opened a database that does not exist";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("nosuch"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("nosuch.db")));
+    EXPECT_FALSE(c.isOpen());
+    // A missing table names itself.
+    Table t(&conn, "t");
+    t.setTableName("dbo.no_table");
+    EXPECT_THROW(t.open(), DbError);
+}
+
+TEST_F(ClientDb, ClosingTheConnectionDropsUnappliedChanges) {
+    header.open();
+    header.edit();
+    header.setValue("sign_site", "天津");
+    conn.close();
+    EXPECT_FALSE(header.active());
+    conn.open();
+    header.open();
+    EXPECT_EQ(header.field("sign_site").text(), "上海");
+}
+
+TEST(EngineChoice, ServerNamePicksTheEngine) {
+    const struct {
+        const char* server;
+        Engine engine;
+    } cases[] = {
+        {"sqlite:/data/demo", Engine::Sqlite}, {"/data/demo", Engine::Sqlite},
+        {"./demo", Engine::Sqlite},             {"postgres://db1:5433", Engine::Postgres},
+        {"postgres://db1", Engine::Postgres},   {"SRV-SQL01", Engine::SqlServer},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engineForServer(c.server), c.engine) << c.server;
+}
+
+TEST(Gbk, WidthsCountTwoBytesForChinese) {
+    EXPECT_EQ(gbk::byteLength("上海A"), 5);
+    EXPECT_EQ(gbk::truncate("上海市", 5), "上海");  // never half a character
+    EXPECT_EQ(gbk::padFixed("上海", 6), "上海  ");
+    EXPECT_EQ(gbk::padFixed("ABCDEFG", 4), "ABCD");
+    EXPECT_EQ(gbk::rtrim("B   "), "B");
+    const QByteArray bytes = gbk::encode("收购合同");
+    EXPECT_EQ(bytes.size(), 8);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xca\xd5"));  // 收 in code page 936
+    EXPECT_EQ(gbk::decode(bytes), "收购合同");
+}
+
+}  // namespace
