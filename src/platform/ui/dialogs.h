@@ -9,7 +9,7 @@ namespace corvane::ui {
 // Every message box and modal dialog of the module goes through this, so that tests can
 // answer them from a script.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Information box, information icon, one OK button.
     virtual void info(const QString& text) = 0;
@@ -28,5 +28,14 @@ public:
 Dialogs& dialogs();
 // Installs d (not owned) or, with nullptr, the real message boxes again.
 void setDialogs(Dialogs* d);
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+
+// When CORVANE_UI_SCRIPT names a file, installs scripted answers read from it (one a line:
+// "ok" / "cancel" for confirmations, "accept" / "reject" for modal dialogs) and logs every
+// message to the file named by CORVANE_UI_LOG as "kind<TAB>text". Does nothing otherwise.
+void installDialogsFromEnvironment();
 
 }  // namespace corvane::ui

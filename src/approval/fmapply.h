@@ -1,0 +1,25 @@
+#pragma once
+#include <QDialog>
+#include <memory>
+
+#include "data/datamodule.h"
+
+namespace Ui {
+class TfmApply;
+}
+
+// Chooses the signature levels applied for. Created once: the ticks stay from one showing
+// to the next within a run.
+class TfmApply : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TfmApply(corvane::DataModule* dm, QWidget* parent = nullptr);
+    ~TfmApply() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::TfmApply> ui;
+    corvane::DataModule* dm;
+};

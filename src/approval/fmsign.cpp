@@ -1,0 +1,23 @@
+#include "approval/fmsign.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/ui/enter_as_tab.h"
+#include "ui_fmsign.h"
+
+TfmSign::TfmSign(corvane::DataModule* dm, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfmSign>()), dm(dm) {
+    ui->setupUi(this);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter anywhere in the dialog moves on to the next control.
+    corvane::ui::installEnterAsTab(this);
+}
+
+TfmSign::~TfmSign() = default;
+
+void TfmSign::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    setWindowTitle(QStringLiteral("经理签字/财务审核"));
+    ui->edPassword->setFocus();
+}

@@ -1,0 +1,131 @@
+#include "platform/ui/scripted_dialogs.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QTextStream>
+#include <memory>
+
+namespace corvane::ui {
+
+ScriptedDialogs::ModalAnswer ScriptedDialogs::accept() {
+    return [](QDialog* d) {
+        d->accept();
+        return d->result();
+    };
+}
+
+ScriptedDialogs::ModalAnswer ScriptedDialogs::reject() {
+    return [](QDialog* d) {
+        d->reject();
+        return d->result();
+    };
+}
+
+QStringList ScriptedDialogs::texts(const QString& kind) const {
+    QStringList out;
+    for (const Message& m : messages)
+        if (m.kind == kind) out << m.text;
+    return out;
+}
+
+void ScriptedDialogs::record(const QString& kind, const QString& text) {
+    messages.append({kind, text});
+    recorded(messages.last());
+}
+
+void ScriptedDialogs::flagUnexpected(const QString& kind, const QString& text) {
+    unexpected << kind + QLatin1String(": ") + text;
+    recorded({QStringLiteral("unexpected"), kind + QLatin1String(": ") + text});
+}
+
+void ScriptedDialogs::info(const QString& text) {
+    record(QStringLiteral("info"), text);
+}
+
+void ScriptedDialogs::plain(const QString& text) {
+    record(QStringLiteral("plain"), text);
+}
+
+void ScriptedDialogs::errorReport(const QString& message) {
+    record(QStringLiteral("error"), message);
+}
+
+bool ScriptedDialogs::confirm(const QString& question) {
+    record(QStringLiteral("confirm"), question);
+    if (confirmAnswers.isEmpty()) {
+        flagUnexpected(QStringLiteral("confirm"), question);
+        return false;
+    }
+    return confirmAnswers.dequeue();
+}
+
+int ScriptedDialogs::execModal(QDialog* dialog) {
+    const QString caption =
+        dialog->windowTitle().isEmpty() ? dialog->objectName() : dialog->windowTitle();
+    record(QStringLiteral("modal"), caption);
+    if (modalAnswers.isEmpty()) {
+        flagUnexpected(QStringLiteral("modal"), caption);
+        dialog->setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    ModalAnswer answer = modalAnswers.dequeue();
+    // Shown (without blocking) so that the dialog's own show handling runs as under exec().
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    const int result = answer(dialog);
+    if (dialog->isVisible()) dialog->done(result);
+    return result;
+}
+
+namespace {
+
+// Script mode for a host that cannot reach the module's objects: each message goes to a
+// log file at once, so the log is complete even if the process dies afterwards.
+class LoggingScriptedDialogs final : public ScriptedDialogs {
+  public:
+    explicit LoggingScriptedDialogs(QString logPath) : logPath(std::move(logPath)) {}
+
+  protected:
+    void recorded(const Message& message) override {
+        if (logPath.isEmpty()) return;
+        QFile file(logPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        QString text = message.text;
+        text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+            .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+            .replace(QLatin1Char('\t'), QLatin1String("\\t"));
+        file.write((message.kind + QLatin1Char('\t') + text + QLatin1Char('\n')).toUtf8());
+        file.flush();
+    }
+
+  private:
+    QString logPath;
+};
+
+}  // namespace
+
+void installDialogsFromEnvironment() {
+    if (!qEnvironmentVariableIsSet("CORVANE_UI_SCRIPT")) return;
+    static std::unique_ptr<LoggingScriptedDialogs> scripted;
+    scripted = std::make_unique<LoggingScriptedDialogs>(qEnvironmentVariable("CORVANE_UI_LOG"));
+
+    QFile script(qEnvironmentVariable("CORVANE_UI_SCRIPT"));
+    if (script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&script);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed().toLower();
+            if (line == QLatin1String("ok"))
+                scripted->answerConfirm(true);
+            else if (line == QLatin1String("cancel"))
+                scripted->answerConfirm(false);
+            else if (line == QLatin1String("accept"))
+                scripted->answerModal(ScriptedDialogs::accept());
+            else if (line == QLatin1String("reject"))
+                scripted->answerModal(ScriptedDialogs::reject());
+        }
+    }
+    setDialogs(scripted.get());
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,66 @@
+#pragma once
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/ui/dialogs.h"
+
+namespace corvane::ui {
+
+// Dialogs answered from queues instead of a user: records every message, answers
+// confirmations and modal dialogs in the order they were queued, and notes any prompt
+// that found no answer waiting (answering it Cancel / Rejected).
+class ScriptedDialogs : public Dialogs {
+  public:
+    struct Message {
+        QString kind;  // "info", "confirm", "plain", "error", "modal"
+        QString text;  // the message, or the caption of a modal dialog
+    };
+    using ModalAnswer = std::function<int(QDialog*)>;
+
+    QList<Message> messages;
+    QStringList unexpected;
+
+    void answerConfirm(bool ok) { confirmAnswers.enqueue(ok); }
+    // The answer gets the dialog while it is showing and may fill or click its controls;
+    // it returns the dialog's result. A button that closes the dialog ends it there.
+    void answerModal(ModalAnswer answer) { modalAnswers.enqueue(std::move(answer)); }
+    // Closes the dialog through its own accept() / reject(), as its OK or Cancel would.
+    static ModalAnswer accept();
+    static ModalAnswer reject();
+
+    // True when every queued answer has been used.
+    bool allAnswered() const { return confirmAnswers.isEmpty() && modalAnswers.isEmpty(); }
+    // Texts of the recorded messages of one kind, in order.
+    QStringList texts(const QString& kind) const;
+
+    void info(const QString& text) override;
+    bool confirm(const QString& question) override;
+    void plain(const QString& text) override;
+    void errorReport(const QString& message) override;
+    int execModal(QDialog* dialog) override;
+
+  protected:
+    // Called for every recorded message and every unexpected prompt.
+    virtual void recorded(const Message& message) { Q_UNUSED(message); }
+
+  private:
+    void record(const QString& kind, const QString& text);
+    void flagUnexpected(const QString& kind, const QString& text);
+
+    QQueue<bool> confirmAnswers;
+    QQueue<ModalAnswer> modalAnswers;
+};
+
+// Installs ScriptedDialogs as the module's dialogs for the lifetime of a test.
+class ScopedScriptedDialogs : public ScriptedDialogs {
+  public:
+    ScopedScriptedDialogs() { setDialogs(this); }
+    ~ScopedScriptedDialogs() override { setDialogs(nullptr); }
+    ScopedScriptedDialogs(const ScopedScriptedDialogs&) = delete;
+    ScopedScriptedDialogs& operator=(const ScopedScriptedDialogs&) = delete;
+};
+
+}  // namespace corvane::ui

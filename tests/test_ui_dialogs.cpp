@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "approval/fmapply.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/scripted_dialogs.h"
+
+using namespace corvane::ui;
+
+TEST(UiScriptedDialogs, RecordsMessagesAndAnswersFromTheQueues) {
+    ScopedScriptedDialogs script;
+    script.answerConfirm(true);
+    script.answerConfirm(false);
+
+    dialogs().info("信息");
+    EXPECT_TRUE(dialogs().confirm("first?"));
+    EXPECT_FALSE(dialogs().confirm("second?"));
+    dialogs().plain("plain");
+    dialogs().errorReport("server said no");
+
+    const QList<QPair<QString, QString>> expected = {{"info", "信息"},
+                                                     {"confirm", "first?"},
+                                                     {"confirm", "second?"},
+                                                     {"plain", "plain"},
+                                                     {"error", "server said no"}};
+    ASSERT_EQ(script.messages.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(script.messages[i].kind, expected[i].first);
+        EXPECT_EQ(script.messages[i].text, expected[i].second);
+    }
+    EXPECT_TRUE(script.unexpected.isEmpty());
+    EXPECT_TRUE(script.allAnswered());
+}
+
+TEST(UiScriptedDialogs, UnexpectedPromptsAreFlaggedAndAnsweredNo) {
+    ScopedScriptedDialogs script;
+    QDialog dialog;
+    dialog.setWindowTitle("无人应答");
+    EXPECT_FALSE(dialogs().confirm("nobody answers?"));
+    EXPECT_EQ(dialogs().execModal(&dialog), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(script.unexpected, QStringList({"confirm: nobody answers?", "modal: 无人应答"}));
+}
+
+TEST(UiScriptedDialogs, ModalAnswerFillsTheDialogAndItKeepsItsState) {
+    ScopedScriptedDialogs script;
+    TfmApply apply(nullptr);
+    script.answerModal([](QDialog* d) {
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QCheckBox*>("cb_to_general")->setChecked(true);
+        d->findChild<QPushButton*>("BitBtn1")->click();
+        return d->result();
+    });
+    script.answerModal(ScriptedDialogs::reject());
+
+    EXPECT_EQ(dialogs().execModal(&apply), QDialog::Accepted);
+    EXPECT_FALSE(apply.isVisible());
+    EXPECT_EQ(dialogs().execModal(&apply), QDialog::Rejected);
+    // Created once and reused: the tick is still there at the next showing.
+    EXPECT_TRUE(apply.findChild<QCheckBox*>("cb_to_general")->isChecked());
+    EXPECT_FALSE(apply.findChild<QCheckBox*>("cb_to_depart")->isChecked());
+    EXPECT_EQ(script.texts("modal"), QStringList({"合同确认/申请签字", "合同确认/申请签字"}));
+    EXPECT_TRUE(script.unexpected.isEmpty());
+}
+
+namespace {
+
+// Sets the two variables for one test and removes them afterwards.
+class UiDialogsEnvironment : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        setDialogs(nullptr);
+        qunsetenv("CORVANE_UI_SCRIPT");
+        qunsetenv("CORVANE_UI_LOG");
+    }
+    QString path(const char* name) const { return dir.filePath(name); }
+    QStringList logLines() const {
+        QFile log(path("log.txt"));
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(UiDialogsEnvironment, ScriptAnswersAndEveryMessageIsLoggedAtOnce) {
+    QFile script(path("script.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("cancel\naccept\nok\n");
+    script.close();
+    qputenv("CORVANE_UI_SCRIPT", path("script.txt").toUtf8());
+    qputenv("CORVANE_UI_LOG", path("log.txt").toUtf8());
+    installDialogsFromEnvironment();
+
+    dialogs().info("！\r\nError ,Message:\tx");
+    EXPECT_EQ(logLines(), QStringList({"info\t！\\r\\nError ,Message:\\tx"}));
+
+    QDialog dialog;
+    dialog.setWindowTitle("合同打印");
+    EXPECT_FALSE(dialogs().confirm("保存?"));
+    EXPECT_EQ(dialogs().execModal(&dialog), QDialog::Accepted);
+    EXPECT_TRUE(dialogs().confirm("再来?"));
+    EXPECT_FALSE(dialogs().confirm("多余?"));
+    dialogs().errorReport("bad");
+    EXPECT_EQ(logLines(), QStringList({"info\t！\\r\\nError ,Message:\\tx", "confirm\t保存?",
+                                       "modal\t合同打印", "confirm\t再来?", "confirm\t多余?",
+                                       "unexpected\tconfirm: 多余?", "error\tbad"}));
+}
+
+TEST_F(UiDialogsEnvironment, MissingScriptAnswersNothingAndNoVariableChangesNothing) {
+    ScopedScriptedDialogs before;
+    installDialogsFromEnvironment();
+    EXPECT_EQ(&dialogs(), &before);
+
+    qputenv("CORVANE_UI_SCRIPT", path("absent.txt").toUtf8());
+    qputenv("CORVANE_UI_LOG", path("log.txt").toUtf8());
+    installDialogsFromEnvironment();
+    EXPECT_NE(&dialogs(), &before);
+    QDialog dialog;
+    dialog.setObjectName("fmNamed");
+    EXPECT_EQ(dialogs().execModal(&dialog), QDialog::Rejected);
+    EXPECT_EQ(logLines(), QStringList({"modal\tfmNamed", "unexpected\tmodal: fmNamed"}));
+}
