@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -69,6 +71,18 @@ TEST(UiMainWindow, SpExitClosesAndHidesTheWindow) {
     EXPECT_EQ(shown, 2);
     w.close();
     EXPECT_EQ(closed, 2);
+}
+
+TEST(UiMainWindow, EnterInTheKeySelectorMovesToTheNextControl) {
+    TfmMain w(nullptr);
+    w.show();
+    auto* key = w.findChild<QWidget*>("vwKey");
+    key->setFocus();
+    ASSERT_EQ(w.focusWidget(), key);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(key, &enter);
+    EXPECT_NE(w.focusWidget(), key);
+    EXPECT_TRUE(w.findChild<QTabWidget*>("PageControl1")->isAncestorOf(w.focusWidget()));
 }
 
 TEST(UiDialogShells, NamesCaptionsAndControls) {
