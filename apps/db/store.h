@@ -1,0 +1,54 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "seed.h"
+
+// How the database tool reaches one database of a target and writes rows into it. The
+// engine follows the server name, as in the host record; only SQLite is served so far.
+namespace corvane::seed {
+
+// The folder of an SQLite target ("sqlite:FOLDER" or a plain path); empty for other engines.
+QString sqliteFolder(const Target& t);
+// The file of one database of an SQLite target.
+QString sqliteFile(const Target& t, const QString& dbName);
+
+// An open database, closed and unregistered when the handle goes.
+class DbHandle {
+  public:
+    DbHandle(const Target& t, const QString& dbName);
+    ~DbHandle();
+    DbHandle(const DbHandle&) = delete;
+    DbHandle& operator=(const DbHandle&) = delete;
+    QSqlDatabase& db() { return db_; }
+
+    // Runs one statement with positional values; throws DbError with the engine's message.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    void begin();
+    void commit();
+
+  private:
+    QString connectionName_;
+    QSqlDatabase db_;
+};
+
+// Creates the tables of one kind of database: "contracts", "pubdict" or "miskernel".
+void applySchema(DbHandle& h, const QString& section);
+
+// One prepared insert, reused for every row. Text for char(n) columns is blank-padded to
+// n GBK bytes as the server keeps it; dates go in the stored datetime form.
+class TableWriter {
+  public:
+    TableWriter(DbHandle& h, const QString& table, const QStringList& columns);
+    void insert(const QVariantList& values);
+
+  private:
+    QSqlQuery q_;
+    QList<int> widths_;  // fixed width, 0 for other kinds
+    QString table_;
+};
+
+}  // namespace corvane::seed

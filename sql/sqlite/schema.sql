@@ -1,0 +1,304 @@
+-- Corvane embedded (SQLite) schema.
+--
+-- One script, cut into sections by "-- @database NAME" lines; the tool runs each section
+-- on the files it belongs to ("contracts" on both the current and the history contract
+-- file). Statements end with ";" at the end of a line.
+--
+-- Declared types are the client layer's kinds: char(n) fixed text of n GBK bytes, stored
+-- blank-padded; varchar(n) variable text; int; float; money; datetime (text
+-- 'yyyy-MM-dd HH:mm:ss.zzz'); text (memo); image (picture). Fixed-width values are compared
+-- without trailing blanks, so look-ups go through rtrim() and the indexes that serve them
+-- are built on the same rtrim() expressions.
+
+-- @database contracts
+
+create table if not exists ordera (
+    orderno char(16) not null,
+    numc char(16) not null,
+    trade_method char(10),
+    depart char(2),
+    saler char(4),
+    inputer char(4),
+    inputdate datetime,
+    sign_site char(20),
+    signdate datetime,
+    supplier char(5),
+    telephone varchar(40),
+    fax varchar(40),
+    total_quantity float,
+    total_amount money,
+    comments text,
+    IsDrawback char(1),
+    total_drawback_Amount money,
+    backup_n char(1),
+    sign_depart_manager char(4),
+    sign_general_manager char(4),
+    general_terms text,
+    complete char(1),
+    process_record text,
+    sign_checker char(4),
+    total_amount_sign money,
+    supplier_sign char(5),
+    sign_chairman char(4)
+);
+create unique index if not exists ordera_orderno on ordera(orderno);
+create unique index if not exists ordera_orderno_trim on ordera(rtrim(orderno));
+-- The number without its 6th character (which follows the export contract) and the period
+-- part alone: the number procedure looks both up.
+create index if not exists ordera_orderno_no6 on ordera(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
+create index if not exists ordera_orderno_tail on ordera(rtrim(substr(orderno, 7)));
+create index if not exists ordera_saler on ordera(rtrim(saler));
+create index if not exists ordera_depart on ordera(rtrim(depart));
+create index if not exists ordera_numc on ordera(rtrim(numc));
+
+create table if not exists orderb (
+    orderno char(16) not null,
+    goodno char(20) not null,
+    IsPrint_Goodno char(1),
+    sequence int not null,
+    chinese_description varchar(100),
+    quantity float,
+    unit char(5),
+    price float,
+    amount money,
+    hscode char(16),
+    drawback_rate float,
+    comments text,
+    CommentsNoPrint text,
+    id integer primary key autoincrement,
+    IsPrint_quantity char(1)
+);
+create index if not exists orderb_orderno_sequence on orderb(orderno, sequence);
+create index if not exists orderb_orderno_trim on orderb(rtrim(orderno), sequence);
+
+-- Archived copies taken before an amendment; a contract may be archived several times,
+-- archive_no counts them per contract.
+create table if not exists backup_ordera (
+    orderno char(16) not null,
+    numc char(16) not null,
+    trade_method char(10),
+    depart char(2),
+    saler char(4),
+    inputer char(4),
+    inputdate datetime,
+    sign_site char(20),
+    signdate datetime,
+    supplier char(5),
+    telephone varchar(40),
+    fax varchar(40),
+    total_quantity float,
+    total_amount money,
+    comments text,
+    IsDrawback char(1),
+    total_drawback_Amount money,
+    backup_n char(1),
+    sign_depart_manager char(4),
+    sign_general_manager char(4),
+    general_terms text,
+    complete char(1),
+    process_record text,
+    sign_checker char(4),
+    total_amount_sign money,
+    supplier_sign char(5),
+    sign_chairman char(4),
+    archive_no int not null,
+    archived datetime,
+    archived_by varchar(20)
+);
+create unique index if not exists backup_ordera_key on backup_ordera(rtrim(orderno), archive_no);
+
+create table if not exists backup_orderb (
+    orderno char(16) not null,
+    goodno char(20) not null,
+    IsPrint_Goodno char(1),
+    sequence int not null,
+    chinese_description varchar(100),
+    quantity float,
+    unit char(5),
+    price float,
+    amount money,
+    hscode char(16),
+    drawback_rate float,
+    comments text,
+    CommentsNoPrint text,
+    id int,
+    IsPrint_quantity char(1),
+    archive_no int not null
+);
+create index if not exists backup_orderb_key on backup_orderb(rtrim(orderno), archive_no, sequence);
+
+-- Export sales contracts: owned by the export module, read here.
+create table if not exists contracta (
+    numc char(16) not null,
+    saler char(4),
+    depart char(2),
+    trade_method char(10),
+    tel char(20),
+    fax char(20),
+    isdrawback char(1),
+    isprint_goodno char(1),
+    customer varchar(60),
+    signdate datetime
+);
+create unique index if not exists contracta_numc on contracta(rtrim(numc));
+create index if not exists contracta_saler on contracta(rtrim(saler));
+create index if not exists contracta_depart on contracta(rtrim(depart));
+
+create table if not exists contractb (
+    numc char(16) not null,
+    goodno char(20) not null,
+    chinese_description char(100),
+    quantity float,
+    unit char(5),
+    buy_price float,
+    hscode char(16),
+    drawback_rate float,
+    Isprint_quantity char(1),
+    sequence int,
+    comments text
+);
+create index if not exists contractb_numc on contractb(rtrim(numc), sequence);
+
+-- Numbers issued and not yet saved.
+create table if not exists orderno_inuse_table (
+    orderno char(16) not null,
+    user_code char(4),
+    issued datetime
+);
+create unique index if not exists orderno_inuse_orderno on orderno_inuse_table(rtrim(orderno));
+create index if not exists orderno_inuse_no6 on orderno_inuse_table(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
+create index if not exists orderno_inuse_tail on orderno_inuse_table(rtrim(substr(orderno, 7)));
+
+-- Highest serial ever issued per period group, so that a number whose contract was
+-- deleted is not issued a second time.
+create table if not exists orderno_serial (
+    period varchar(2) not null primary key,
+    serial int not null
+);
+
+-- Change documents written when signatures are applied for.
+create table if not exists order_change_document (
+    id integer primary key autoincrement,
+    orderno char(16) not null,
+    created datetime,
+    user_name varchar(20),
+    backup_n char(1),
+    archive_no int,
+    document text
+);
+create index if not exists order_change_document_orderno on order_change_document(rtrim(orderno), id);
+
+-- The MIS message board.
+create table if not exists bbs (
+    id integer primary key autoincrement,
+    title varchar(200),
+    fromwho char(4),
+    content varchar(200),
+    sendtime datetime,
+    userid varchar(255),
+    alluser char(1)
+);
+
+-- @database pubdict
+
+create table if not exists units (
+    code char(5) not null,
+    name char(20),
+    namee char(30),
+    nameesingle char(20)
+);
+create unique index if not exists units_code on units(rtrim(code));
+
+create table if not exists hscode (
+    code char(16) not null,
+    name varchar(84),
+    drawback_rate float
+);
+create unique index if not exists hscode_code on hscode(rtrim(code));
+
+create table if not exists trade_method (
+    code char(10) not null,
+    name char(40),
+    numc_prefix char(3),
+    trade_attribute char(1)
+);
+create unique index if not exists trade_method_code on trade_method(rtrim(code));
+
+create table if not exists running_parameter (
+    code char(30) not null,
+    value float,
+    textvalue char(80),
+    note char(60)
+);
+create unique index if not exists running_parameter_code on running_parameter(rtrim(code));
+
+create table if not exists document_notes (
+    code char(10) not null,
+    note text,
+    site char(10)
+);
+
+create table if not exists factory (
+    code char(5) not null,
+    name char(40),
+    departcode char(10)
+);
+create unique index if not exists factory_code on factory(code);
+
+create table if not exists corp_set (
+    order_tax char(30),
+    code char(1),
+    name_ch char(60),
+    name_en char(80),
+    addr_ch char(60),
+    addr_en char(80),
+    order_bank char(60),
+    account text,
+    zip char(6),
+    present char(8),
+    name_simple char(20),
+    custom_code char(16),
+    corp_code char(1),
+    tel char(30),
+    is_default char(1),
+    order_name char(60),
+    pay_default char(1)
+);
+
+create table if not exists User_sign_picture (
+    code char(4) not null,
+    sign_picture image
+);
+create unique index if not exists User_sign_picture_code on User_sign_picture(rtrim(code));
+
+-- @database miskernel
+
+create table if not exists users (
+    UserID char(4) not null,
+    UserName char(10),
+    PassWord char(10),
+    Dept char(2),
+    classId char(1),
+    default_access_range char(1),
+    default_access_object char(4),
+    default_access_action char(1),
+    default_no char(1),
+    run_expense_rate1 float,
+    run_expense_rate2 float,
+    Title char(12),
+    EName char(20),
+    Email char(40),
+    Tel char(20),
+    Fax char(20),
+    Notes char(40),
+    sign_password int
+);
+create unique index if not exists users_userid on users(rtrim(UserID));
+create index if not exists users_userid_order on users(UserID);
+
+create table if not exists dept (
+    DeptId char(2) not null,
+    deptname char(20),
+    classid char(1)
+);
+create unique index if not exists dept_deptid on dept(rtrim(DeptId));

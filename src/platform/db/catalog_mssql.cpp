@@ -1,0 +1,102 @@
+#include "platform/db/catalog.h"
+
+namespace corvane::db {
+
+// The module's statements as SQL Server has always received them (QUOTED_IDENTIFIER off:
+// double quotes delimit strings). Values that used to be pasted between double quotes
+// are bound parameters now.
+const Catalog& mssqlCatalog() {
+    static const Catalog catalog(
+        QStringLiteral("mssql"),
+        {
+            {"qrUnit",
+             "select code,namee,'list'=code+' '+name,nameesingle,\r\n"
+             "       name from units"},
+            {"qrHscode",
+             "select\r\n"
+             "   code,'list'=substring(code,1,12)\r\n"
+             "     +rtrim(convert(char(10),isnull(drawback_rate,0)))+' '\r\n"
+             "     +name,\r\n"
+             "     'drawback_rate'=isnull(drawback_rate,0)\r\n"
+             "   from    hscode"},
+            {"qrtrade_method",
+             "select code,'list'=code+name,numc_prefix,trade_attribute\r\n"
+             " from trade_method"},
+            {"qrTrade_method_new",
+             "select code,'list'=code+name,numc_prefix,trade_attribute\r\n"
+             " from trade_method"},
+            {"qrParameter", "select * from running_parameter"},
+            {"qrNotes",
+             "select\r\n"
+             "    code,note\r\n"
+             " from    document_notes\r\n"
+             "  where site='order'\r\n"
+             "    or rtrim(isnull(site,''))=''"},
+            {"qrFactory",
+             "select code,'list'=code+name,name\r\n"
+             " from factory\r\n"
+             " where (rtrim(isnull(departcode,''))='')\r\n"
+             "    or  (departcode like :departcode)\r\n"
+             " order by code"},
+            {"qrcorp", "select *,'list'=code+' '+name_ch from corp_set"},
+            {"qrSign_picture",
+             "select sign_picture from User_sign_picture\r\n"
+             "where code=:para1"},
+            {"qrUsers", "select * from users"},
+            {"qrSalers",
+             "select UserId,Username,'list'=UserId+' '+Username from users\r\n"
+             "where upper(classid)='S'\r\n"
+             "order by userid"},
+            {"qrDepts",
+             "select DeptId,deptname,'list'=DeptId+' '+Deptname from dept\r\n"
+             "where  upper(classid)='B'\r\n"
+             "order by deptid"},
+            {"QrS_Master",
+             "select trade_method,tel,fax,\r\n"
+             "   isdrawback,  saler\r\n"
+             "   from contracta\r\n"
+             "   where numc=:numc"},
+            {"QrS_Detail",
+             "select goodno,chinese_description,\r\n"
+             "   quantity,unit, buy_price,\r\n"
+             "   hscode,drawback_rate,Isprint_quantity,\r\n"
+             "   sequence,\r\n"
+             "   b.comments,\r\n"
+             "   isprint_goodno\r\n"
+             " from contractb  b,contracta a\r\n"
+             "   where b.numc=:numc\r\n"
+             "   and b.numc=a.numc\r\n"
+             " order by sequence"},
+            {"releaseOrderno", "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
+            {"serverNow", "select \"current_date\"= getdate() "},
+            {"salerDept", "  select \"dept\"=dept from users where userid=:saler4 "},
+            // The key list: select + from + where + CRLF + order, assembled by the caller.
+            {"qrKey.select",
+             "  select    orderno,    \"orderno_list\"=rtrim(orderno)"
+             "     +case isnull(backup_n,\" \")        when \" \" then \"  \"        when \"Z\" "
+             "then \"WX\"        when \"X\" then \" X\"        else backup_n+\" \"      end"
+             "     +case isnull(sign_depart_manager,\" \") when  \" \" then \" \"          else "
+             "\"*\"      end"
+             "      +case isnull(sign_checker,\" \") when \" \" then \" \"         else \"$\"      "
+             "end"
+             "      +case isnull(sign_general_manager,\" \") when \" \" then \" \"          else "
+             "\"#\"      end"
+             "     +case complete when \"1\" then \"F\" else \" \"      end     +numc "},
+            {"qrKey.from", "     from  ordera "},
+            {"qrKey.whereC", "  where (1=1) "},
+            {"qrKey.whereD", "   where (depart=:depart2) "},
+            {"qrKey.whereS", "  where (saler=:scope_code) "},
+            {"qrKey.order",
+             " order by case when substring(orderno,7,1)>\"2\" then \"0\"+substring(orderno,7,1) "
+             "               else substring(orderno,7,2)   "
+             "          end +substring(orderno,3,3)     "
+             "         +case when substring(orderno,7,1)>\"2\" then substring(orderno,8,6)  "
+             "            else substring(orderno,9,6)   "
+             "         end desc"},
+            {"QrSourceNo.select", "  select   numc from contracta "},
+            {"QrSourceNo.order", " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
+        });
+    return catalog;
+}
+
+}  // namespace corvane::db
