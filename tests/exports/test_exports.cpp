@@ -1,0 +1,254 @@
+// Drives the real libcorvane.so as the MIS host does: dlopen, the exports, and what the
+// user sees in the widget tree.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "../support/demo_db.h"
+#include "host_records.h"
+
+using corvane::host::Tdll_para;
+using corvane::test::DemoDb;
+using corvane::test::HostRecordFixture;
+
+namespace {
+
+const QString kCaption = QStringLiteral("华纺进出口-- 收购合同 V4.5.02");
+
+struct Library {
+    void* handle = nullptr;
+    void (*dllmain)(const Tdll_para*) = nullptr;
+    void (*dllbringtofront)() = nullptr;
+    bool (*dllonscreen)() = nullptr;
+    const char* (*dlllasterror)() = nullptr;
+};
+
+// Scripted answers and the message log, set up before the library's first call reads them.
+struct UiLog {
+    QTemporaryDir dir;
+    QString log = dir.filePath(QStringLiteral("ui.log"));
+    UiLog() {
+        QFile script(dir.filePath(QStringLiteral("ui.script")));
+        script.open(QIODevice::WriteOnly);  // no prompt is expected
+        qputenv("CORVANE_UI_SCRIPT", script.fileName().toUtf8());
+        qputenv("CORVANE_UI_LOG", log.toUtf8());
+    }
+    QStringList lines() const {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList errors() const { return lines().filter(QRegularExpression("^error\t")); }
+};
+
+UiLog& uiLog() {
+    static UiLog log;
+    return log;
+}
+
+Library& library() {
+    static Library lib;
+    if (!lib.handle) {
+        uiLog();
+        lib.handle = dlopen(CORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!lib.handle) ADD_FAILURE() << dlerror();
+        if (!lib.handle) return lib;
+        lib.dllmain = reinterpret_cast<decltype(lib.dllmain)>(dlsym(lib.handle, "dllmain"));
+        lib.dllbringtofront =
+            reinterpret_cast<decltype(lib.dllbringtofront)>(dlsym(lib.handle, "dllbringtofront"));
+        lib.dllonscreen =
+            reinterpret_cast<decltype(lib.dllonscreen)>(dlsym(lib.handle, "dllonscreen"));
+        lib.dlllasterror =
+            reinterpret_cast<decltype(lib.dlllasterror)>(dlsym(lib.handle, "dlllasterror"));
+    }
+    return lib;
+}
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+bool splashShowing() {
+    QWidget* splash = topLevel(QStringLiteral("Frmsplish"));
+    return splash && splash->isVisible();
+}
+
+// The user leaves through the toolbar's exit button.
+void clickExit() {
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    auto* exit = main->findChild<QAbstractButton*>(QStringLiteral("spExit"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->toolTip(), QStringLiteral("退出成交管理"));
+    exit->click();
+}
+
+// Changes a demo database behind the library's back.
+void execOn(const DemoDb& demo, const QString& dbName, const QString& sql) {
+    QSqlDatabase db = demo.open(dbName);
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+}
+
+class Exports : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        lib = &library();
+        ASSERT_NE(lib->handle, nullptr);
+        ASSERT_NE(lib->dllmain, nullptr);
+        ASSERT_NE(lib->dllbringtofront, nullptr);
+        ASSERT_NE(lib->dllonscreen, nullptr);
+        ASSERT_NE(lib->dlllasterror, nullptr);
+        errorsBefore = uiLog().errors().size();
+    }
+    void TearDown() override {
+        // Leave the module closed for the next test in this process.
+        if (lib->dllonscreen()) clickExit();
+    }
+    QStringList newErrors() const { return uiLog().errors().mid(errorsBefore); }
+
+    Library* lib = nullptr;
+    qsizetype errorsBefore = 0;
+};
+
+}  // namespace
+
+TEST_F(Exports, OffScreenUntilStarted) {
+    EXPECT_FALSE(lib->dllonscreen());
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    EXPECT_TRUE(main == nullptr || !main->isVisible());
+}
+
+TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
+    DemoDb demo;
+    {
+        HostRecordFixture record(corvane::test::salesman(), demo.server());
+        lib->dllmain(record.get());
+    }  // the host drops its record at once; the module keeps its own reference on the name
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    EXPECT_STREQ(lib->dlllasterror(), "");
+    EXPECT_TRUE(newErrors().isEmpty()) << newErrors().join('\n').toStdString();
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), kCaption);
+    EXPECT_FALSE(splashShowing());
+
+    // A host that calls dllmain again while the window is up only brings it forward.
+    DemoDb other;
+    execOn(other, QStringLiteral("pubdict"),
+           QStringLiteral("update corp_set set name_simple='远东纺织'"));
+    {
+        HostRecordFixture record(corvane::test::manager(), other.server());
+        lib->dllmain(record.get());
+    }
+    EXPECT_TRUE(lib->dllonscreen());
+    EXPECT_EQ(main->windowTitle(), kCaption);
+    lib->dllbringtofront();
+    EXPECT_TRUE(main->isVisible());
+
+    clickExit();
+    EXPECT_FALSE(lib->dllonscreen());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(topLevel(QStringLiteral("fmMain")), main);  // hidden, not destroyed
+
+    // The next run works on the new record's databases.
+    {
+        HostRecordFixture record(corvane::test::manager(), other.server());
+        lib->dllmain(record.get());
+    }
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("远东纺织-- 收购合同 V4.5.02"));
+    EXPECT_TRUE(main->isVisible());
+
+    main->close();  // the window's own close box runs the same close
+    EXPECT_FALSE(lib->dllonscreen());
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
+    DemoDb good;
+    DemoDb broken;
+    // A dictionary that would show in the caption if a failed start left it connected.
+    execOn(broken, QStringLiteral("pubdict"),
+           QStringLiteral("update corp_set set name_simple='坏库'"));
+    execOn(broken, QStringLiteral("ctr_current"), QStringLiteral("drop table ordera"));
+
+    struct Case {
+        const char* what;
+        QString server;
+        QString dbOrder;
+    };
+    const Case cases[] = {
+        {"missing database file", good.server(), QStringLiteral("no_such_db")},
+        {"database lacking a table", broken.server(), QStringLiteral("ctr_current")},
+        {"unreachable server folder", QStringLiteral("sqlite:/nonexistent/corvane"),
+         QStringLiteral("ctr_current")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = uiLog().errors().size();
+        {
+            HostRecordFixture record(corvane::test::salesman(), c.server);
+            record.set(corvane::host::Slot::db_order, c.dbOrder);
+            lib->dllmain(record.get());
+        }
+        EXPECT_FALSE(lib->dllonscreen());
+        const QString error = QString::fromUtf8(lib->dlllasterror());
+        EXPECT_FALSE(error.isEmpty());
+        const QStringList reported = uiLog().errors().mid(before);
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].startsWith(QStringLiteral("error\t") + error.section('\n', 0, 0)))
+            << reported[0].toStdString();
+        QWidget* main = topLevel(QStringLiteral("fmMain"));
+        EXPECT_TRUE(main == nullptr || !main->isVisible());
+        EXPECT_FALSE(splashShowing());
+    }
+
+    lib->dllmain(nullptr);
+    EXPECT_FALSE(lib->dllonscreen());
+    EXPECT_STRNE(lib->dlllasterror(), "");
+
+    HostRecordFixture record(corvane::test::salesman(), good.server());
+    lib->dllmain(record.get());
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    EXPECT_STREQ(lib->dlllasterror(), "");
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), kCaption);
+    clickExit();
+    EXPECT_FALSE(lib->dllonscreen());
+}
+
+TEST_F(Exports, UnloadTakesTheWindowsDown) {
+    DemoDb demo;
+    {
+        HostRecordFixture record(corvane::test::salesman(), demo.server());
+        lib->dllmain(record.get());
+    }
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    ASSERT_NE(topLevel(QStringLiteral("fmSetOption")), nullptr);
+    clickExit();
+
+    ASSERT_EQ(dlclose(lib->handle), 0) << dlerror();
+    library() = Library{};
+    for (const char* name : {"fmMain", "fmSearch", "fmSign", "fmPrintOP", "fmApply", "fmSetOption"})
+        EXPECT_EQ(topLevel(QString::fromLatin1(name)), nullptr) << name;
+
+    // Loading again starts from scratch: off screen, windows created anew.
+    lib = &library();
+    ASSERT_NE(lib->handle, nullptr);
+    EXPECT_FALSE(lib->dllonscreen());
+}
