@@ -1,0 +1,194 @@
+// corvane-host: a stand-in for the MIS host. It signs a demo user on from a profile, loads
+// libcorvane.so and opens the purchase-contract module the way the MIS does.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+#include "signon.h"
+
+namespace {
+
+// The module as the host knows it: four functions found by name.
+struct Module {
+    void* handle = nullptr;
+    void (*dllmain)(const corvane::host::Tdll_para*) = nullptr;
+    void (*dllbringtofront)() = nullptr;
+    bool (*dllonscreen)() = nullptr;
+    const char* (*dlllasterror)() = nullptr;
+
+    bool load(const QString& path, QString* error) {
+        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            *error = QString::fromLocal8Bit(dlerror());
+            return false;
+        }
+        dllmain = reinterpret_cast<decltype(dllmain)>(dlsym(handle, "dllmain"));
+        dllbringtofront =
+            reinterpret_cast<decltype(dllbringtofront)>(dlsym(handle, "dllbringtofront"));
+        dllonscreen = reinterpret_cast<decltype(dllonscreen)>(dlsym(handle, "dllonscreen"));
+        dlllasterror = reinterpret_cast<decltype(dlllasterror)>(dlsym(handle, "dlllasterror"));
+        if (!dllmain || !dllbringtofront || !dllonscreen) {
+            *error = QStringLiteral("%1 lacks the module exports").arg(path);
+            return false;
+        }
+        return true;
+    }
+    void unload() {
+        if (handle) dlclose(handle);
+        handle = nullptr;
+    }
+    QString lastError() const {
+        return dlllasterror ? QString::fromUtf8(dlllasterror()) : QString();
+    }
+};
+
+QWidget* moduleWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("fmMain")) return w;
+    return nullptr;
+}
+
+bool haveDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// A missing demo is the usual first-run trouble: say so before the module reports it.
+void warnWhenDemoMissing(const QString& server) {
+    if (!server.startsWith(QLatin1String("sqlite:"))) return;
+    const QString folder = server.mid(7);
+    if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("ctr_current.db"))))
+        std::fprintf(
+            stderr,
+            "corvane-host: no demo databases in %s (create them with: corvane-db demo %s)\n",
+            qPrintable(folder), qPrintable(folder));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!haveDisplay()) {
+        std::fprintf(stderr,
+                     "No display: run it under xvfb-run, e.g. xvfb-run -a scripts/run-demo.sh\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvane-host"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(
+        QStringLiteral("Stand-in MIS host for the purchase-contract module"));
+    cli.addHelpOption();
+    const QCommandLineOption profileOpt(
+        QStringLiteral("profile"),
+        QStringLiteral("Demo user: salesman, salesman2, manager, finance, "
+                       "general, chairman, query, or an ini file."),
+        QStringLiteral("name"), QStringLiteral("salesman"));
+    const QCommandLineOption serverOpt(
+        QStringLiteral("server"),
+        QStringLiteral("Server name of the record (default sqlite:DEMO)."),
+        QStringLiteral("server"), QStringLiteral("sqlite:") + QStringLiteral(CORVANE_DEMO_DIR));
+    const QCommandLineOption userOpt(QStringLiteral("db-user"), QStringLiteral("Server login."),
+                                     QStringLiteral("login"));
+    const QCommandLineOption passwordOpt(QStringLiteral("db-password"),
+                                         QStringLiteral("Server password."),
+                                         QStringLiteral("password"));
+    const QCommandLineOption libraryOpt(
+        QStringLiteral("library"), QStringLiteral("Module library to load."),
+        QStringLiteral("path"), QStringLiteral(CORVANE_LIBRARY_PATH));
+    const QCommandLineOption shotOpt(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save the module window to this file after the start."),
+        QStringLiteral("file"));
+    const QCommandLineOption quitOpt(QStringLiteral("quit"),
+                                     QStringLiteral("Close the module and leave after the start "
+                                                    "(exit 0 when it came up, 1 when it failed)."));
+    cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, libraryOpt, shotOpt, quitOpt});
+    cli.process(app);
+
+    Signon signon;
+    QString error;
+    if (!loadProfile(cli.value(profileOpt), signon, &error)) {
+        std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
+        return 2;
+    }
+    Databases dbs;
+    dbs.server = cli.value(serverOpt);
+    dbs.user = cli.value(userOpt);
+    dbs.password = cli.value(passwordOpt);
+    warnWhenDemoMissing(dbs.server);
+
+    Module module;
+    if (!module.load(cli.value(libraryOpt), &error)) {
+        std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    HostRecord record;
+    QWidget host;
+    host.setWindowTitle(QStringLiteral("Tamrix外贸MIS"));
+    auto* layout = new QVBoxLayout(&host);
+    auto* who = new QLabel(
+        QStringLiteral("%1 %2  (%3 %4 %5)")
+            .arg(signon.userCode, signon.userName, signon.scope, signon.scopeCode, signon.opType),
+        &host);
+    auto* open = new QPushButton(QStringLiteral("收购合同"), &host);
+    open->setObjectName(QStringLiteral("btContract"));
+    auto* status = new QLabel(&host);
+    status->setWordWrap(true);
+    layout->addWidget(who);
+    layout->addWidget(open);
+    layout->addWidget(status);
+
+    // The MIS's own sequence: raise a running module, otherwise start it with a fresh record.
+    auto openModule = [&] {
+        if (module.dllonscreen()) {
+            module.dllbringtofront();
+            return;
+        }
+        record.fill(signon, dbs);
+        module.dllmain(record.get());
+        status->setText(module.dllonscreen() ? QString() : module.lastError());
+    };
+    QObject::connect(open, &QPushButton::clicked, &host, openModule);
+
+    int exitCode = 0;
+    QTimer::singleShot(0, &host, [&] {
+        openModule();
+        const bool up = module.dllonscreen();
+        if (up && cli.isSet(quitOpt))  // the caption, for scripts that check the start
+            if (QWidget* w = moduleWindow()) std::printf("%s\n", qPrintable(w->windowTitle()));
+        if (!up)
+            std::fprintf(stderr, "corvane-host: the module did not start: %s\n",
+                         qPrintable(module.lastError()));
+        if (cli.isSet(shotOpt)) {
+            QWidget* w = moduleWindow();
+            if (!w || !up || !w->grab().save(cli.value(shotOpt))) {
+                std::fprintf(stderr, "corvane-host: no screenshot saved\n");
+                exitCode = 1;
+            }
+        }
+        if (cli.isSet(quitOpt)) {
+            if (QWidget* w = moduleWindow(); w && w->isVisible()) w->close();
+            if (!up) exitCode = 1;
+            QApplication::quit();
+        }
+    });
+
+    host.show();
+    const int loopCode = app.exec();
+    // The host ends: close a module still up, then unload it while the application lives.
+    if (QWidget* w = moduleWindow(); w && w->isVisible()) w->close();
+    module.unload();
+    return exitCode ? exitCode : loopCode;
+}
