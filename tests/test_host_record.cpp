@@ -219,11 +219,11 @@ TEST(ConnectionParams, LinesInTheClientLayersOrder) {
     ASSERT_EQ(ord.size(), 24);
     ASSERT_EQ(pub.size(), 24);
     ASSERT_EQ(mis.size(), 24);
-    EXPECT_EQ(ord.mid(0, 7),
-              (QStringList{"HOST NAME=WORKSTATION-,S101,Ctr5.4", "PASSWORD=secret", "USER NAME=ctr",
-                           "SERVER NAME=sqlite:/data/ctr", "DATABASE NAME=ctr_current",
-                           "APPLICATION NAME=Corvane", "OPEN MODE=READ/WRITE"}));
-    EXPECT_EQ(pub[0], QStringLiteral("HOST NAME=WORKSTATION-,S101--Ctr--Dict"));
+    EXPECT_EQ(ord.mid(0, 7), (QStringList{"HOST NAME=WORKSTATION-0,S101,Ctr5.4", "PASSWORD=secret",
+                                          "USER NAME=ctr", "SERVER NAME=sqlite:/data/ctr",
+                                          "DATABASE NAME=ctr_current", "APPLICATION NAME=Corvane",
+                                          "OPEN MODE=READ/WRITE"}));
+    EXPECT_EQ(pub[0], QStringLiteral("HOST NAME=WORKSTATION-0,S101--Ctr--Dict"));
     EXPECT_EQ(pub[4], QStringLiteral("DATABASE NAME=pubdict"));
     EXPECT_EQ(pub[6], QStringLiteral("OPEN MODE=READ ONLY"));
     EXPECT_EQ(mis[0], QStringLiteral("HOST NAME=WORKSTAT,S101,CtrDict,09:05"));

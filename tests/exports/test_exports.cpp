@@ -16,6 +16,11 @@
 #include "../support/demo_db.h"
 #include "host_records.h"
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 using corvane::host::Tdll_para;
 using corvane::test::DemoDb;
 using corvane::test::HostRecordFixture;
