@@ -40,6 +40,7 @@ void createDemo(const Target& t) {
 void bulkFill(const Target& t, int count) {
     if (count <= 0) return;
     DbHandle h(t, t.dbOrder);
+    applySchema(h, QStringLiteral("contracts"));  // a bare folder gets its tables first
     fillBulk(h, count);
 }
 
