@@ -1,0 +1,158 @@
+// The start steps against a demo company: which contracts a scope sees, when the library is
+// writable, and the run-time parameters.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include "data/datamodule.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/startup.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "support/demo_db.h"
+
+using namespace corvane;
+using namespace corvane::host;
+
+namespace {
+
+class HostStart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mainState() = TMain_state{};
+        prInitialglobalVar();
+    }
+
+    void signOn(const QString& scope, const QString& scopeCode, const QString& opType,
+                const QString& salerDepart = QStringLiteral("01")) {
+        HostRecord r;
+        r.setText(Slot::user_code, QStringLiteral("S101"));
+        r.setText(Slot::user_depart, QStringLiteral("01"));
+        r.setText(Slot::server_name, demo.server());
+        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
+        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
+        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
+        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
+        r.setText(Slot::host_name, QStringLiteral("WORKSTATION-0001"));
+        r.setText(Slot::scope, scope);
+        r.setText(Slot::scope_code, scopeCode);
+        r.setText(Slot::op_type, opType);
+        r.setText(Slot::saler_depart, salerDepart);
+        hostRecord() = r;
+    }
+
+    void start() {
+        prInitialDateFormat();
+        prInitialDatabase(dm);
+        prOpenDictionary(dm);
+        prOpenDatabase(dm);
+    }
+
+    int count(const QString& dbName, const QString& sql) {
+        QSqlQuery q(demo.open(dbName));
+        EXPECT_TRUE(q.exec(sql));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    test::DemoDb demo;
+    DataModule dm;
+    ui::ScopedScriptedDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(HostStart, KeyListAndExportContractsFollowTheScope) {
+    struct Case {
+        const char* scope;
+        const char* scopeCode;
+        const char* where;  // the same rows, asked of the database directly
+    };
+    const Case cases[] = {
+        {"C", "", "1=1"},
+        {"D", "01", "rtrim(depart)='01'"},
+        {"D", "02xx", "rtrim(depart)='02'"},
+        {"S", "S101", "rtrim(saler)='S101'"},
+        {"S", "S201", "rtrim(saler)='S201'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scope) + " " + c.scopeCode);
+        signOn(QString::fromLatin1(c.scope), QString::fromLatin1(c.scopeCode), QStringLiteral("W"));
+        start();
+        const QString where = QString::fromLatin1(c.where);
+        const int contracts = count(QStringLiteral("ctr_current"),
+                                    QStringLiteral("select count(*) from ordera where ") + where);
+        EXPECT_GT(contracts, 0);
+        EXPECT_EQ(dm.qrKey.recordCount(), contracts);
+        EXPECT_EQ(dm.QrSourceNo.recordCount(),
+                  count(QStringLiteral("ctr_current"),
+                        QStringLiteral("select count(*) from contracta where ") + where));
+        // The header holds the key list's current contract only.
+        ASSERT_EQ(dm.tbA.recordCount(), 1);
+        EXPECT_EQ(dm.tbA.field(QStringLiteral("orderno")).text(),
+                  dm.qrKey.field(QStringLiteral("orderno")).text());
+    }
+}
+
+TEST_F(HostStart, UnknownScopeSeesNothingAtFirstAndKeepsTheClauseOnRestart) {
+    signOn(QStringLiteral("X"), QStringLiteral("S101"), QStringLiteral("W"));
+    start();
+    EXPECT_EQ(dm.qrKey.recordCount(), 0);
+    EXPECT_EQ(dm.QrSourceNo.recordCount(), 0);
+    EXPECT_EQ(dm.tbA.recordCount(), 0);
+    EXPECT_EQ(dm.qrFactory.recordCount(),
+              count(QStringLiteral("pubdict"),
+                    QStringLiteral(
+                        "select count(*) from factory where rtrim(ifnull(departcode,''))=''")));
+
+    // Within a run an unknown letter keeps the clause of the previous opening.
+    signOn(QStringLiteral("S"), QStringLiteral("S101"), QStringLiteral("W"));
+    start();
+    const int own = dm.qrKey.recordCount();
+    ASSERT_GT(own, 0);
+    signOn(QStringLiteral("Z"), QStringLiteral("S101"), QStringLiteral("W"));
+    prCloseDatabase(dm);
+    EXPECT_FALSE(dm.dbOrd.isOpen());
+    EXPECT_TRUE(dm.dbOrdPub.isOpen());  // the dictionary stays connected across a restart
+    EXPECT_TRUE(dm.qrUnit.active());
+    start();
+    EXPECT_EQ(dm.qrKey.recordCount(), own);
+}
+
+TEST_F(HostStart, LibraryWritableOnlyForChangeInTheCurrentView) {
+    struct Case {
+        const char* opType;
+        int viewHistory;
+        bool readOnly;
+    };
+    const Case cases[] = {{"W", 0, false}, {"R", 0, true}, {"W", 1, true}, {"R", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opType) + std::to_string(c.viewHistory));
+        signOn(QStringLiteral("C"), QString(), QString::fromLatin1(c.opType));
+        mainState().view_history = c.viewHistory;
+        start();
+        EXPECT_EQ(dm.tbA.readOnly(), c.readOnly);
+        EXPECT_EQ(dm.TbB.readOnly(), c.readOnly);
+        EXPECT_EQ(dm.dbOrd.param(QStringLiteral("DATABASE NAME")),
+                  c.viewHistory ? QStringLiteral("ctr_history") : QStringLiteral("ctr_current"));
+    }
+    EXPECT_TRUE(dm.dbOrdPub.readOnly());
+}
+
+TEST_F(HostStart, RunTimeParameters) {
+    {
+        QSqlQuery q(demo.open(QStringLiteral("pubdict")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "insert into running_parameter(code, value) values ('empty_value', null)")));
+    }
+    signOn(QStringLiteral("C"), QString(), QStringLiteral("R"));
+    start();
+
+    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("INCR_TAX_RATE")), 1.17);
+    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("empty_value")), 0.0);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("no_such")), 0.0);
+    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("no_such")), 0.0);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+              QStringList(2, QStringLiteral("系统运行参数表:no_such没有设置！")));
+}
