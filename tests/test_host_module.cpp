@@ -1,0 +1,153 @@
+// The start and close sequences of the module, driven as dllmain drives them.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QSqlQuery>
+
+#include "data/datamodule.h"
+#include "editor/fmmain.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/module.h"
+#include "platform/db/gbk.h"
+#include "platform/ui/dateformat.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "support/demo_db.h"
+
+using namespace corvane;
+using namespace corvane::host;
+
+namespace {
+
+// The host's record variable for one start.
+struct HostSide {
+    Tdll_para p{};
+    HostSide(const QString& server, const QString& user, const QString& name, const QString& rights,
+             const QString& moduleRights) {
+        HostRecord r;
+        r.setText(Slot::user_code, user);
+        r.setText(Slot::user_depart, QStringLiteral("01"));
+        r.setText(Slot::server_name, server);
+        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
+        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
+        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
+        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
+        r.setText(Slot::rights, rights);
+        r.setText(Slot::module_rights, moduleRights);
+        r.setText(Slot::scope, QStringLiteral("S"));
+        r.setText(Slot::scope_code, user);
+        r.setText(Slot::op_type, QStringLiteral("W"));
+        r.setText(Slot::saler_depart, QStringLiteral("01"));
+        r.setText(Slot::host_name, QStringLiteral("PC7"));
+        p = r.raw();
+        const QByteArray b = gbk::encode(name);
+        p.user_name = countedNew(b.constData(), static_cast<std::int32_t>(b.size()));
+    }
+    ~HostSide() { countedRelease(p.user_name); }
+};
+
+class HostModule : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (Module::onScreen()) module().fmMain()->close();
+    }
+    static Module& module() { return Module::ensure(); }
+    static DataModule& dm() { return *Module::ensure().fmdata(); }
+
+    test::DemoDb demo;
+    ui::ScopedScriptedDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
+    TMain_state& st = mainState();
+    st.new_contract_pending = 1;
+    st.view_history = 1;
+    st.next_sequence = 50;
+    st.relocate_orderno = QStringLiteral("old");
+    st.can_sign = QStringLiteral("Y");
+    ui::dateSettings().separator = QLatin1Char('/');
+
+    HostSide first(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
+                   QStringLiteral("S101SW****SW"), QStringLiteral("  ****CW  "));
+    module().dllmain(&first.p);
+    ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    EXPECT_EQ(hostRecord().rights(), QStringLiteral("  ****CW  "));
+    EXPECT_EQ(hostRecord().userName(), QStringLiteral("张伟"));
+    EXPECT_EQ(countedRefCount(first.p.user_name), 2);  // the host's and the module's
+    EXPECT_EQ(st.new_contract_pending, 0);
+    EXPECT_EQ(st.view_history, 0);
+    EXPECT_EQ(st.next_sequence, 10);
+    EXPECT_TRUE(st.relocate_orderno.isEmpty());
+    EXPECT_EQ(st.can_sign, QStringLiteral("Y"));
+    EXPECT_EQ(dm().dbOrd.param(QStringLiteral("DATABASE NAME")), QStringLiteral("ctr_current"));
+    EXPECT_NE(module().fmPrint(), nullptr);
+
+    // Once the window shows, dates are written with "." and months have English names.
+    EXPECT_EQ(ui::formatDate(QDate(2004, 5, 17)), QStringLiteral("2004.05.17"));
+    EXPECT_EQ(ui::parseDate(QStringLiteral("2004.05.17")), QDate(2004, 5, 17));
+    EXPECT_EQ(ui::dateSettings().longMonthNames.value(0), QStringLiteral("January"));
+    EXPECT_EQ(ui::dateSettings().longMonthNames.value(11), QStringLiteral("December"));
+
+    module().fmMain()->close();
+    EXPECT_FALSE(Module::onScreen());
+    EXPECT_EQ(module().fmPrint(), nullptr);
+    EXPECT_FALSE(dm().dbOrd.isOpen());
+    EXPECT_FALSE(dm().dbOrdPub.isOpen());
+    EXPECT_FALSE(dm().OrdMISKer.isOpen());
+
+    // The next start replaces the record and gives the first name back to its host.
+    HostSide second(demo.server(), QStringLiteral("S201"), QStringLiteral("王芳"),
+                    QStringLiteral("S201SW****SW"), QString());
+    module().dllmain(&second.p);
+    ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    EXPECT_EQ(countedRefCount(first.p.user_name), 1);
+    EXPECT_EQ(countedRefCount(second.p.user_name), 2);
+    EXPECT_EQ(hostRecord().rights(), QStringLiteral("S201SW****SW"));
+    EXPECT_EQ(hostRecord().user_code(), QStringLiteral("S201"));
+}
+
+TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
+    HostSide host(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
+                  QStringLiteral("S101SW****SW"), QString());
+    module().dllmain(&host.p);
+    ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    db::Table& tbA = dm().tbA;
+    ASSERT_EQ(tbA.recordCount(), 1);
+    const QString orderno = tbA.field(QStringLiteral("orderno")).text();
+    const QString telephone = tbA.field(QStringLiteral("telephone")).text();
+    tbA.edit();
+    tbA.setValue(QStringLiteral("telephone"), QStringLiteral("0000-0000000"));
+
+    module().fmMain()->close();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    QSqlQuery q(demo.open(QStringLiteral("ctr_current")));
+    q.prepare(QStringLiteral("select telephone from ordera where rtrim(orderno)=?"));
+    q.addBindValue(orderno);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), telephone);
+}
+
+TEST_F(HostModule, FailedRestartReportsAndLeavesTheWindowOpen) {
+    HostSide host(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
+                  QStringLiteral("S101SW****SW"), QString());
+    module().dllmain(&host.p);
+    ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+
+    hostRecord().setText(Slot::db_order, QStringLiteral("no_such_db"));
+    EXPECT_FALSE(module().restart());
+    EXPECT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
+    EXPECT_TRUE(Module::onScreen());
+    EXPECT_TRUE(module().fmMain()->isVisible());
+    EXPECT_FALSE(dm().tbA.active());
+    EXPECT_FALSE(dm().dbOrd.isOpen());
+    EXPECT_TRUE(dm().dbOrdPub.isOpen());
+
+    hostRecord().setText(Slot::db_order, QStringLiteral("ctr_current"));
+    EXPECT_TRUE(module().restart());
+    EXPECT_TRUE(dm().tbA.active());
+}
