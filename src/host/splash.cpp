@@ -22,13 +22,13 @@ QPixmap banner() {
     g.setColorAt(1.0, QColor(0x5b, 0x9b, 0xd5));
     p.fillRect(pm.rect(), g);
 
-    // A stylised bolt of cloth: three folded bands.
+    // Three slanted bands of cloth.
     const QColor bands[] = {QColor(0xf4, 0xb1, 0x83), QColor(0xff, 0xe6, 0x99),
                             QColor(0xa9, 0xd1, 0x8e)};
     for (int i = 0; i < 3; ++i) {
         QPolygon band;
-        band << QPoint(18 + i * 14, 96 - i * 14) << QPoint(78 + i * 14, 36 - i * 14)
-             << QPoint(92 + i * 14, 36 - i * 14) << QPoint(32 + i * 14, 96 - i * 14);
+        band << QPoint(18 + i * 18, 104) << QPoint(58 + i * 18, 24) << QPoint(72 + i * 18, 24)
+             << QPoint(32 + i * 18, 104);
         p.setPen(Qt::NoPen);
         p.setBrush(bands[i]);
         p.drawPolygon(band);
