@@ -147,12 +147,12 @@ TEST_F(HostStart, RunTimeParameters) {
     signOn(QStringLiteral("C"), QString(), QStringLiteral("R"));
     start();
 
-    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("INCR_TAX_RATE")), 1.17);
-    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("empty_value")), 0.0);
+    EXPECT_DOUBLE_EQ(dm.fGet_Parameter_value(QStringLiteral("INCR_TAX_RATE")), 1.17);
+    EXPECT_DOUBLE_EQ(dm.fGet_Parameter_value(QStringLiteral("empty_value")), 0.0);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
-    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("no_such")), 0.0);
-    EXPECT_DOUBLE_EQ(fGet_Parameter_value(dm, QStringLiteral("no_such")), 0.0);
+    EXPECT_DOUBLE_EQ(dm.fGet_Parameter_value(QStringLiteral("no_such")), 0.0);
+    EXPECT_DOUBLE_EQ(dm.fGet_Parameter_value(QStringLiteral("no_such")), 0.0);
     EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
               QStringList(2, QStringLiteral("系统运行参数表:no_such没有设置！")));
 }

@@ -1,5 +1,8 @@
 #include "data/datamodule.h"
 
+#include "platform/db/gbk.h"
+#include "platform/ui/dialogs.h"
+
 namespace corvane {
 
 DataModule::DataModule(QObject* parent) : QObject(parent) {
@@ -19,6 +22,23 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
 void DataModule::prReleaseOrderno() {
     dbOrd.exec(dbOrd.statement(QStringLiteral("releaseOrderno")),
                {{QStringLiteral("orderno"), pending_orderno}});
+}
+
+double DataModule::fGet_Parameter_value(const QString& code) {
+    const int codeField = qrParameter.fieldIndex(QStringLiteral("code"));
+    const int valueField = qrParameter.fieldIndex(QStringLiteral("value"));
+    if (codeField >= 0 && valueField >= 0) {
+        for (int row = 0; row < qrParameter.recordCount(); ++row) {
+            if (gbk::rtrim(qrParameter.rowValue(row, codeField).toString())
+                    .compare(code, Qt::CaseInsensitive) != 0)
+                continue;
+            bool ok = false;
+            const double d = qrParameter.rowValue(row, valueField).toString().trimmed().toDouble(&ok);
+            return ok ? d : 0.0;
+        }
+    }
+    ui::dialogs().info(QStringLiteral("系统运行参数表:") + code + QStringLiteral("没有设置！"));
+    return 0.0;
 }
 
 }  // namespace corvane

@@ -47,6 +47,9 @@ public:
 
     // Deletes the reservation of pending_orderno.
     void prReleaseOrderno();
+    // Value of a run-time parameter of qrParameter (code compared without case); 0 after
+    // telling the user when the code is not set. An empty value is 0 without a word.
+    double fGet_Parameter_value(const QString& code);
 };
 
 }  // namespace corvane

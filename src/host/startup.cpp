@@ -193,25 +193,4 @@ void prCloseDatabase(DataModule& dm) {
     dm.dbOrd.close();
 }
 
-double fGet_Parameter_value(DataModule& dm, const QString& code) {
-    db::Query& q = dm.qrParameter;
-    const int codeField = q.fieldIndex(QStringLiteral("code"));
-    const int valueField = q.fieldIndex(QStringLiteral("value"));
-    if (codeField >= 0 && valueField >= 0) {
-        for (int row = 0; row < q.recordCount(); ++row) {
-            if (q.rowValue(row, codeField)
-                    .toString()
-                    .trimmed()
-                    .compare(code, Qt::CaseInsensitive) != 0)
-                continue;
-            const QVariant v = q.rowValue(row, valueField);
-            bool ok = false;
-            const double d = v.toString().trimmed().toDouble(&ok);
-            return ok ? d : 0.0;
-        }
-    }
-    ui::dialogs().info(QStringLiteral("系统运行参数表:") + code + QStringLiteral("没有设置！"));
-    return 0.0;
-}
-
 }  // namespace corvane::host

@@ -34,7 +34,4 @@ void prOpenDatabase(DataModule& dm);
 // Closes the library (lines, headers, key list) and disconnects dbOrd.
 void prCloseDatabase(DataModule& dm);
 
-// Value of a run-time parameter; 0 after telling the user when the code is not set.
-double fGet_Parameter_value(DataModule& dm, const QString& code);
-
 }  // namespace corvane::host

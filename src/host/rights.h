@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+#include "host/hostrecord.h"
+
+namespace corvane::host {
+
+// Rights are 6-character codes found anywhere in the rights text: plain, case-sensitive
+// substring search. A record is passed whole, as the options dialog tests a changed copy.
+
+// May the user work on the record's scope with its operation type?
+bool fcAccessRight(const HostRecord& record);
+// May the user sign as department manager in the record's scope?
+bool fcSignRight(const HostRecord& record);
+// Finance check, general manager and chairman rights of the running module's user.
+bool fcIsChecker();
+bool fcIsGeneralManager();
+bool fcIsChairman();
+
+}  // namespace corvane::host
