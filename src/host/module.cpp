@@ -111,6 +111,7 @@ Module::Module() {
     fmSetOption_ = new TfmSetOption(fmdata_);
 
     ui::installEnterAsTab(fmMain_);
+    wireLibraryCommands();
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
     g_onScreen = false;

@@ -66,11 +66,18 @@ class Module : public QObject {
     void FormShow();
     void FormClose();
 
+    // Toolbar commands that restart the library: the history switch and the options
+    // dialog. Both refuse while the contract header is being edited.
+    void btViewHistoryClick();
+    void ToolbarButton973Click();
+
   private:
     Module();
     ~Module() override;
     void failStart(const QString& message);
     void disconnectAll();
+    // Enables the restart commands of the main window's toolbar and hooks them up.
+    void wireLibraryCommands();
 
     DataModule* fmdata_ = nullptr;
     TfmMain* fmMain_ = nullptr;

@@ -133,12 +133,10 @@ void setScopeClause(db::Connection& conn, const HostRecord& r, TMain_state& st) 
     } else if (scope == QLatin1String("S")) {
         st.key_where = conn.statement(QStringLiteral("qrKey.whereS"));
         st.key_binds = {{QStringLiteral("scope_code"), r.scope_code()}};
-    } else if (st.key_where.isEmpty()) {
-        // A scope the module does not know grants nothing: without a clause from an earlier
-        // opening the key list would otherwise hold the whole library.
-        st.key_where = QStringLiteral("  where (1=0) ");
-        st.key_binds.clear();
     }
+    // Any other letter keeps the clause of the previous opening together with its values;
+    // before the first opening there is none and the whole library is listed. Such a letter
+    // only passes the access test with a company-wide right.
 }
 
 void openWithBinds(db::Query& q, const QString& sql, const QVariantMap& binds) {

@@ -1,0 +1,60 @@
+// The two toolbar commands that close the library and start it again without a new host
+// record: the history switch and the options dialog.
+#include <QAbstractButton>
+#include <QDialog>
+
+#include "data/datamodule.h"
+#include "editor/fmmain.h"
+#include "host/fmsetoption.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/module.h"
+#include "platform/ui/dialogs.h"
+
+namespace corvane::host {
+
+namespace {
+
+const QString kSaveFirst = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+
+QAbstractButton* toolbarButton(TfmMain* fmMain, const char* name) {
+    return fmMain->findChild<QAbstractButton*>(QLatin1String(name));
+}
+
+}  // namespace
+
+void Module::wireLibraryCommands() {
+    if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory")) {
+        b->setEnabled(true);
+        connect(b, &QAbstractButton::clicked, this, &Module::btViewHistoryClick);
+    }
+    if (QAbstractButton* b = toolbarButton(fmMain_, "ToolbarButton973")) {
+        b->setEnabled(true);
+        connect(b, &QAbstractButton::clicked, this, &Module::ToolbarButton973Click);
+    }
+}
+
+void Module::btViewHistoryClick() {
+    if (fmdata_->tbA.editing()) {
+        ui::dialogs().info(kSaveFirst);
+        return;
+    }
+    TMain_state& st = mainState();
+    st.view_history = st.view_history == 1 ? 0 : 1;
+    // The hint names the view the next click leads to.
+    if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory"))
+        b->setToolTip(st.view_history == 1 ? QStringLiteral("查看当前库")
+                                           : QStringLiteral("查看历史库"));
+    restart();
+}
+
+void Module::ToolbarButton973Click() {
+    if (fmdata_->tbA.editing()) {
+        ui::dialogs().info(kSaveFirst);
+        return;
+    }
+    if (ui::dialogs().execModal(fmSetOption_) != QDialog::Accepted) return;
+    restart();
+}
+
+}  // namespace corvane::host
