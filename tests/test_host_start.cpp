@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <functional>
 
 #include "data/datamodule.h"
 #include "host/hostrecord.h"
 #include "host/mainstate.h"
 #include "host/startup.h"
+#include "platform/db/errors.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
 
@@ -93,29 +95,67 @@ TEST_F(HostStart, KeyListAndExportContractsFollowTheScope) {
     }
 }
 
-TEST_F(HostStart, UnknownScopeSeesNothingAtFirstAndKeepsTheClauseOnRestart) {
+TEST_F(HostStart, UnknownScopeKeepsThePreviousClause) {
+    const int all =
+        count(QStringLiteral("ctr_current"), QStringLiteral("select count(*) from ordera"));
+    const int noDepartment =
+        count(QStringLiteral("pubdict"),
+              QStringLiteral("select count(*) from factory where rtrim(ifnull(departcode,''))=''"));
+    ASSERT_GT(noDepartment, 0);
+
+    // Nothing opened before: no clause, the whole library; only factories of no department.
     signOn(QStringLiteral("X"), QStringLiteral("S101"), QStringLiteral("W"));
     start();
-    EXPECT_EQ(dm.qrKey.recordCount(), 0);
-    EXPECT_EQ(dm.QrSourceNo.recordCount(), 0);
-    EXPECT_EQ(dm.tbA.recordCount(), 0);
-    EXPECT_EQ(dm.qrFactory.recordCount(),
-              count(QStringLiteral("pubdict"),
-                    QStringLiteral(
-                        "select count(*) from factory where rtrim(ifnull(departcode,''))=''")));
+    EXPECT_EQ(dm.qrKey.recordCount(), all);
+    EXPECT_EQ(dm.QrSourceNo.recordCount(), count(QStringLiteral("ctr_current"),
+                                                 QStringLiteral("select count(*) from contracta")));
+    EXPECT_EQ(dm.qrFactory.recordCount(), noDepartment);
 
-    // Within a run an unknown letter keeps the clause of the previous opening.
-    signOn(QStringLiteral("S"), QStringLiteral("S101"), QStringLiteral("W"));
+    // After a department opening an unknown letter keeps the department's clause and value.
+    signOn(QStringLiteral("D"), QStringLiteral("02"), QStringLiteral("W"));
     start();
-    const int own = dm.qrKey.recordCount();
-    ASSERT_GT(own, 0);
-    signOn(QStringLiteral("Z"), QStringLiteral("S101"), QStringLiteral("W"));
+    const int dept02 =
+        count(QStringLiteral("ctr_current"),
+              QStringLiteral("select count(*) from ordera where rtrim(depart)='02'"));
+    ASSERT_GT(dept02, 0);
+    ASSERT_LT(dept02, all);
+    ASSERT_EQ(dm.qrKey.recordCount(), dept02);
+
+    signOn(QStringLiteral("s"), QStringLiteral("S101"), QStringLiteral("W"));
     prCloseDatabase(dm);
     EXPECT_FALSE(dm.dbOrd.isOpen());
     EXPECT_TRUE(dm.dbOrdPub.isOpen());  // the dictionary stays connected across a restart
     EXPECT_TRUE(dm.qrUnit.active());
     start();
-    EXPECT_EQ(dm.qrKey.recordCount(), own);
+    EXPECT_EQ(dm.qrKey.recordCount(), dept02);
+    for (int row = 0; row < dm.qrKey.recordCount(); ++row) {
+        dm.qrKey.moveTo(row);
+        EXPECT_TRUE(
+            dm.qrKey.field(QStringLiteral("orderno")).text().startsWith(QStringLiteral("PS2")));
+    }
+    EXPECT_EQ(dm.qrFactory.recordCount(), noDepartment);
+}
+
+TEST_F(HostStart, ScopeCodeIsDataNotStatementText) {
+    const char* hostile[][2] = {
+        {"S", "S101\" or \"1\"=\"1"},
+        {"S", "S101' or '1'='1"},
+        {"S", "x\"); delete from ordera; --"},
+        {"D", "0\""},
+        {"D", "'1"},
+    };
+    const int all =
+        count(QStringLiteral("ctr_current"), QStringLiteral("select count(*) from ordera"));
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h[1]);
+        signOn(QString::fromLatin1(h[0]), QString::fromLatin1(h[1]), QStringLiteral("W"));
+        ASSERT_NO_THROW(start());
+        EXPECT_EQ(dm.qrKey.recordCount(), 0);
+        EXPECT_EQ(dm.QrSourceNo.recordCount(), 0);
+        EXPECT_EQ(dm.tbA.recordCount(), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("ctr_current"), QStringLiteral("select count(*) from ordera")),
+              all);
 }
 
 TEST_F(HostStart, LibraryWritableOnlyForChangeInTheCurrentView) {
@@ -136,6 +176,36 @@ TEST_F(HostStart, LibraryWritableOnlyForChangeInTheCurrentView) {
                   c.viewHistory ? QStringLiteral("ctr_history") : QStringLiteral("ctr_current"));
     }
     EXPECT_TRUE(dm.dbOrdPub.readOnly());
+}
+
+TEST_F(HostStart, QueryOnlyLibraryRefusesWritesInTheDatasets) {
+    for (int viewHistory : {0, 1}) {
+        SCOPED_TRACE(viewHistory);
+        signOn(QStringLiteral("C"), QString(),
+               viewHistory ? QStringLiteral("W") : QStringLiteral("R"));
+        mainState().view_history = viewHistory;
+        start();
+        ASSERT_EQ(dm.tbA.recordCount(), 1);
+        ASSERT_GT(dm.TbB.recordCount(), 0);
+        const auto refused = [](const std::function<void()>& write) {
+            try {
+                write();
+            } catch (const db::DbError& e) {
+                return e.message().contains(QStringLiteral("Cannot modify a read-only dataset"));
+            }
+            return false;
+        };
+        EXPECT_TRUE(refused([&] { dm.tbA.edit(); }));
+        EXPECT_TRUE(refused([&] { dm.tbA.insert(); }));
+        EXPECT_TRUE(refused([&] { dm.tbA.remove(); }));
+        EXPECT_TRUE(refused([&] { dm.TbB.edit(); }));
+        EXPECT_TRUE(refused([&] { dm.TbB.append(); }));
+        EXPECT_TRUE(refused([&] { dm.TbB.remove(); }));
+        EXPECT_FALSE(dm.tbA.editing());
+        EXPECT_FALSE(dm.TbB.editing());
+    }
+    // The contract connection itself stays writable: signing writes through it.
+    EXPECT_FALSE(dm.dbOrd.readOnly());
 }
 
 TEST_F(HostStart, RunTimeParameters) {
