@@ -497,7 +497,7 @@ void fillBulk(DbHandle& h, int count) {
     const QString group = QStringLiteral("24");
     int serial = 0;
     {
-        QSqlQuery q = h.exec(QStringLiteral("select ifnull(max(cast(substr(rtrim(orderno),9) as "
+        QSqlQuery q = h.exec(QStringLiteral("select coalesce(max(cast(substr(rtrim(orderno),9) as "
                                             "integer)),0) from ordera where substr(orderno,7,2)=? "
                                             "and length(rtrim(orderno))=14"),
                              {group});

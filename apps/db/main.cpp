@@ -1,7 +1,6 @@
 // corvane-db: creates, fills and exercises the module's databases.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -18,39 +17,49 @@ using namespace corvane;
 namespace {
 
 const char* kUsage =
-    "Usage: corvane-db COMMAND FOLDER [ARGS] [--force]\n"
+    "Usage: corvane-db COMMAND SERVER [ARGS] [OPTIONS]\n"
     "\n"
-    "FOLDER is a folder for the SQLite files (\"sqlite:FOLDER\" works too).\n"
+    "SERVER is a folder for the SQLite files (\"sqlite:FOLDER\" works too) or a\n"
+    "PostgreSQL server, postgres://HOST[:PORT], where each database is a database.\n"
     "\n"
     "Commands:\n"
-    "  demo FOLDER [--force]  create the databases and fill the demo company;\n"
+    "  demo SERVER [--force]  create the databases and fill the demo company;\n"
     "                         an existing demo is only replaced with --force\n"
-    "  schema FOLDER          create the empty tables (existing tables are kept)\n"
-    "  bulk FOLDER N          add N purchase contracts with three lines each\n"
-    "  draw FOLDER COUNT      draw COUNT contract numbers for salesman S101 and print\n"
+    "  schema SERVER          create the databases and empty tables (existing tables\n"
+    "                         are kept)\n"
+    "  bulk SERVER N          add N purchase contracts with three lines each\n"
+    "  draw SERVER COUNT      draw COUNT contract numbers for salesman S101 and print\n"
     "                         one per line\n"
-    "  --help                 show this text\n";
+    "  --help                 show this text\n"
+    "\n"
+    "Options:\n"
+    "  --user NAME            login on a server\n"
+    "  --password PASSWORD    its password\n"
+    "  --prefix TEXT          put TEXT before the database names (ctr_current,\n"
+    "                         ctr_history, pubdict, miskernel), for several demos on\n"
+    "                         one server\n";
 
-seed::Target targetFor(const QString& folder) {
+seed::Target targetFor(const QString& server) {
     seed::Target t;
-    if (folder.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ||
-        folder.contains(QLatin1String("://")))
-        t.server = folder;
+    if (server.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ||
+        server.contains(QLatin1String("://")))
+        t.server = server;
     else
-        t.server = QStringLiteral("sqlite:") + folder;
+        t.server = QStringLiteral("sqlite:") + server;
     return t;
 }
 
-bool demoExists(const seed::Target& t) {
-    for (const QString& name : {t.dbOrder, t.dbOrderHistory, t.dbPubdict, t.dbMiskernel})
-        if (QFileInfo::exists(seed::sqliteFile(t, name))) return true;
-    return false;
+QString where(const seed::Target& t) {
+    return seed::isPostgres(t) ? t.server : seed::sqliteFolder(t);
 }
 
 int draw(const seed::Target& t, int count) {
     db::Connection conn(QStringLiteral("dbOrd"));
-    conn.params() << QStringLiteral("DATABASE NAME=") + t.dbOrder
+    conn.params() << QStringLiteral("HOST NAME=corvane-db,draw")
+                  << QStringLiteral("PASSWORD=") + t.password
+                  << QStringLiteral("USER NAME=") + t.user
                   << QStringLiteral("SERVER NAME=") + t.server
+                  << QStringLiteral("DATABASE NAME=") + t.dbOrder
                   << QStringLiteral("OPEN MODE=READ/WRITE");
     conn.open();
     QTextStream out(stdout);
@@ -74,9 +83,22 @@ int fail(const QString& message) {
 int run(const QStringList& args) {
     QStringList rest;
     bool force = false;
-    for (const QString& a : args) {
+    QString user, password, prefix;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        auto value = [&]() {
+            if (i + 1 >= args.size())
+                throw db::DbError(QStringLiteral("%1 needs a value. Try corvane-db --help.").arg(a));
+            return args.at(++i);
+        };
         if (a == QLatin1String("--force"))
             force = true;
+        else if (a == QLatin1String("--user"))
+            user = value();
+        else if (a == QLatin1String("--password"))
+            password = value();
+        else if (a == QLatin1String("--prefix"))
+            prefix = value();
         else
             rest << a;
     }
@@ -86,8 +108,12 @@ int run(const QStringList& args) {
         return rest.isEmpty() ? 2 : 0;
     }
     const QString command = rest.value(0);
-    if (rest.size() < 2) return fail(QStringLiteral("Missing FOLDER. Try corvane-db --help."));
-    const seed::Target t = targetFor(rest.value(1));
+    if (rest.size() < 2) return fail(QStringLiteral("Missing SERVER. Try corvane-db --help."));
+    seed::Target t = targetFor(rest.value(1));
+    t.user = user;
+    t.password = password;
+    for (QString* name : {&t.dbOrder, &t.dbOrderHistory, &t.dbPubdict, &t.dbMiskernel})
+        name->prepend(prefix);
     auto number = [&](const QString& what) {
         bool ok = false;
         const int n = rest.value(2).toInt(&ok);
@@ -98,17 +124,19 @@ int run(const QStringList& args) {
     };
 
     if (command == QLatin1String("demo")) {
-        if (demoExists(t) && !force)
-            return fail(QStringLiteral("%1 already holds databases; add --force to replace the "
-                                       "demo there.")
-                            .arg(seed::sqliteFolder(t)));
+        const QStringList existing = seed::existingDatabases(t);
+        if (!existing.isEmpty() && !force)
+            return fail(QStringLiteral("%1 already holds %2; add --force to replace the demo "
+                                       "there.")
+                            .arg(where(t), existing.join(QStringLiteral(", "))));
+        seed::dropDatabases(t, existing);
         seed::createDemo(t);
-        QTextStream(stdout) << "Demo company created in " << seed::sqliteFolder(t) << Qt::endl;
+        QTextStream(stdout) << "Demo company created in " << where(t) << Qt::endl;
         return 0;
     }
     if (command == QLatin1String("schema")) {
         seed::createSchema(t);
-        QTextStream(stdout) << "Tables created in " << seed::sqliteFolder(t) << Qt::endl;
+        QTextStream(stdout) << "Tables created in " << where(t) << Qt::endl;
         return 0;
     }
     if (command == QLatin1String("bulk")) {

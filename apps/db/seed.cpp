@@ -7,6 +7,7 @@
 namespace corvane::seed {
 
 void createSchema(const Target& t) {
+    createDatabases(t, databaseNames(t));
     for (const QString& name : {t.dbOrder, t.dbOrderHistory}) {
         DbHandle h(t, name);
         applySchema(h, QStringLiteral("contracts"));
@@ -39,6 +40,7 @@ void createDemo(const Target& t) {
 
 void bulkFill(const Target& t, int count) {
     if (count <= 0) return;
+    createDatabases(t, {t.dbOrder});
     DbHandle h(t, t.dbOrder);
     applySchema(h, QStringLiteral("contracts"));  // a bare folder gets its tables first
     fillBulk(h, count);

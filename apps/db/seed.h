@@ -5,8 +5,8 @@ namespace corvane::seed {
 
 // Where the demo company goes: the server name selects the engine, as in the host record.
 struct Target {
-    QString server;  // "sqlite:FOLDER" (or a path), later "postgres://HOST[:PORT]"
-    QString user;
+    QString server;  // "sqlite:FOLDER" (or a path) or "postgres://HOST[:PORT]"
+    QString user;    // server login
     QString password;
     QString dbOrder = QStringLiteral("ctr_current");
     QString dbOrderHistory = QStringLiteral("ctr_history");
@@ -14,7 +14,8 @@ struct Target {
     QString dbMiskernel = QStringLiteral("miskernel");
 };
 
-// Creates the four databases with their tables and procedures (empty).
+// Creates the four databases (those missing) with their tables and procedures; existing
+// tables are kept.
 void createSchema(const Target& t);
 // Creates the databases and fills the demo company.
 void createDemo(const Target& t);

@@ -3,12 +3,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QTextStream>
+#include <QUrl>
 #include <QUuid>
+#include <functional>
 
+#include "platform/db/backend.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 
@@ -21,6 +25,10 @@ namespace corvane::seed {
 
 using db::DbError;
 
+bool isPostgres(const Target& t) {
+    return db::engineForServer(t.server) == db::Engine::Postgres;
+}
+
 QString sqliteFolder(const Target& t) {
     const QString s = t.server.trimmed();
     if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) return s.mid(7);
@@ -32,15 +40,143 @@ QString sqliteFile(const Target& t, const QString& dbName) {
     return QDir(sqliteFolder(t)).filePath(dbName + QStringLiteral(".db"));
 }
 
+namespace {
+
+QString newConnectionName() {
+    return QStringLiteral("corvane-seed-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// A session on one database of a PostgreSQL target.
+QSqlDatabase openPostgres(const Target& t, const QString& connection, const QString& dbName) {
+    const QUrl url(t.server.trimmed());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+    db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
+    db.setPort(url.port(5432));
+    db.setDatabaseName(dbName);
+    db.setUserName(t.user);
+    db.setPassword(t.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=corvane-db"));
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+        throw DbError(QStringLiteral("Cannot open %1 on %2: %3").arg(dbName, t.server, why));
+    }
+    return db;
+}
+
+// A database name as an identifier. Names come from the tool's own arguments, and
+// CREATE DATABASE takes no bound parameters.
+QString ident(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+// Runs work on the server's maintenance database.
+void onServer(const Target& t, const std::function<void(QSqlDatabase&)>& work) {
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase db = openPostgres(t, name, QStringLiteral("postgres"));
+        try {
+            work(db);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void serverExec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
+}
+
+bool serverHas(QSqlDatabase& db, const QString& name) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from pg_database where datname = ?"));
+    q.addBindValue(name);
+    if (!q.exec()) throw DbError(q.lastError().text());
+    return q.next();
+}
+
+}  // namespace
+
+QStringList databaseNames(const Target& t) {
+    return {t.dbOrder, t.dbOrderHistory, t.dbPubdict, t.dbMiskernel};
+}
+
+QStringList existingDatabases(const Target& t) {
+    QStringList found;
+    if (!isPostgres(t)) {
+        for (const QString& name : databaseNames(t))
+            if (QFileInfo::exists(sqliteFile(t, name))) found << name;
+        return found;
+    }
+    onServer(t, [&](QSqlDatabase& db) {
+        for (const QString& name : databaseNames(t))
+            if (serverHas(db, name)) found << name;
+    });
+    return found;
+}
+
+void createDatabases(const Target& t, const QStringList& names) {
+    if (!isPostgres(t)) return;
+    onServer(t, [&](QSqlDatabase& db) {
+        for (const QString& name : names) {
+            if (serverHas(db, name)) continue;
+            // Byte order in sorts and comparisons, as the other engines have it.
+            serverExec(db, QStringLiteral("create database %1 template template0 encoding 'UTF8' "
+                                          "lc_collate 'C' lc_ctype 'C'")
+                               .arg(ident(name)));
+        }
+    });
+}
+
+void dropDatabases(const Target& t, const QStringList& names) {
+    if (!isPostgres(t)) {
+        for (const QString& name : names) {
+            const QString file = sqliteFile(t, name);
+            for (const QString& f :
+                 {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+                QFile::remove(f);
+        }
+        return;
+    }
+    onServer(t, [&](QSqlDatabase& db) {
+        for (const QString& name : names)
+            serverExec(db,
+                       QStringLiteral("drop database if exists %1 with (force)").arg(ident(name)));
+    });
+}
+
+void copyDatabase(const Target& t, const QString& from, const QString& to) {
+    if (!isPostgres(t)) throw DbError(QStringLiteral("Only server databases are copied"));
+    onServer(t, [&](QSqlDatabase& db) {
+        serverExec(db,
+                   QStringLiteral("create database %1 template %2").arg(ident(to), ident(from)));
+    });
+}
+
 DbHandle::DbHandle(const Target& t, const QString& dbName) {
+    connectionName_ = newConnectionName();
+    if (isPostgres(t)) {
+        postgres_ = true;
+        db_ = openPostgres(t, connectionName_, dbName);
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("set client_min_messages = warning"));
+        return;
+    }
     const QString folder = sqliteFolder(t);
     if (folder.isEmpty())
-        throw DbError(
-            QStringLiteral("The database tool only handles SQLite folders so far (got %1)")
-                .arg(t.server));
+        throw DbError(QStringLiteral("Unknown kind of server %1: give a folder, sqlite:FOLDER or "
+                                     "postgres://HOST[:PORT]")
+                          .arg(t.server));
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("Cannot create the folder %1").arg(folder));
-    connectionName_ = QStringLiteral("corvane-seed-") + QUuid::createUuid().toString(QUuid::Id128);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(sqliteFile(t, dbName));
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
@@ -74,8 +210,9 @@ void DbHandle::commit() {
 
 namespace {
 
-// Statements of the schema script by section; a statement ends with ";" at a line's end.
-QHash<QString, QStringList> schemaSections() {
+// Statements of the SQLite schema script by section; a statement ends with ";" at a
+// line's end.
+QHash<QString, QStringList> sqliteSections() {
     initSchemaResource();
     QFile f(QStringLiteral(":/corvane/sqlite/schema.sql"));
     if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("The schema script is missing"));
@@ -99,10 +236,51 @@ QHash<QString, QStringList> schemaSections() {
     return sections;
 }
 
+// The PostgreSQL scripts by section, each section whole: the server runs it as one script,
+// so function bodies may hold ";".
+QHash<QString, QString> postgresSections() {
+    initSchemaResource();
+    QHash<QString, QString> sections;
+    for (const char* file :
+         {":/corvane/postgres/schema.sql", ":/corvane/postgres/procedures.sql"}) {
+        QFile f(QString::fromLatin1(file));
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("The script %1 is missing").arg(QLatin1String(file)));
+        QString section;
+        QTextStream in(&f);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (line.trimmed().startsWith(QLatin1String("-- @database "))) {
+                section = line.trimmed().mid(13).trimmed();
+                continue;
+            }
+            if (!section.isEmpty()) sections[section] += line + QLatin1Char('\n');
+        }
+    }
+    return sections;
+}
+
+void applyPostgres(DbHandle& h, const QString& section) {
+    static const QHash<QString, QString> sections = postgresSections();
+    if (!sections.contains(section)) throw DbError(QStringLiteral("No schema for %1").arg(section));
+    QStringList parts{QStringLiteral("common"), section};
+    // The password function lives in the kernel and, for the signing batch that reaches it
+    // through the contract connection, in the contract databases as well.
+    if (section != QLatin1String("pubdict")) parts << QStringLiteral("password");
+    h.begin();
+    for (const QString& part : parts) {
+        QSqlQuery q(h.db());
+        if (!q.exec(sections.value(part)))
+            throw DbError(QStringLiteral("%1 (%2 script)").arg(q.lastError().text(), part));
+    }
+    h.commit();
+}
+
 }  // namespace
 
 void applySchema(DbHandle& h, const QString& section) {
-    static const QHash<QString, QStringList> sections = schemaSections();
+    if (h.postgres()) return applyPostgres(h, section);
+    static const QHash<QString, QStringList> sections = sqliteSections();
     const QStringList statements = sections.value(section);
     if (statements.isEmpty()) throw DbError(QStringLiteral("No schema for %1").arg(section));
     h.begin();
@@ -114,12 +292,25 @@ TableWriter::TableWriter(DbHandle& h, const QString& table, const QStringList& c
     : q_(h.db()), table_(table) {
     static const QRegularExpression fixed(QStringLiteral("^\\s*char\\s*\\(\\s*(\\d+)\\s*\\)"),
                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fixedDomain(QStringLiteral("^fixchar(\\d+)$"));
     QHash<QString, int> declared;
-    QSqlQuery info = h.exec(QStringLiteral("pragma table_info(%1)").arg(table));
-    while (info.next()) {
-        const auto m = fixed.match(info.value(2).toString());
-        declared.insert(info.value(1).toString().toLower(),
-                        m.hasMatch() ? m.captured(1).toInt() : 0);
+    if (h.postgres()) {
+        QSqlQuery info = h.exec(QStringLiteral("select column_name, coalesce(domain_name, '') from "
+                                               "information_schema.columns where table_name = ? "
+                                               "and table_schema = current_schema()"),
+                                {table.toLower()});
+        while (info.next()) {
+            const auto m = fixedDomain.match(info.value(1).toString());
+            declared.insert(info.value(0).toString().toLower(),
+                            m.hasMatch() ? m.captured(1).toInt() : 0);
+        }
+    } else {
+        QSqlQuery info = h.exec(QStringLiteral("pragma table_info(%1)").arg(table));
+        while (info.next()) {
+            const auto m = fixed.match(info.value(2).toString());
+            declared.insert(info.value(1).toString().toLower(),
+                            m.hasMatch() ? m.captured(1).toInt() : 0);
+        }
     }
     for (const QString& c : columns) {
         if (!declared.contains(c.toLower()))
@@ -140,6 +331,7 @@ void TableWriter::insert(const QVariantList& values) {
                           .arg(widths_.size()));
     for (int i = 0; i < values.size(); ++i) {
         QVariant v = values.at(i);
+        // Wall-clock text: both engines store it as given, whatever the zones.
         if (v.typeId() == QMetaType::QDateTime)
             v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         else if (v.typeId() == QMetaType::QDate)

@@ -8,13 +8,27 @@
 #include "seed.h"
 
 // How the database tool reaches one database of a target and writes rows into it. The
-// engine follows the server name, as in the host record; only SQLite is served so far.
+// engine follows the server name, as in the host record: SQLite files in a folder or
+// databases on a PostgreSQL server.
 namespace corvane::seed {
 
+// Whether the target is a PostgreSQL server ("postgres://HOST[:PORT]").
+bool isPostgres(const Target& t);
 // The folder of an SQLite target ("sqlite:FOLDER" or a plain path); empty for other engines.
 QString sqliteFolder(const Target& t);
 // The file of one database of an SQLite target.
 QString sqliteFile(const Target& t, const QString& dbName);
+
+// The four database names of a target.
+QStringList databaseNames(const Target& t);
+// Which of the target's databases exist (files in the folder, databases on the server).
+QStringList existingDatabases(const Target& t);
+// PostgreSQL: creates the named databases that are missing / drops the named ones,
+// closing other sessions on them. SQLite: files appear when opened / are removed.
+void createDatabases(const Target& t, const QStringList& names);
+void dropDatabases(const Target& t, const QStringList& names);
+// PostgreSQL: a new database as a copy of another on the same server.
+void copyDatabase(const Target& t, const QString& from, const QString& to);
 
 // An open database, closed and unregistered when the handle goes.
 class DbHandle {
@@ -30,12 +44,16 @@ class DbHandle {
     void begin();
     void commit();
 
+    bool postgres() const { return postgres_; }
+
   private:
     QString connectionName_;
     QSqlDatabase db_;
+    bool postgres_ = false;
 };
 
-// Creates the tables of one kind of database: "contracts", "pubdict" or "miskernel".
+// Creates the tables (and on a server the functions) of one kind of database:
+// "contracts", "pubdict" or "miskernel".
 void applySchema(DbHandle& h, const QString& section);
 
 // One prepared insert, reused for every row. Text for char(n) columns is blank-padded to

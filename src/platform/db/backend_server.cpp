@@ -1,7 +1,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QUrl>
+#include <cstdlib>
 
 #include "platform/db/backend.h"
 #include "platform/db/catalog.h"
@@ -44,7 +48,8 @@ public:
         const QString sql = catalog().text(QStringLiteral("proc.") + name);
         QVariantMap binds;
         for (auto it = inputs.begin(); it != inputs.end(); ++it) {
-            QString k = it.key();
+            // Parameter names are found without regard to case, as on the server.
+            QString k = it.key().toLower();
             if (k.startsWith(QLatin1Char('@'))) k = k.mid(1);
             binds.insert(k, it.value());
         }
@@ -60,6 +65,28 @@ public:
     }
 };
 
+// PostgreSQL reports "ERROR:  text\n(SQLSTATE)" through the driver; the user sees the text.
+QString serverText(QString t) {
+    static const QRegularExpression severity(QStringLiteral(R"(^(ERROR|FATAL|PANIC):\s+)"));
+    static const QRegularExpression state(QStringLiteral(R"(\s*\(\w{5}\)\s*$)"));
+    t.remove(state);
+    t.remove(severity);
+    return t.trimmed();
+}
+
+QString pgError(const QSqlError& e) {
+    const QString t = serverText(e.databaseText());
+    return t.isEmpty() ? e.text() : t;
+}
+
+// A value inside a libpq connection string: single-quoted, backslash escapes.
+QString connValue(QString v) {
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    // The driver turns ";" into the option separator; keep the tag in one piece.
+    v.replace(QLatin1Char(';'), QLatin1Char(','));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
 class PostgresBackend : public ServerBackend {
 public:
     Engine engine() const override { return Engine::Postgres; }
@@ -69,33 +96,53 @@ public:
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn.sqlConnectionName());
         db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
         db.setPort(url.port(5432));
-        db.setDatabaseName(conn.param(QStringLiteral("DATABASE NAME")));
+        db.setDatabaseName(conn.param(QStringLiteral("DATABASE NAME")).trimmed());
         db.setUserName(conn.param(QStringLiteral("USER NAME")));
         db.setPassword(conn.param(QStringLiteral("PASSWORD")));
-        QString tag = hostTag(conn);
-        tag.replace(QLatin1Char('\''), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=%1").arg(tag));
-        if (!db.open()) throw DbError(db.lastError().databaseText().isEmpty()
-                                          ? db.lastError().text()
-                                          : db.lastError().databaseText());
-        run(db, QStringLiteral("SET statement_timeout = '300s'"));
-        if (conn.readOnly()) run(db, QStringLiteral("SET default_transaction_read_only = on"));
+        // The host tag is what the server lists for the client (pg_stat_activity).
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=%1")
+                                 .arg(connValue(hostTag(conn))));
+        if (!db.open()) throw DbError(pgError(db.lastError()));
+        run(db, QStringLiteral("set statement_timeout = '300s'"));
+        if (conn.readOnly()) run(db, QStringLiteral("set default_transaction_read_only = on"));
+        setClientTimeZone(db);
     }
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
         QSqlQuery q(db);
         q.prepare(QStringLiteral(
             "select column_name, data_type, character_maximum_length, is_nullable, "
-            "column_default from information_schema.columns where table_name = :t "
+            "column_default, domain_name from information_schema.columns where table_name = :t "
             "and table_schema = current_schema() order by ordinal_position"));
         q.bindValue(QStringLiteral(":t"), tableRef(table).toLower());
         if (!q.exec()) throw DbError(lastError(q));
+        static const QRegularExpression fixed(QStringLiteral(R"(^fixchar(\d+)$)"));
         QList<ColumnInfo> cols;
         while (q.next()) {
-            QString type = q.value(1).toString();
-            if (!q.value(2).isNull()) type += QStringLiteral("(%1)").arg(q.value(2).toInt());
-            if (q.value(4).toString().startsWith(QLatin1String("nextval"))) type = QStringLiteral("serial");
-            if (type == QLatin1String("double precision")) type = QStringLiteral("float");
-            ColumnInfo c = columnFromDeclaredType(q.value(0).toString(), type);
+            const QString name = q.value(0).toString();
+            const QString type = q.value(1).toString();
+            const QString domain = q.value(5).toString();
+            ColumnInfo c;
+            if (const auto m = fixed.match(domain); m.hasMatch()) {
+                // Fixed-width text: the domain names its width in GBK bytes.
+                c.name = name;
+                c.kind = ColumnKind::Text;
+                c.width = m.captured(1).toInt();
+            } else if (domain == QLatin1String("money8")) {
+                c.name = name;
+                c.kind = ColumnKind::Money;
+            } else if (q.value(4).toString().startsWith(QLatin1String("nextval"))) {
+                c = columnFromDeclaredType(name, QStringLiteral("serial"));
+            } else if (type == QLatin1String("character varying")) {
+                c = columnFromDeclaredType(
+                    name, QStringLiteral("varchar(%1)").arg(q.value(2).toInt()));
+            } else if (type == QLatin1String("character")) {
+                c = columnFromDeclaredType(name,
+                                           QStringLiteral("char(%1)").arg(q.value(2).toInt()));
+            } else if (type == QLatin1String("double precision")) {
+                c = columnFromDeclaredType(name, QStringLiteral("float"));
+            } else {
+                c = columnFromDeclaredType(name, type);
+            }
             c.required = q.value(3).toString() == QLatin1String("NO") && c.kind != ColumnKind::Serial;
             cols.append(c);
         }
@@ -115,10 +162,32 @@ public:
                                  ? sql
                                  : sql + QStringLiteral(" RETURNING ") + quoteName(serialColumn);
         QSqlQuery q(db);
-        if (!q.prepare(text)) throw DbError(lastError(q));
+        if (!q.prepare(text)) throw DbError(pgError(q.lastError()));
         bindAll(q, text, binds);
-        if (!q.exec()) throw DbError(lastError(q));
+        if (!q.exec()) throw DbError(pgError(q.lastError()));
         return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
+    }
+
+private:
+    // The driver sends date-times as UTC instants and reads timestamps as the client's
+    // local time; a session in the client's zone makes both meet the stored wall time.
+    static void setClientTimeZone(QSqlDatabase& db) {
+        const QByteArray id = QTimeZone::systemTimeZoneId();
+        QSqlQuery q(db);
+        if (!id.isEmpty() && q.prepare(QStringLiteral("select set_config('TimeZone', :z, false)"))) {
+            q.bindValue(QStringLiteral(":z"), QString::fromLatin1(id));
+            if (q.exec()) return;
+        }
+        const int offset = QDateTime::currentDateTime().offsetFromUtc();
+        QSqlQuery f(db);
+        f.prepare(QStringLiteral("select set_config('TimeZone', :z, false)"));
+        // POSIX zone names count west of Greenwich as positive.
+        f.bindValue(QStringLiteral(":z"),
+                    QStringLiteral("CLT%1%2:%3")
+                        .arg(offset > 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                        .arg(std::abs(offset) / 3600)
+                        .arg((std::abs(offset) % 3600) / 60, 2, 10, QLatin1Char('0')));
+        if (!f.exec()) throw DbError(pgError(f.lastError()));
     }
 };
 

@@ -1,0 +1,332 @@
+-- Corvane server functions for PostgreSQL, cut into sections like schema.sql. They keep
+-- the call contracts of the module's stored procedures: the client calls each through its
+-- catalog entry "proc.NAME" and reads the outputs as the columns of one row.
+
+-- @database contracts
+
+-- ---- get_next_orderno_n -------------------------------------------------------------------
+-- Number form: head letter, user code (4, blanks as "0"), a "0" standing for the 6th
+-- character until the export contract is chosen, the period group (2003 to 2009 one digit,
+-- otherwise the year's last two) and a six-digit serial.
+
+create or replace function orderno_period_group(y int) returns text
+language sql immutable as
+$$ select case when y between 2003 and 2009 then (y - 2000)::text
+               else lpad((((y % 100) + 100) % 100)::text, 2, '0') end $$;
+
+-- Highest serial of the period among the contracts or the reservations, read through the
+-- index on the part after character 6.
+create or replace function orderno_highest_serial(grp text) returns int
+language plpgsql stable as
+$$
+declare
+    lo text := grp || '000000';
+    hi text := grp || '999999';
+    pat text := '^' || grp || '[0-9]{6}$';
+    a text;
+    b text;
+begin
+    select rtrim(substr(orderno, 7)) into a from ordera
+     where rtrim(substr(orderno, 7)) between lo and hi and rtrim(substr(orderno, 7)) ~ pat
+     order by rtrim(substr(orderno, 7)) desc limit 1;
+    select rtrim(substr(orderno, 7)) into b from orderno_inuse_table
+     where rtrim(substr(orderno, 7)) between lo and hi and rtrim(substr(orderno, 7)) ~ pat
+     order by rtrim(substr(orderno, 7)) desc limit 1;
+    return greatest(coalesce(substr(a, length(grp) + 1)::int, 0),
+                    coalesce(substr(b, length(grp) + 1)::int, 0));
+end
+$$;
+
+create or replace function get_next_orderno_n(p_user_code text, p_head text,
+                                              out out_orderno text)
+language plpgsql as
+$$
+declare
+    h text := left(rtrim(coalesce(p_head, '')), 1);
+    prefix text;
+    grp text := orderno_period_group(extract(year from localtimestamp)::int);
+    n int;
+    tail text;
+begin
+    if h = '' then
+        h := 'P';
+    end if;
+    prefix := h || replace(gbk_pad(p_user_code, 4), ' ', '0');
+    -- Workstations drawing at the same moment take turns; each statement below then sees
+    -- what the one before committed.
+    perform pg_advisory_xact_lock(hashtext('corvane.get_next_orderno_n'));
+    select coalesce(max(s.serial), 0) into n from orderno_serial s where s.period = grp;
+    n := greatest(n, orderno_highest_serial(grp));
+    loop
+        n := n + 1;
+        if n >= 1000000 then
+            raise exception '合同号已用完: 期号 % 的六位序号已到 999999', grp;
+        end if;
+        tail := grp || lpad(n::text, 6, '0');
+        -- Taken whatever the 6th character of the contract or reservation.
+        exit when not exists (select 1 from ordera
+                               where rtrim(substr(orderno, 1, 5) || substr(orderno, 7)) = prefix || tail)
+              and not exists (select 1 from orderno_inuse_table
+                               where rtrim(substr(orderno, 1, 5) || substr(orderno, 7)) = prefix || tail);
+    end loop;
+    insert into orderno_serial(period, serial) values (grp, n)
+        on conflict (period) do update set serial = excluded.serial;
+    out_orderno := prefix || '0' || tail;
+    insert into orderno_inuse_table(orderno, user_code, issued)
+        values (gbk_pad(out_orderno, 16), gbk_pad(p_user_code, 4), localtimestamp(3));
+end
+$$;
+
+-- ---- order_update_compare ----------------------------------------------------------------
+
+-- A value as the change document shows it: "(空)" for nothing, numbers to 15 significant
+-- digits, text without trailing blanks, timestamps to the millisecond.
+create or replace function order_doc_shown(v jsonb, is_time boolean) returns text
+language plpgsql immutable as
+$$
+declare
+    x numeric;
+    t text;
+begin
+    if v is null or jsonb_typeof(v) = 'null' then
+        return '(空)';
+    end if;
+    if jsonb_typeof(v) = 'number' then
+        x := v::text::numeric;
+        if x = 0 then
+            return '0';
+        end if;
+        return trim_scale(round(x, 14 - floor(log(abs(x)))::int))::text;
+    end if;
+    t := rtrim(v #>> '{}');
+    if is_time and t <> '' then
+        t := to_char(t::timestamp, 'YYYY-MM-DD HH24:MI:SS.MS');
+    end if;
+    return case when t = '' then '(空)' else t end;
+end
+$$;
+
+create or replace function order_doc_same(a jsonb, b jsonb) returns boolean
+language plpgsql immutable as
+$$
+declare
+    x double precision;
+    y double precision;
+begin
+    if jsonb_typeof(a) = 'number' or jsonb_typeof(b) = 'number' then
+        if jsonb_typeof(a) = 'null' or jsonb_typeof(b) = 'null' then
+            return jsonb_typeof(a) = jsonb_typeof(b);
+        end if;
+        x := (a #>> '{}')::double precision;
+        y := (b #>> '{}')::double precision;
+        return abs(x - y) <= 1e-9 * greatest(1, abs(x), abs(y));
+    end if;
+    return rtrim(coalesce(a #>> '{}', '')) = rtrim(coalesce(b #>> '{}', ''));
+end
+$$;
+
+-- "column: old → new" for every column of tbl that differs between the two rows; the
+-- columns the signing cycle moves say nothing about the contract's terms.
+create or replace function order_doc_differences(before jsonb, now jsonb, tbl regclass)
+returns text[]
+language plpgsql stable as
+$$
+declare
+    c record;
+    a jsonb;
+    b jsonb;
+    t boolean;
+    out text[] := '{}';
+begin
+    for c in select attname::text as name, atttypid from pg_attribute
+              where attrelid = tbl and attnum > 0 and not attisdropped order by attnum loop
+        continue when c.name in ('orderno', 'backup_n', 'sign_depart_manager',
+                                 'sign_general_manager', 'sign_chairman', 'sign_checker',
+                                 'process_record', 'total_amount_sign', 'supplier_sign',
+                                 'archive_no', 'archived', 'archived_by', 'id');
+        continue when not (before ? c.name);
+        a := before -> c.name;
+        b := now -> c.name;
+        if not order_doc_same(a, b) then
+            t := c.atttypid in ('timestamp'::regtype, 'timestamptz'::regtype);
+            out := out || format('%s: %s → %s', c.name, order_doc_shown(a, t),
+                                 order_doc_shown(b, t));
+        end if;
+    end loop;
+    return out;
+end
+$$;
+
+create or replace function order_doc_line_name(r jsonb) returns text
+language sql immutable as
+$$ select '第' || (r ->> 'sequence') || '行 ' || order_doc_shown(r -> 'goodno', false) $$;
+
+create or replace function order_update_compare(p_update_numc text, p_user_name text,
+                                                p_apply_to_depart_manager text,
+                                                p_apply_to_general_manager text,
+                                                p_apply_to_on_duty text,
+                                                p_valid_contract text default null)
+returns int
+language plpgsql as
+$$
+declare
+    no text := rtrim(coalesce(p_update_numc, ''));
+    who text := rtrim(coalesce(p_user_name, ''));
+    manager boolean := upper(trim(coalesce(p_apply_to_depart_manager, ''))) = 'Y';
+    general boolean := upper(trim(coalesce(p_apply_to_general_manager, ''))) = 'Y';
+    on_duty boolean := upper(trim(coalesce(p_apply_to_on_duty, ''))) = 'Y';
+    letter text;
+    ts timestamp(3) := localtimestamp(3);
+    header jsonb;
+    archived jsonb;
+    a int;
+    applied text[] := '{}';
+    doc text[];
+    head text[];
+    lines text[] := '{}';
+    old_line jsonb;
+    cur_line jsonb;
+    d text[];
+begin
+    select to_jsonb(h) into header from ordera h where rtrim(h.orderno) = no;
+    if no = '' or header is null then
+        raise exception '收购合同 % 不存在', no;
+    end if;
+    letter := case when manager and (general or on_duty) then 'Z'
+                   when manager then 'W'
+                   when general or on_duty then 'X'
+                   else ' ' end;
+    if manager then applied := applied || '部门经理'::text; end if;
+    if general then applied := applied || '分管总经理(总经理)'::text; end if;
+    if on_duty then applied := applied || '总经理(董事长)'::text; end if;
+    doc := array['收购合同更改书', '合同号: ' || no, '申请人: ' || who,
+                 '时间: ' || to_char(ts, 'YYYY-MM-DD HH24:MI:SS.MS'),
+                 '申请签字: ' || case when cardinality(applied) = 0 then '无'
+                                     else array_to_string(applied, '、') end];
+
+    select max(archive_no) into a from backup_ordera where rtrim(orderno) = no;
+    if a is null then
+        doc := doc || '首次申请签字，没有存档可比较。'::text;
+    else
+        select to_jsonb(b) into archived from backup_ordera b
+         where rtrim(b.orderno) = no and b.archive_no = a;
+        doc := doc || format('与第%s次存档(%s, %s)相比:', a,
+                             order_doc_shown(archived -> 'archived', true),
+                             order_doc_shown(archived -> 'archived_by', false));
+        head := order_doc_differences(archived, header, 'ordera'::regclass);
+        -- Lines are matched by their id: gone, new, or changed.
+        for old_line in select to_jsonb(b) from backup_orderb b
+                         where rtrim(b.orderno) = no and b.archive_no = a order by b.sequence loop
+            if not exists (select 1 from orderb l where rtrim(l.orderno) = no
+                              and old_line ->> 'id' is not null
+                              and l.id = (old_line ->> 'id')::int) then
+                lines := lines || ('删除 ' || order_doc_line_name(old_line));
+            end if;
+        end loop;
+        for cur_line in select to_jsonb(l) from orderb l
+                         where rtrim(l.orderno) = no order by l.sequence loop
+            select to_jsonb(b) into old_line from backup_orderb b
+             where rtrim(b.orderno) = no and b.archive_no = a
+               and b.id = (cur_line ->> 'id')::int
+             limit 1;
+            if old_line is null then
+                lines := lines || ('新增 ' || order_doc_line_name(cur_line));
+            else
+                d := order_doc_differences(old_line, cur_line, 'orderb'::regclass);
+                if cardinality(d) > 0 then
+                    lines := lines || format('更改 %s: %s', order_doc_line_name(cur_line),
+                                             array_to_string(d, '; '));
+                end if;
+            end if;
+        end loop;
+        if cardinality(head) = 0 and cardinality(lines) = 0 then
+            doc := doc || '内容没有变化。'::text;
+        end if;
+        if cardinality(head) > 0 then
+            doc := doc || '表头:'::text || head;
+        end if;
+        if cardinality(lines) > 0 then
+            doc := doc || '明细:'::text || lines;
+        end if;
+    end if;
+
+    update ordera set backup_n = letter where rtrim(orderno) = no;
+    insert into order_change_document(orderno, created, user_name, backup_n, archive_no, document)
+        values (gbk_pad(no, 16), ts, who, letter, a, array_to_string(doc, chr(13) || chr(10)));
+    return 0;
+end
+$$;
+
+-- ---- order_update_archieve ---------------------------------------------------------------
+
+create or replace function order_update_archieve(p_update_numc text, p_user_name text)
+returns int
+language plpgsql as
+$$
+declare
+    no text := rtrim(coalesce(p_update_numc, ''));
+    who text := rtrim(coalesce(p_user_name, ''));
+    ts timestamp(3) := localtimestamp(3);
+    a int;
+begin
+    if no = '' or not exists (select 1 from ordera where rtrim(orderno) = no) then
+        raise exception '收购合同 % 不存在', no;
+    end if;
+    select coalesce(max(archive_no), 0) + 1 into a from backup_ordera where rtrim(orderno) = no;
+    insert into backup_ordera(orderno, numc, trade_method, depart, saler, inputer, inputdate,
+                              sign_site, signdate, supplier, telephone, fax, total_quantity,
+                              total_amount, comments, IsDrawback, total_drawback_Amount,
+                              backup_n, sign_depart_manager, sign_general_manager,
+                              general_terms, complete, process_record, sign_checker,
+                              total_amount_sign, supplier_sign, sign_chairman,
+                              archive_no, archived, archived_by)
+    select orderno, numc, trade_method, depart, saler, inputer, inputdate, sign_site, signdate,
+           supplier, telephone, fax, total_quantity, total_amount, comments, IsDrawback,
+           total_drawback_Amount, backup_n, sign_depart_manager, sign_general_manager,
+           general_terms, complete, process_record, sign_checker, total_amount_sign,
+           supplier_sign, sign_chairman, a, ts, who
+      from ordera where rtrim(orderno) = no;
+    insert into backup_orderb(orderno, goodno, IsPrint_Goodno, sequence, chinese_description,
+                              quantity, unit, price, amount, hscode, drawback_rate, comments,
+                              CommentsNoPrint, id, IsPrint_quantity, archive_no)
+    select orderno, goodno, IsPrint_Goodno, sequence, chinese_description, quantity, unit,
+           price, amount, hscode, drawback_rate, comments, CommentsNoPrint, id,
+           IsPrint_quantity, a
+      from orderb where rtrim(orderno) = no order by sequence;
+    -- Same log line form as a signature: "!yyyy.mm.dd,name, action" ended by a CR.
+    update ordera
+       set sign_depart_manager = null, sign_general_manager = null, sign_chairman = null,
+           sign_checker = null, backup_n = ' ',
+           process_record = coalesce(process_record, ' ') || '!' || to_char(ts, 'YYYY.MM.DD')
+                            || ',' || who || ', 更改' || chr(13)
+     where rtrim(orderno) = no;
+    return 0;
+end
+$$;
+
+-- @database password
+
+-- The number kept in users.sign_password for a typed signature password: SHA-256 of the
+-- number's decimal text, first four bytes big-endian, sign bit cleared. Kept in the kernel
+-- and, for calls through the contract connection, in the contract databases too.
+create or replace function get_password_display(p_password text, out i int)
+language plpgsql immutable as
+$$
+declare
+    t text := btrim(coalesce(p_password, ''), E' \t\n\r\f\v');
+    n bigint;
+    d bytea;
+begin
+    if t !~ '^[+-]?[0-9]+$' then
+        raise exception '签字密码必须是整数';
+    end if;
+    begin
+        n := t::bigint;
+    exception when numeric_value_out_of_range then
+        raise exception '签字密码必须是整数';
+    end;
+    d := sha256(convert_to(n::text, 'UTF8'));
+    i := ((get_byte(d, 0)::bigint << 24) | (get_byte(d, 1)::bigint << 16)
+          | (get_byte(d, 2)::bigint << 8) | get_byte(d, 3)::bigint) & 2147483647;
+end
+$$;

@@ -1,0 +1,344 @@
+-- Corvane PostgreSQL schema.
+--
+-- Cut into sections by "-- @database NAME" lines: "common" runs first on every database,
+-- "contracts" on the current and the history contract database, "pubdict" and
+-- "miskernel" on theirs. The tool sends each section as one script, so statements may
+-- span lines and function bodies may hold ";".
+--
+-- Fixed-width text is a varchar domain named fixcharN: N is the width in GBK bytes (a
+-- character outside ASCII counts two), which the client reads from the domain name to
+-- pad values as SQL Server's char(N) keeps them. char(N) is not used because PostgreSQL
+-- pads it by characters and drops its trailing blanks in "||" and in comparisons with
+-- text. Comparisons trim trailing blanks on both sides; the indexes that serve look-ups
+-- are built on the same rtrim() expressions.
+
+-- @database common
+
+-- Bytes a text takes in GBK, counted as the client counts them.
+create or replace function gbk_width(v text) returns int
+language sql immutable strict parallel safe as
+$$ select length(v) + length(regexp_replace(v, '[\u0001-\u007f]', '', 'g')) $$;
+
+-- The text blank-padded to width GBK bytes, cut (never inside a character) when longer.
+create or replace function gbk_pad(v text, width int) returns text
+language plpgsql immutable parallel safe as
+$$
+declare
+    r text := coalesce(v, '');
+begin
+    while gbk_width(r) > width loop
+        r := left(r, -1);
+    end loop;
+    return r || repeat(' ', width - gbk_width(r));
+end
+$$;
+
+do $$
+declare
+    w int;
+begin
+    foreach w in array array[1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 30, 40, 60, 80, 100] loop
+        if not exists (select 1 from pg_type where typname = 'fixchar' || w) then
+            execute format('create domain fixchar%s as varchar(%s) check (gbk_width(value) <= %s)',
+                           w, w, w);
+        end if;
+    end loop;
+    if not exists (select 1 from pg_type where typname = 'money8') then
+        -- Amounts are read and written by the client as doubles, unrounded.
+        create domain money8 as double precision;
+    end if;
+end
+$$;
+
+-- @database contracts
+
+create table if not exists ordera (
+    orderno fixchar16 not null,
+    numc fixchar16 not null,
+    trade_method fixchar10,
+    depart fixchar2,
+    saler fixchar4,
+    inputer fixchar4,
+    inputdate timestamp(3),
+    sign_site fixchar20,
+    signdate timestamp(3),
+    supplier fixchar5,
+    telephone varchar(40),
+    fax varchar(40),
+    total_quantity double precision,
+    total_amount money8,
+    comments text,
+    IsDrawback fixchar1,
+    total_drawback_Amount money8,
+    backup_n fixchar1,
+    sign_depart_manager fixchar4,
+    sign_general_manager fixchar4,
+    general_terms text,
+    complete fixchar1,
+    process_record text,
+    sign_checker fixchar4,
+    total_amount_sign money8,
+    supplier_sign fixchar5,
+    sign_chairman fixchar4
+);
+create unique index if not exists ordera_orderno on ordera(orderno);
+create unique index if not exists ordera_orderno_trim on ordera(rtrim(orderno));
+-- The number without its 6th character (which follows the export contract) and the period
+-- part alone: the number function looks both up.
+create index if not exists ordera_orderno_no6 on ordera(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
+create index if not exists ordera_orderno_tail on ordera(rtrim(substr(orderno, 7)));
+create index if not exists ordera_saler on ordera(rtrim(saler));
+create index if not exists ordera_depart on ordera(rtrim(depart));
+create index if not exists ordera_numc on ordera(rtrim(numc));
+
+create table if not exists orderb (
+    orderno fixchar16 not null,
+    goodno fixchar20 not null,
+    IsPrint_Goodno fixchar1,
+    sequence int not null,
+    chinese_description varchar(100),
+    quantity double precision,
+    unit fixchar5,
+    price double precision,
+    amount money8,
+    hscode fixchar16,
+    drawback_rate double precision,
+    comments text,
+    CommentsNoPrint text,
+    id serial primary key,
+    IsPrint_quantity fixchar1
+);
+create index if not exists orderb_orderno_sequence on orderb(orderno, sequence);
+create index if not exists orderb_orderno_trim on orderb(rtrim(orderno), sequence);
+
+-- Archived copies taken before an amendment; a contract may be archived several times,
+-- archive_no counts them per contract.
+create table if not exists backup_ordera (
+    orderno fixchar16 not null,
+    numc fixchar16 not null,
+    trade_method fixchar10,
+    depart fixchar2,
+    saler fixchar4,
+    inputer fixchar4,
+    inputdate timestamp(3),
+    sign_site fixchar20,
+    signdate timestamp(3),
+    supplier fixchar5,
+    telephone varchar(40),
+    fax varchar(40),
+    total_quantity double precision,
+    total_amount money8,
+    comments text,
+    IsDrawback fixchar1,
+    total_drawback_Amount money8,
+    backup_n fixchar1,
+    sign_depart_manager fixchar4,
+    sign_general_manager fixchar4,
+    general_terms text,
+    complete fixchar1,
+    process_record text,
+    sign_checker fixchar4,
+    total_amount_sign money8,
+    supplier_sign fixchar5,
+    sign_chairman fixchar4,
+    archive_no int not null,
+    archived timestamp(3),
+    archived_by varchar(20)
+);
+create unique index if not exists backup_ordera_key on backup_ordera(rtrim(orderno), archive_no);
+
+create table if not exists backup_orderb (
+    orderno fixchar16 not null,
+    goodno fixchar20 not null,
+    IsPrint_Goodno fixchar1,
+    sequence int not null,
+    chinese_description varchar(100),
+    quantity double precision,
+    unit fixchar5,
+    price double precision,
+    amount money8,
+    hscode fixchar16,
+    drawback_rate double precision,
+    comments text,
+    CommentsNoPrint text,
+    id int,
+    IsPrint_quantity fixchar1,
+    archive_no int not null
+);
+create index if not exists backup_orderb_key on backup_orderb(rtrim(orderno), archive_no, sequence);
+
+-- Export sales contracts: owned by the export module, read here.
+create table if not exists contracta (
+    numc fixchar16 not null,
+    saler fixchar4,
+    depart fixchar2,
+    trade_method fixchar10,
+    tel fixchar20,
+    fax fixchar20,
+    isdrawback fixchar1,
+    isprint_goodno fixchar1,
+    customer varchar(60),
+    signdate timestamp(3)
+);
+create unique index if not exists contracta_numc on contracta(rtrim(numc));
+create index if not exists contracta_saler on contracta(rtrim(saler));
+create index if not exists contracta_depart on contracta(rtrim(depart));
+
+create table if not exists contractb (
+    numc fixchar16 not null,
+    goodno fixchar20 not null,
+    chinese_description fixchar100,
+    quantity double precision,
+    unit fixchar5,
+    buy_price double precision,
+    hscode fixchar16,
+    drawback_rate double precision,
+    Isprint_quantity fixchar1,
+    sequence int,
+    comments text
+);
+create index if not exists contractb_numc on contractb(rtrim(numc), sequence);
+
+-- Numbers issued and not yet saved.
+create table if not exists orderno_inuse_table (
+    orderno fixchar16 not null,
+    user_code fixchar4,
+    issued timestamp(3)
+);
+create unique index if not exists orderno_inuse_orderno on orderno_inuse_table(rtrim(orderno));
+create index if not exists orderno_inuse_no6 on orderno_inuse_table(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
+create index if not exists orderno_inuse_tail on orderno_inuse_table(rtrim(substr(orderno, 7)));
+
+-- Highest serial ever issued per period group, so that a number whose contract was
+-- deleted is not issued a second time.
+create table if not exists orderno_serial (
+    period varchar(2) not null primary key,
+    serial int not null
+);
+
+-- Change documents written when signatures are applied for.
+create table if not exists order_change_document (
+    id serial primary key,
+    orderno fixchar16 not null,
+    created timestamp(3),
+    user_name varchar(20),
+    backup_n fixchar1,
+    archive_no int,
+    document text
+);
+create index if not exists order_change_document_orderno on order_change_document(rtrim(orderno), id);
+
+-- The MIS message board.
+create table if not exists bbs (
+    id serial primary key,
+    title varchar(200),
+    fromwho fixchar4,
+    content varchar(200),
+    sendtime timestamp(3),
+    userid varchar(255),
+    alluser fixchar1
+);
+
+-- @database pubdict
+
+create table if not exists units (
+    code fixchar5 not null,
+    name fixchar20,
+    namee fixchar30,
+    nameesingle fixchar20
+);
+create unique index if not exists units_code on units(rtrim(code));
+
+create table if not exists hscode (
+    code fixchar16 not null,
+    name varchar(84),
+    drawback_rate double precision
+);
+create unique index if not exists hscode_code on hscode(rtrim(code));
+
+create table if not exists trade_method (
+    code fixchar10 not null,
+    name fixchar40,
+    numc_prefix fixchar3,
+    trade_attribute fixchar1
+);
+create unique index if not exists trade_method_code on trade_method(rtrim(code));
+
+create table if not exists running_parameter (
+    code fixchar30 not null,
+    value double precision,
+    textvalue fixchar80,
+    note fixchar60
+);
+create unique index if not exists running_parameter_code on running_parameter(rtrim(code));
+
+create table if not exists document_notes (
+    code fixchar10 not null,
+    note text,
+    site fixchar10
+);
+
+create table if not exists factory (
+    code fixchar5 not null,
+    name fixchar40,
+    departcode fixchar10
+);
+create unique index if not exists factory_code on factory(code);
+
+create table if not exists corp_set (
+    order_tax fixchar30,
+    code fixchar1,
+    name_ch fixchar60,
+    name_en fixchar80,
+    addr_ch fixchar60,
+    addr_en fixchar80,
+    order_bank fixchar60,
+    account text,
+    zip fixchar6,
+    present fixchar8,
+    name_simple fixchar20,
+    custom_code fixchar16,
+    corp_code fixchar1,
+    tel fixchar30,
+    is_default fixchar1,
+    order_name fixchar60,
+    pay_default fixchar1
+);
+
+create table if not exists User_sign_picture (
+    code fixchar4 not null,
+    sign_picture bytea
+);
+create unique index if not exists User_sign_picture_code on User_sign_picture(rtrim(code));
+
+-- @database miskernel
+
+create table if not exists users (
+    UserID fixchar4 not null,
+    UserName fixchar10,
+    PassWord fixchar10,
+    Dept fixchar2,
+    classId fixchar1,
+    default_access_range fixchar1,
+    default_access_object fixchar4,
+    default_access_action fixchar1,
+    default_no fixchar1,
+    run_expense_rate1 double precision,
+    run_expense_rate2 double precision,
+    Title fixchar12,
+    EName fixchar20,
+    Email fixchar40,
+    Tel fixchar20,
+    Fax fixchar20,
+    Notes fixchar40,
+    sign_password int
+);
+create unique index if not exists users_userid on users(rtrim(UserID));
+create index if not exists users_userid_order on users(UserID);
+
+create table if not exists dept (
+    DeptId fixchar2 not null,
+    deptname fixchar20,
+    classid fixchar1
+);
+create unique index if not exists dept_deptid on dept(rtrim(DeptId));
