@@ -119,6 +119,7 @@ TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
     ASSERT_EQ(tbA.recordCount(), 1);
     const QString orderno = tbA.field(QStringLiteral("orderno")).text();
     const QString telephone = tbA.field(QStringLiteral("telephone")).text();
+    mainState().input_enabled = true;  // a contract open for input
     tbA.edit();
     tbA.setValue(QStringLiteral("telephone"), QStringLiteral("0000-0000000"));
 

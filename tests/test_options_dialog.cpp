@@ -258,6 +258,7 @@ TEST_F(OptionsDialog, RefusalKeepsTheDialogOpenAndLeavingRestoresTheRecord) {
 TEST_F(OptionsDialog, RefusedWhileTheHeaderIsEdited) {
     start(QStringLiteral("****CW"));
     ASSERT_EQ(dm().tbA.recordCount(), 1);
+    mainState().input_enabled = true;  // a contract open for input
     dm().tbA.edit();
     clickToolbar("ToolbarButton973");
     EXPECT_EQ(dialogs.texts(QStringLiteral("info")),

@@ -41,11 +41,14 @@ void Module::btViewHistoryClick() {
     }
     TMain_state& st = mainState();
     st.view_history = st.view_history == 1 ? 0 : 1;
-    // The hint names the view the next click leads to.
-    if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory"))
-        b->setToolTip(st.view_history == 1 ? QStringLiteral("查看当前库")
-                                           : QStringLiteral("查看历史库"));
+    showHistoryHint();
     restart();
+}
+
+void Module::showHistoryHint() {
+    if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory"))
+        b->setToolTip(mainState().view_history == 1 ? QStringLiteral("查看当前库")
+                                                    : QStringLiteral("查看历史库"));
 }
 
 void Module::ToolbarButton973Click() {

@@ -149,6 +149,8 @@ void Module::dllmain(const Tdll_para* para) {
         hostRecord() = local;
         applyModuleRights(hostRecord());
         prInitialglobalVar();
+        // A new run starts in the current view, whatever view the last run ended in.
+        showHistoryHint();
         fmPrint_ = std::make_unique<TfmPrint>(fmdata_);
         prBtStartDll();
         splash_.reset();

@@ -78,6 +78,8 @@ class Module : public QObject {
     void disconnectAll();
     // Enables the restart commands of the main window's toolbar and hooks them up.
     void wireLibraryCommands();
+    // The history switch's hint names the view it leads to.
+    void showHistoryHint();
 
     DataModule* fmdata_ = nullptr;
     TfmMain* fmMain_ = nullptr;
