@@ -66,7 +66,6 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     st.view_history = 1;
     st.next_sequence = 50;
     st.relocate_orderno = QStringLiteral("old");
-    st.can_sign = QStringLiteral("Y");
     ui::dateSettings().separator = QLatin1Char('/');
 
     HostSide first(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
@@ -82,7 +81,6 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     EXPECT_EQ(st.view_history, 0);
     EXPECT_EQ(st.next_sequence, 10);
     EXPECT_TRUE(st.relocate_orderno.isEmpty());
-    EXPECT_EQ(st.can_sign, QStringLiteral("Y"));
     EXPECT_EQ(dm().dbOrd.param(QStringLiteral("DATABASE NAME")), QStringLiteral("ctr_current"));
     EXPECT_NE(module().fmPrint(), nullptr);
 

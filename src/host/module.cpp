@@ -149,6 +149,10 @@ void Module::dllmain(const Tdll_para* para) {
         hostRecord() = local;
         applyModuleRights(hostRecord());
         prInitialglobalVar();
+        // A new run's key list must not depend on the scope another run left behind: an
+        // unknown scope letter at its first opening lists the whole library.
+        mainState().key_where.clear();
+        mainState().key_binds.clear();
         // A new run starts in the current view, whatever view the last run ended in.
         showHistoryHint();
         fmPrint_ = std::make_unique<TfmPrint>(fmdata_);
