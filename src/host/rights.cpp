@@ -53,13 +53,20 @@ bool fcSignRight(const HostRecord& rec) {
     const QString rights = rec.rights();
     if (rights.contains(QStringLiteral("****CN"))) return true;
     const QString scope = rec.scope();
-    if (scope == QLatin1String("D")) return managerFor(rights, trimmedOf(rec.scope_code()).left(2), rec);
+    if (scope == QLatin1String("D"))
+        return managerFor(rights, trimmedOf(rec.scope_code()).left(2), rec);
     if (scope == QLatin1String("S")) return managerFor(rights, rec.saler_depart().left(2), rec);
     return false;
 }
 
-bool fcIsChecker() { return hostRecord().rights().contains(QStringLiteral("****CH")); }
-bool fcIsGeneralManager() { return hostRecord().rights().contains(QStringLiteral("****GM")); }
-bool fcIsChairman() { return hostRecord().rights().contains(QStringLiteral("**GMGM")); }
+bool fcIsChecker() {
+    return hostRecord().rights().contains(QStringLiteral("****CH"));
+}
+bool fcIsGeneralManager() {
+    return hostRecord().rights().contains(QStringLiteral("****GM"));
+}
+bool fcIsChairman() {
+    return hostRecord().rights().contains(QStringLiteral("**GMGM"));
+}
 
 }  // namespace corvane::host
