@@ -17,6 +17,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     TbB.setTableName(QStringLiteral("dbo.orderb"));
     TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
     TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+    registerHeaderRules();
 }
 
 void DataModule::prReleaseOrderno() {
@@ -33,7 +34,8 @@ double DataModule::fGet_Parameter_value(const QString& code) {
                     .compare(code, Qt::CaseInsensitive) != 0)
                 continue;
             bool ok = false;
-            const double d = qrParameter.rowValue(row, valueField).toString().trimmed().toDouble(&ok);
+            const double d =
+                qrParameter.rowValue(row, valueField).toString().trimmed().toDouble(&ok);
             return ok ? d : 0.0;
         }
     }

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 
+#include "data/contract_view.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -13,7 +14,7 @@ namespace corvane {
 // under their own name when they open.
 class DataModule : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataModule(QObject* parent = nullptr);
 
     db::Connection dbOrd{QStringLiteral("dbOrd")};
@@ -50,6 +51,30 @@ public:
     // Value of a run-time parameter of qrParameter (code compared without case); 0 after
     // telling the user when the code is not set. An empty value is 0 without a word.
     double fGet_Parameter_value(const QString& code);
+
+    // The window the rules show the contract in; none while the rules run on their own.
+    void setView(ContractView* view) { view_ = view; }
+    ContractView* view() const { return view_; }
+
+    // Header display rules: captions, names and the input lock of the contract shown.
+    void tbAAfterOpen();
+    void tbABeforeClose();
+    void tbAAfterScroll();
+    void qrKeyAfterOpen();
+    // The user's name, or "无此人:" and the code when no user has it.
+    QString fcUserName(const QString& code);
+    // Moves qrUsers to the user with this code (without regard to case).
+    bool fcLocateUser(const QString& code);
+
+    // The input lock refuses a change where it starts: throws db::AbortError while
+    // input_enabled is false.
+    static void requireInputEnabled();
+
+  private:
+    void registerHeaderRules();
+    void prset_input_readonly(bool lock);
+
+    ContractView* view_ = nullptr;
 };
 
 }  // namespace corvane

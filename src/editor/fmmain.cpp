@@ -1,11 +1,35 @@
 #include "editor/fmmain.h"
 
 #include <QCloseEvent>
+#include <QListView>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/rights.h"
+#include "platform/db/gbk.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
 #include "ui_fmmain.h"
+
+using corvane::db::Dataset;
+using corvane::ui::DbNavigator;
+using corvane::ui::GridColumn;
+namespace host = corvane::host;
+
+namespace {
+
+const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+const QStringList kYesNo = {QStringLiteral("Y"), QStringLiteral("N")};
+
+// Grey and out of the Tab order, but still typed into (the tax refund rate of a line).
+void greyAndSkipped(QWidget* w) {
+    corvane::ui::makeGreyReadOnly(w);
+}
+
+}  // namespace
 
 TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -16,15 +40,393 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(780, 560);
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    ui->PanelB->hide();
+    ui->pl2_Ord->hide();
+    ui->PanelInsert->hide();
+    ui->Calendar1_Ord->setSelectedDate(QDate::currentDate());
+
     // The key selector lies over the placeholder at the toolbar's left end.
+    ui->vwKey->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui->vwKey->setStyleSheet(QStringLiteral("QComboBox#vwKey { background: #ffffe1; }"));
+    if (auto* list = qobject_cast<QListView*>(ui->vwKey->view())) list->setUniformItemSizes(true);
     ui->vwKey->raise();
-    connect(ui->spExit, &QToolButton::clicked, this, &TfmMain::spExitClick);
+
+    ui->DBNavigator971->setButtons({{DbNavigator::Insert, QStringLiteral("新合同")},
+                                    {DbNavigator::Delete, QStringLiteral("删除合同")},
+                                    {DbNavigator::Post, QStringLiteral("合同存盘")},
+                                    {DbNavigator::Cancel, QStringLiteral("废除合同操作")}});
+    ui->DBNavigator3->setButtons({{DbNavigator::First, QStringLiteral("第一个货号")},
+                                  {DbNavigator::Prior, QStringLiteral("上一个货号")},
+                                  {DbNavigator::Next, QStringLiteral("下一个货号")},
+                                  {DbNavigator::Last, QStringLiteral("最后一个货号")}});
+    ui->DBNavigator4->setButtons({{DbNavigator::Insert, QStringLiteral("增加货号")},
+                                  {DbNavigator::Delete, QStringLiteral("删除货号")},
+                                  {DbNavigator::Cancel, QStringLiteral("废除货号操作")}});
+    ui->DBNavigator4->setAction(DbNavigator::Insert, [this] { DBNavigator4BeforeAction(); });
+
+    ui->dbedKey->setReadOnly(true);
+    for (corvane::ui::DbEdit* e :
+         {ui->DBEdit2, ui->DBEdit22, ui->DBEdit3, ui->DBEdit1, ui->DBAmount})
+        e->setGreyReadOnly(true);
+    greyAndSkipped(ui->DBEdit38);
+    ui->DBEdNumg->setUpperCase(true);
+    ui->DBEdit31->setUpperCase(true);
+    ui->dbQuantity->setMaxLength(10);
+    ui->Dbprice->setMaxLength(10);
+    ui->DBComboBox4->setValues(kYesNo);
+    ui->DBComboBox2->setValues(kYesNo);
+    ui->DBComboBox5->setValues(kYesNo);
+    ui->DBCheckBox1->setValues(QStringLiteral("1"), QStringLiteral("0"));
+    ui->DBMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui->DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui->DBMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    for (corvane::ui::DbMemo* m : {ui->DBMemo7, ui->DBMemo2}) m->setGreyReadOnly(true);
+    ui->DBMemo5->setReadOnly(true);
+    ui->dbgrid1->setGreyBackground();
+    ui->DBGrid3->setGreyBackground();
+    QPalette yellow = ui->lb17_Ord->palette();
+    yellow.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe1));
+    ui->lb17_Ord->setPalette(yellow);
+
+    if (dm) {
+        bindHeader();
+        bindLines();
+        bindNotesAndPanels();
+        bindKeySelector();
+        dm->setView(this);
+    }
+    connectCommands();
     corvane::ui::installEnterAsTab(this);
 }
 
-TfmMain::~TfmMain() = default;
+TfmMain::~TfmMain() {
+    if (dm && dm->view() == this) dm->setView(nullptr);
+}
 
-void TfmMain::prSetControlState() {}
+void TfmMain::bindHeader() {
+    Dataset* a = &dm->tbA;
+    ui->DBNavigator971->setDataset(a);
+    ui->dbedKey->setField(a, QStringLiteral("orderno"));
+    ui->DBLookupComboBox1->setField(a, QStringLiteral("numc"));
+    ui->DBLookupComboBox1->setList(&dm->QrSourceNo, QStringLiteral("numc"), QStringLiteral("numc"));
+    ui->DBLookupComboBox1->setDropDown(14);
+    ui->dbTradeMethod->setField(a, QStringLiteral("trade_method"));
+    ui->dbTradeMethod->setList(&dm->qrtrade_method, QStringLiteral("code"), QStringLiteral("list"));
+    ui->dbTradeMethod->setDropDown(14, 250);
+    ui->DBEdit29->setField(a, QStringLiteral("sign_site"));
+    ui->DBEdSignDate->setField(a, QStringLiteral("signdate"));
+    ui->dblkbuyer->setField(a, QStringLiteral("supplier"));
+    ui->dblkbuyer->setList(&dm->qrFactory, QStringLiteral("code"), QStringLiteral("list"));
+    ui->dblkbuyer->setDropDown(14);
+    ui->DBEdit32->setField(a, QStringLiteral("fax"));
+    ui->DBEdit33->setField(a, QStringLiteral("telephone"));
+    ui->DBComboBox4->setField(a, QStringLiteral("IsDrawback"));
+    ui->DBCheckBox1->setField(a, QStringLiteral("complete"));
+    ui->DBEdit2->setField(a, QStringLiteral("total_quantity"));
+    ui->DBEdit22->setField(a, QStringLiteral("total_amount"));
+    ui->DBEdit3->setField(a, QStringLiteral("total_drawback_Amount"));
+    ui->DBEdit1->setField(a, QStringLiteral("inputdate"));
+    ui->DBMemo3->setField(a, QStringLiteral("comments"));
+    ui->DBMemo4->setField(a, QStringLiteral("general_terms"));
+    ui->DBMemo5->setField(a, QStringLiteral("process_record"));
+}
+
+void TfmMain::bindLines() {
+    Dataset* b = &dm->TbB;
+    ui->DBNavigator3->setDataset(b);
+    ui->DBNavigator4->setDataset(b);
+    ui->dbgrid1->setDataset(b);
+    ui->dbgrid1->setColumns({
+        {QStringLiteral("sequence"), QStringLiteral("序号"), 35, true, true, {}},
+        {QStringLiteral("goodno"), QStringLiteral("货号"), 127, true, true, {}},
+        {QStringLiteral("chinese_description"), QStringLiteral("中文品名"), 200, true, false, {}},
+        {QStringLiteral("quantity"), QStringLiteral("数量"), 72, true, true, {}},
+        {QStringLiteral("unit"), QStringLiteral("单位"), 37, false, false, {}},
+        {QStringLiteral("price"), QStringLiteral("单价"), -1, true, true, {}},
+        {QStringLiteral("amount"), QStringLiteral("金额"), 64, false, false, {}},
+        {QStringLiteral("IsPrint_Goodno"), QStringLiteral("打印货号"), -1, true, true, kYesNo},
+        {QStringLiteral("IsPrint_quantity"), QStringLiteral("打印数量"), -1, true, false, {}},
+        {QStringLiteral("drawback_rate"), QStringLiteral("退税率"), 64, false, false, {}},
+        {QStringLiteral("hscode"), QStringLiteral("海关编码"), 99, false, false, {}},
+    });
+    ui->DBEdNumg->setField(b, QStringLiteral("GoodNo"));
+    ui->dbedSequence->setField(b, QStringLiteral("sequence"));
+    ui->DBComboBox2->setField(b, QStringLiteral("IsPrint_Goodno"));
+    ui->dblkCommNo->setField(b, QStringLiteral("hscode"));
+    ui->dblkCommNo->setList(&dm->qrHscode, QStringLiteral("code"), QStringLiteral("list"));
+    ui->dblkCommNo->setDropDown(18, 500);
+    ui->DBEdit31->setField(b, QStringLiteral("chinese_description"));
+    ui->dbQuantity->setField(b, QStringLiteral("Quantity"));
+    ui->dblkUnit->setField(b, QStringLiteral("Unit"));
+    ui->dblkUnit->setList(&dm->qrUnit, QStringLiteral("Code"), QStringLiteral("list"));
+    ui->dblkUnit->setDropDown(10);
+    ui->DBComboBox5->setField(b, QStringLiteral("IsPrint_Quantity"));
+    ui->Dbprice->setField(b, QStringLiteral("price"));
+    ui->DBAmount->setField(b, QStringLiteral("amount"));
+    ui->DBEdit38->setField(b, QStringLiteral("drawback_rate"));
+    ui->DBMemo1->setField(b, QStringLiteral("Comments"));
+}
+
+void TfmMain::bindNotesAndPanels() {
+    ui->DBGrid3->setDataset(&dm->qrNotes);
+    ui->DBGrid3->setColumns(
+        {{QStringLiteral("code"), QStringLiteral("常用信息代码"), 120, false, false, {}}});
+    ui->DBMemo7->setField(&dm->qrNotes, QStringLiteral("note"));
+    ui->DBGrid5->setDataset(&dm->QrS_Detail);
+    ui->DBGrid5->setColumns({
+        {QStringLiteral("sequence"), QStringLiteral("序号"), 39, false, false, {}},
+        {QStringLiteral("goodno"), QStringLiteral("外销合同中货号"), 120, false, false, {}},
+        {QStringLiteral("quantity"), QStringLiteral("数量"), 60, false, false, {}},
+        {QStringLiteral("buy_price"), QStringLiteral("预估价"), -1, false, false, {}},
+        {QStringLiteral("unit"), QStringLiteral("单位"), 64, false, false, {}},
+        {QStringLiteral("chinese_description"), QStringLiteral("中文品名"), 200, false, false, {}},
+        {QStringLiteral("hscode"), QStringLiteral("海关编码"), 64, false, false, {}},
+        {QStringLiteral("drawback_rate"), QStringLiteral("退税率"), 64, false, false, {}},
+    });
+    ui->DBMemo2->setField(&dm->QrS_Detail, QStringLiteral("comments"));
+}
+
+void TfmMain::bindKeySelector() {
+    keyModel = new corvane::ui::DatasetListModel(this);
+    // The window rebuilds the entries itself, so the rebuild and the re-selection happen
+    // together and the selector's own change signal does not move the key list back.
+    keyModel->setDataset(&dm->qrKey, QStringLiteral("orderno_list"), false);
+    ui->vwKey->setModel(keyModel);
+    connect(&dm->qrKey, &Dataset::dataReset, this, &TfmMain::keyListReset);
+    connect(&dm->qrKey, &Dataset::currentChanged, this, &TfmMain::keyListMoved);
+    connect(ui->vwKey, &QComboBox::currentIndexChanged, this, &TfmMain::vwKeyChosen);
+    keyListReset();
+}
+
+void TfmMain::connectCommands() {
+    connect(ui->spExit, &QToolButton::clicked, this, &TfmMain::spExitClick);
+    connect(ui->tbfirst, &QToolButton::clicked, this, &TfmMain::tbfirstClick);
+    connect(ui->tbprior, &QToolButton::clicked, this, &TfmMain::tbpriorClick);
+    connect(ui->tbnext, &QToolButton::clicked, this, &TfmMain::tbnextClick);
+    connect(ui->tblast, &QToolButton::clicked, this, &TfmMain::tblastClick);
+    connect(ui->ToolbarButton971, &QToolButton::clicked, this, &TfmMain::ToolbarButton971Click);
+    connect(ui->btpreview, &QToolButton::clicked, this, &TfmMain::btpreviewClick);
+    connect(ui->spApply, &QToolButton::clicked, this, &TfmMain::spApplyClick);
+    connect(ui->spUpdate, &QToolButton::clicked, this, &TfmMain::spUpdateClick);
+    connect(ui->sp_sign, &QToolButton::clicked, this, &TfmMain::sp_signClick);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
+    connect(ui->btnote1, &QPushButton::clicked, this, &TfmMain::btnote1Click);
+    connect(ui->btnote3, &QPushButton::clicked, this, &TfmMain::btnote3Click);
+    connect(ui->btInsertAll, &QPushButton::clicked, this, &TfmMain::btInsertAllClick);
+    connect(ui->btReadPrice, &QPushButton::clicked, this, &TfmMain::btReadPriceClick);
+    connect(ui->button1, &QPushButton::clicked, this, &TfmMain::button1Click);
+    connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TfmMain::dbgrid1DblClick);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TfmMain::PageControl1Change);
+    for (corvane::ui::DbMemo* m : {ui->DBMemo1, ui->DBMemo3, ui->DBMemo4}) {
+        connect(m, &corvane::ui::DbMemo::entered, this, &TfmMain::DBMemo1Enter);
+        connect(m, &corvane::ui::DbMemo::exited, this, &TfmMain::DBMemo1Exit);
+    }
+    connect(ui->DBCheckBox1, &corvane::ui::DbCheckBox::exited, this, &TfmMain::DBCheckBox1Exit);
+}
+
+// ---- control state and input lock ----
+
+void TfmMain::prSetControlState() {
+    host::TMain_state& st = host::mainState();
+    const host::HostRecord& rec = host::hostRecord();
+
+    // The signature password is the signing user's own: when the kernel has no row for
+    // the user, no row of anybody else may stand in, and no typed password will match.
+    bool userFound = false;
+    if (dm && dm->qrUsers.active())
+        userFound = dm->qrUsers.locate(QStringLiteral("Userid"), rec.user_code());
+    if (host::fcSignRight(rec)) {
+        st.can_sign = QStringLiteral("Y");
+        st.user_sign_password =
+            userFound ? dm->qrUsers.field(QStringLiteral("sign_password")).asInteger() : -1;
+    } else {
+        st.can_sign = QStringLiteral("N");
+    }
+
+    ui->spApply->hide();
+    ui->sp_sign->hide();
+    ui->spUpdate->hide();
+    ui->sp_sign->setToolTip(QStringLiteral("经理签字"));
+    const bool writable = dm && !dm->tbA.readOnly();
+    if (writable) {
+        ui->spApply->show();
+        ui->spUpdate->show();
+    }
+    if (st.view_history == 0) {
+        if (st.can_sign == QLatin1String("Y")) {
+            ui->sp_sign->show();
+            ui->spApply->show();
+        }
+        if (host::fcIsChecker()) {
+            ui->sp_sign->show();
+            ui->sp_sign->setToolTip(QStringLiteral("财务审核"));
+            ui->spApply->show();
+        }
+    }
+    ui->DBNavigator971->button(DbNavigator::Insert)->setVisible(rec.scope() == QLatin1String("S"));
+    prset_input_readonly(!writable);
+    ui->vwKey->raise();
+    ui->vwKey->setFocus();
+}
+
+void TfmMain::prset_input_readonly(bool lock) {
+    host::mainState().input_enabled = !lock;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->SpeedButton1, ui->btSetDate, ui->btnote1, ui->btnote3,
+                                         ui->btInsertAll, ui->btReadPrice})
+        w->setEnabled(!lock);
+}
+
+QString TfmMain::keyText() const {
+    return ui->dbedKey->text().trimmed();
+}
+
+void TfmMain::setCaption(const QString& label, const QString& text) {
+    if (auto* l = findChild<QLabel*>(label)) l->setText(text);
+}
+
+bool TfmMain::prSaveOrDiscardGuard() {
+    if (!dm || !dm->tbA.editing()) return true;
+    corvane::ui::dialogs().info(kSaveOrDiscard);
+    return false;
+}
+
+bool TfmMain::prcheckTableState() {
+    if (!prSaveOrDiscardGuard()) return false;
+    return dm->tbA.active() && !dm->tbA.isEmpty();
+}
+
+void TfmMain::DBMemo1Enter() {
+    corvane::ui::setEnterAsTabSuspended(this, true);
+}
+
+void TfmMain::DBMemo1Exit() {
+    corvane::ui::setEnterAsTabSuspended(this, false);
+}
+
+void TfmMain::DBCheckBox1Exit() {
+    if (!dm || !dm->tbA.active() || dm->tbA.isEmpty()) return;
+    if (dm->tbA.field(QStringLiteral("sign_depart_manager")).text().isEmpty()) return;
+    if (dm->tbA.editing()) corvane::ui::runGuarded([this] { dm->tbA.post(); });
+}
+
+// ---- key list and selector ----
+
+void TfmMain::keyListReset() {
+    const QSignalBlocker block(ui->vwKey);
+    keyModel->reload();
+    ui->vwKey->setCurrentIndex(dm->qrKey.active() ? dm->qrKey.recNo() : -1);
+}
+
+void TfmMain::keyListMoved() {
+    {
+        const QSignalBlocker block(ui->vwKey);
+        if (ui->vwKey->count() != (dm->qrKey.active() ? dm->qrKey.recordCount() : 0))
+            keyModel->reload();
+        ui->vwKey->setCurrentIndex(dm->qrKey.active() ? dm->qrKey.recNo() : -1);
+    }
+    // Closing the key list (the library closes) moves nothing.
+    if (dm->qrKey.active() && !dm->qrKey.isEmpty()) vwKeyChange();
+}
+
+void TfmMain::vwKeyChosen(int index) {
+    Dataset& key = dm->qrKey;
+    if (index < 0 || !key.active() || index == key.recNo()) return;
+    corvane::ui::runGuarded([&] { key.moveBy(index - key.recNo()); });
+}
+
+void TfmMain::vwKeyChange() {
+    if (!dm || !prSaveOrDiscardGuard()) return;
+    if (host::mainState().key_list_ready != 1) return;
+    const QString orderno =
+        corvane::gbk::rtrim(dm->qrKey.value(QStringLiteral("orderno")).toString()).trimmed();
+    if (orderno.isEmpty() || orderno == keyText()) return;
+    corvane::ui::runGuarded([&] {
+        dm->tbA.setRange({orderno}, {orderno});
+        dm->tbA.applyRange();
+    });
+}
+
+void TfmMain::moveKeyList(void (Dataset::*move)()) {
+    ui->vwKey->raise();
+    if (!prSaveOrDiscardGuard()) return;
+    if (!dm->qrKey.active()) return;
+    corvane::ui::runGuarded([&] { (dm->qrKey.*move)(); });
+}
+
+void TfmMain::tbfirstClick() {
+    moveKeyList(&Dataset::first);
+}
+
+void TfmMain::tbpriorClick() {
+    moveKeyList(&Dataset::prior);
+}
+
+void TfmMain::tbnextClick() {
+    moveKeyList(&Dataset::next);
+}
+
+void TfmMain::tblastClick() {
+    moveKeyList(&Dataset::last);
+}
+
+bool TfmMain::fcVwKeyLocate(const QString& text) {
+    host::mainState().key_list_ready = 0;
+    Dataset& key = dm->qrKey;
+    if (!key.active() || key.isEmpty()) return false;
+    ui->vwKey->hide();
+    const QString wanted = text.trimmed();
+    const int field = key.fieldIndex(QStringLiteral("orderno"));
+    int found = -1;
+    if (!wanted.isEmpty() && field >= 0) {
+        for (int row = 0; row < key.recordCount() && found < 0; ++row)
+            if (corvane::gbk::rtrim(key.rowValue(row, field).toString())
+                    .trimmed()
+                    .startsWith(wanted))
+                found = row;
+    }
+    // Not found: the scan has run to the last row and stays there.
+    corvane::ui::runGuarded([&] {
+        if (found >= 0)
+            key.moveTo(found);
+        else
+            key.last();
+    });
+    ui->vwKey->show();
+    ui->vwKey->raise();
+    return found >= 0;
+}
+
+void TfmMain::prVwKeyLocate(const QString& text) {
+    fcVwKeyLocate(text);
+}
+
+// ---- lines ----
+
+void TfmMain::dbgrid1DblClick() {
+    ui->PanelB->show();
+    ui->PanelB->raise();
+    ui->DBEdNumg->setFocus();
+}
+
+void TfmMain::button1Click() {
+    if (dm) {
+        Dataset& b = dm->TbB;
+        if (!corvane::ui::commitFocusedEditor()) return;
+        if (b.editing()) {
+            // A new line that never got a goods number is dropped, any other is kept.
+            const bool ok = corvane::ui::runGuarded([&] {
+                if (b.field(QStringLiteral("goodno")).isNull())
+                    b.cancel();
+                else
+                    b.post();
+            });
+            if (!ok) return;
+        }
+    }
+    ui->PanelB->hide();
+    ui->PageControl1->setFocus();
+}
 
 void TfmMain::spExitClick() {
     close();
@@ -42,7 +444,11 @@ void TfmMain::showEvent(QShowEvent* event) {
     }
     ui->vwKey->raise();
     // Restoring a minimised window is not a new showing.
-    if (!event->spontaneous()) emit shown();
+    if (event->spontaneous()) return;
+    emit shown();
+    // Showing sets the module's date format: dates already on screen are written again.
+    for (corvane::ui::DataLink* link : findChildren<corvane::ui::DataLink*>())
+        emit link->refreshNeeded();
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

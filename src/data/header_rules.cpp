@@ -1,0 +1,131 @@
+// The header's display rules: which contract the header holds after opening, the input
+// lock, and the names and signature captions of the contract shown.
+#include <QtMath>
+
+#include "data/datamodule.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+
+namespace corvane {
+
+namespace {
+
+// A signature column counts as signed when it holds a code; a blank code is no signature,
+// as the key list's marks read it.
+bool signedBy(db::Dataset& ds, const char* column) {
+    const int f = ds.fieldIndex(QLatin1String(column));
+    return f >= 0 && !ds.field(f).text().isEmpty();
+}
+
+QString fieldText(db::Dataset& ds, const char* column) {
+    const int f = ds.fieldIndex(QLatin1String(column));
+    return f < 0 ? QString() : ds.field(f).text();
+}
+
+struct UpperCaptions {
+    QString generalManager;
+    QString chairman;
+};
+
+// Who signs above the department manager depends on how the company set up its
+// signatures ("authority_set_id").
+UpperCaptions upperCaptions(int authoritySet) {
+    switch (authoritySet) {
+        case 0:
+        case 2:
+            return {QStringLiteral("总经理签字:"), QStringLiteral("董事长签字:")};
+        case 1:
+            return {QStringLiteral("分管总签字:"), QStringLiteral("总经理签字:")};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+void DataModule::registerHeaderRules() {
+    tbA.afterOpen = [this](db::Dataset&) { tbAAfterOpen(); };
+    tbA.beforeClose = [this](db::Dataset&) { tbABeforeClose(); };
+    tbA.afterScroll = [this](db::Dataset&) { tbAAfterScroll(); };
+    qrKey.afterOpen = [this](db::Dataset&) { qrKeyAfterOpen(); };
+    // The input lock stops a change before anything of it happens.
+    tbA.beforeEdit = [](db::Dataset&) { requireInputEnabled(); };
+    tbA.beforeDelete = [](db::Dataset&) { requireInputEnabled(); };
+    TbB.beforeEdit = [](db::Dataset&) { requireInputEnabled(); };
+    TbB.beforeInsert = [](db::Dataset&) { requireInputEnabled(); };
+    TbB.beforeDelete = [](db::Dataset&) { requireInputEnabled(); };
+}
+
+void DataModule::requireInputEnabled() {
+    if (!host::mainState().input_enabled) throw db::AbortError();
+}
+
+void DataModule::prset_input_readonly(bool lock) {
+    if (view_)
+        view_->prset_input_readonly(lock);
+    else
+        host::mainState().input_enabled = !lock;
+}
+
+void DataModule::qrKeyAfterOpen() {
+    host::mainState().key_list_ready = 1;
+}
+
+void DataModule::tbAAfterOpen() {
+    host::mainState().key_list_ready = 1;
+    const QString orderno = gbk::rtrim(qrKey.value(QStringLiteral("orderno")).toString());
+    const QString shown = view_ ? view_->keyText().trimmed() : fieldText(tbA, "orderno");
+    if (orderno == shown) return;
+    tbA.setRange({orderno}, {orderno});
+    tbA.applyRange();
+}
+
+void DataModule::tbABeforeClose() {
+    TbB.close();
+}
+
+void DataModule::tbAAfterScroll() {
+    const UpperCaptions upper =
+        upperCaptions(qRound(fGet_Parameter_value(QStringLiteral("authority_set_id"))));
+    const bool hasContract = tbA.active() && !tbA.isEmpty();
+
+    if (!tbA.readOnly()) {
+        const bool locked =
+            signedBy(tbA, "sign_depart_manager") || signedBy(tbA, "sign_general_manager") ||
+            signedBy(tbA, "sign_chairman") || !fieldText(tbA, "backup_n").isEmpty() ||
+            fieldText(tbA, "inputer") != host::hostRecord().user_code();
+        prset_input_readonly(locked);
+    }
+    if (!view_) return;
+
+    // With no contract shown no names stay behind from the one shown before.
+    view_->setCaption(QStringLiteral("lbSaler"),
+                      hasContract ? fcUserName(fieldText(tbA, "saler")) : QString());
+    view_->setCaption(QStringLiteral("LbInputer"),
+                      hasContract ? fcUserName(fieldText(tbA, "inputer")) : QString());
+
+    auto signature = [&](const char* column, const QString& caption) {
+        return signedBy(tbA, column) ? caption + fcUserName(fieldText(tbA, column)) : QString();
+    };
+    view_->setCaption(QStringLiteral("lbManagerSign"),
+                      signature("sign_depart_manager", QStringLiteral("经理签字：")));
+    view_->setCaption(QStringLiteral("lbCheckerSign"),
+                      signature("sign_checker", QStringLiteral("财务：")));
+    view_->setCaption(QStringLiteral("lbGmanagerSign"),
+                      signature("sign_general_manager", upper.generalManager));
+    view_->setCaption(QStringLiteral("lbChairmanSign"), signature("sign_chairman", upper.chairman));
+}
+
+bool DataModule::fcLocateUser(const QString& code) {
+    if (!qrUsers.active()) return false;
+    return qrUsers.locate(QStringLiteral("UserID"), code, true);
+}
+
+QString DataModule::fcUserName(const QString& code) {
+    if (fcLocateUser(code)) return qrUsers.field(QStringLiteral("UserName")).text();
+    return QStringLiteral("无此人:") + code;
+}
+
+}  // namespace corvane

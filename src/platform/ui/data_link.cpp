@@ -1,0 +1,135 @@
+#include "platform/ui/data_link.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+#include "platform/ui/dateformat.h"
+#include "platform/ui/dialogs.h"
+
+namespace corvane::ui {
+
+bool runGuarded(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const db::AbortError&) {
+        return false;
+    } catch (const db::DbError& e) {
+        dialogs().errorReport(e.message());
+        return false;
+    }
+}
+
+QString displayText(const db::ColumnInfo* column, const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return {};
+    const int type = value.metaType().id();
+    if (type == QMetaType::QDateTime) return formatDate(value.toDateTime().date());
+    if (type == QMetaType::QDate) return formatDate(value.toDate());
+    if (type == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
+    if (column && column->kind == db::ColumnKind::DateTime) {
+        const QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        if (dt.isValid()) return formatDate(dt.date());
+    }
+    return gbk::rtrim(value.toString());
+}
+
+QVariant parseInput(const db::ColumnInfo* column, const QString& text) {
+    const QString t = text.trimmed();
+    if (!column) return text.isEmpty() ? QVariant() : QVariant(text);
+    switch (column->kind) {
+        case db::ColumnKind::Int:
+        case db::ColumnKind::Serial: {
+            if (t.isEmpty()) return {};
+            bool ok = false;
+            const int n = t.toInt(&ok);
+            if (!ok) throw db::DbError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+            return n;
+        }
+        case db::ColumnKind::Real:
+        case db::ColumnKind::Money: {
+            if (t.isEmpty()) return {};
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok)
+                throw db::DbError(
+                    QStringLiteral("'%1' is not a valid floating point value").arg(t));
+            return d;
+        }
+        case db::ColumnKind::DateTime: {
+            if (t.isEmpty()) return {};
+            const QDate d = parseDate(t);
+            if (!d.isValid()) throw db::DbError(QStringLiteral("'%1' is not a valid date").arg(t));
+            return QDateTime(d, QTime(0, 0));
+        }
+        default:
+            return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+}
+
+bool commitFocusedEditor() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* editor = dynamic_cast<PendingEditor*>(w)) return editor->commit();
+        if (w->isWindow()) break;
+    }
+    return true;
+}
+
+DataLink::DataLink(QObject* owner) : QObject(owner) {}
+
+void DataLink::setField(db::Dataset* dataset, const QString& field) {
+    if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    field_ = field;
+    if (dataset_) {
+        connect(dataset_, &db::Dataset::dataReset, this, [this] { changed(-1); });
+        connect(dataset_, &db::Dataset::currentChanged, this, [this] { changed(-1); });
+        connect(dataset_, &db::Dataset::fieldChanged, this, &DataLink::changed);
+    }
+    emit refreshNeeded();
+}
+
+void DataLink::changed(int field) {
+    // While this link writes, the control already shows what it wrote.
+    if (writing_) return;
+    if (field >= 0 && field != fieldIndex()) return;
+    emit refreshNeeded();
+}
+
+int DataLink::fieldIndex() const {
+    if (!dataset_ || !dataset_->active()) return -1;
+    return dataset_->fieldIndex(field_);
+}
+
+const db::ColumnInfo* DataLink::column() const {
+    const int i = fieldIndex();
+    return i < 0 ? nullptr : &dataset_->columns().at(i);
+}
+
+bool DataLink::hasRecord() const {
+    return fieldIndex() >= 0 && !dataset_->isEmpty();
+}
+
+QVariant DataLink::value() const {
+    return hasRecord() ? dataset_->value(field_) : QVariant();
+}
+
+bool DataLink::startEdit() {
+    if (!hasRecord() || dataset_->readOnly()) return false;
+    if (dataset_->editing()) return true;
+    writing_ = true;
+    const bool ok = runGuarded([this] { dataset_->edit(); });
+    writing_ = false;
+    return ok;
+}
+
+bool DataLink::write(const QVariant& value) {
+    if (!startEdit()) return false;
+    writing_ = true;
+    const bool ok = runGuarded([&] { dataset_->setValue(field_, value); });
+    writing_ = false;
+    return ok;
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,75 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "platform/db/dataset.h"
+
+namespace corvane::ui {
+
+// Runs a user action against the datasets: a silent refusal ends it without a word, an
+// error the database layer raised goes to the general error report. True when it ran.
+bool runGuarded(const std::function<void()>& action);
+
+// What a data-aware control that holds typed text not yet written can do about it.
+class PendingEditor {
+  public:
+    virtual ~PendingEditor() = default;
+    // Writes the control's text into its field when the user changed it; false when the
+    // field refused it.
+    virtual bool commit() = 0;
+};
+
+// Writes the text of the data-aware control that has the focus, so a command started from
+// a button that takes no focus (a navigator's post, for example) sees what was typed.
+bool commitFocusedEditor();
+
+// Binds one control to one field of a dataset: tells it when the shown value may have
+// changed and writes values back, putting the dataset into edit first.
+class DataLink : public QObject {
+    Q_OBJECT
+  public:
+    explicit DataLink(QObject* owner);
+
+    void setField(db::Dataset* dataset, const QString& field);
+    db::Dataset* dataset() const { return dataset_; }
+    const QString& fieldName() const { return field_; }
+    // Index of the field in the open dataset; -1 when closed or absent.
+    int fieldIndex() const;
+    const db::ColumnInfo* column() const;
+    // True when there is a current record to show.
+    bool hasRecord() const;
+    QVariant value() const;
+
+    // Puts the dataset into edit if it is browsing. False when the change may not start:
+    // no record, a read-only dataset (both silently) or a rule refused it.
+    bool startEdit();
+    // Sets the field, starting the edit first. False when refused.
+    bool write(const QVariant& value);
+
+  signals:
+    // The value shown may differ from the field's: show the field again.
+    void refreshNeeded();
+
+  private:
+    void changed(int field);
+
+    QPointer<db::Dataset> dataset_;
+    QString field_;
+    bool writing_ = false;
+};
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+
+// How a control shows a field's value: text without trailing blanks, numbers as the
+// client layer writes them, dates in the module's date format.
+QString displayText(const db::ColumnInfo* column, const QVariant& value);
+// The value typed text stands for in a field of this column; an empty text is no value.
+// Throws db::DbError when the text is not a number or a date the column needs.
+QVariant parseInput(const db::ColumnInfo* column, const QString& text);
+
+}  // namespace corvane::ui

@@ -1,0 +1,52 @@
+#include "platform/ui/dataset_list_model.h"
+
+#include "platform/db/gbk.h"
+
+namespace corvane::ui {
+
+DatasetListModel::DatasetListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void DatasetListModel::setDataset(db::Dataset* dataset, const QString& shownField, bool autoReset) {
+    if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    shown_ = shownField;
+    if (dataset_ && autoReset)
+        connect(dataset_, &db::Dataset::dataReset, this, &DatasetListModel::reload);
+    reload();
+}
+
+void DatasetListModel::reload() {
+    beginResetModel();
+    const bool open = dataset_ && dataset_->active();
+    shownIndex_ = open ? dataset_->fieldIndex(shown_) : -1;
+    rows_ = open ? dataset_->recordCount() : 0;
+    indexedField_.clear();
+    keyIndex_.clear();
+    endResetModel();
+}
+
+int DatasetListModel::rowOf(const QString& keyField, const QVariant& key) const {
+    if (!dataset_ || !dataset_->active() || key.isNull() || !key.isValid()) return -1;
+    const int f = dataset_->fieldIndex(keyField);
+    if (f < 0) return -1;
+    // Built once per reload and key field: look-up lists are searched on every move.
+    if (indexedField_ != keyField || keyIndex_.isEmpty()) {
+        keyIndex_.clear();
+        for (int r = rows_ - 1; r >= 0; --r)
+            keyIndex_.insert(gbk::rtrim(dataset_->rowValue(r, f).toString()), r);
+        indexedField_ = keyField;
+    }
+    return keyIndex_.value(gbk::rtrim(key.toString()), -1);
+}
+
+int DatasetListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant DatasetListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || !dataset_ || shownIndex_ < 0) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return gbk::rtrim(dataset_->rowValue(index.row(), shownIndex_).toString());
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,71 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+
+#include "platform/db/dataset.h"
+
+namespace corvane::ui {
+
+struct GridColumn {
+    QString field;
+    QString caption;
+    int width = -1;         // -1: the grid's default width
+    bool editable = false;  // may be typed into in the grid
+    bool white = false;     // drawn on white over the grid's grey
+    QStringList pickList;   // offered as a drop-down while editing
+};
+
+// The rows of a dataset as a table, read on demand from the dataset; edits go through the
+// dataset's own edit and rules, on the row being edited.
+class DatasetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit DatasetTableModel(QObject* parent = nullptr);
+
+    void setDataset(db::Dataset* dataset);
+    db::Dataset* dataset() const { return dataset_; }
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return columns_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    void reload();
+    void fieldChanged(int field);
+    int fieldOf(int column) const;
+
+    QPointer<db::Dataset> dataset_;
+    QList<GridColumn> columns_;
+    QList<int> fieldIndex_;
+    int rows_ = 0;
+};
+
+// A grid over a dataset whose selected row is the dataset's current row, both ways.
+class DbGrid : public QTableView {
+    Q_OBJECT
+  public:
+    explicit DbGrid(QWidget* parent = nullptr);
+
+    void setDataset(db::Dataset* dataset);
+    void setColumns(const QList<GridColumn>& columns);
+    DatasetTableModel* gridModel() const { return model_; }
+    // The grid's own background (the editable white columns stand out from it).
+    void setGreyBackground();
+
+  private:
+    void datasetMoved();
+    void rowChosen(const QModelIndex& current, const QModelIndex& previous);
+
+    DatasetTableModel* model_;
+    bool following_ = false;
+};
+
+}  // namespace corvane::ui

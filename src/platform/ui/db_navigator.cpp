@@ -1,0 +1,124 @@
+#include "platform/ui/db_navigator.h"
+
+#include <QHBoxLayout>
+
+#include "platform/ui/data_link.h"
+
+namespace corvane::ui {
+
+namespace {
+
+struct ButtonLook {
+    const char* name;
+    const char* glyph;
+};
+
+const ButtonLook kLooks[] = {
+    {"nbFirst", "|◀"}, {"nbPrior", "◀"}, {"nbNext", "▶"}, {"nbLast", "▶|"},  {"nbInsert", "+"},
+    {"nbDelete", "−"}, {"nbEdit", "▲"},  {"nbPost", "✓"}, {"nbCancel", "✗"},
+};
+
+}  // namespace
+
+DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int b = First; b <= Cancel; ++b) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(kLooks[b].name));
+        button->setText(QString::fromUtf8(kLooks[b].glyph));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setMinimumSize(24, 24);
+        button->hide();
+        layout->addWidget(button);
+        buttons_.insert(b, button);
+        connect(button, &QToolButton::clicked, this, [this, b] { press(Button(b)); });
+    }
+    layout->addStretch();
+}
+
+void DbNavigator::setDataset(db::Dataset* dataset) {
+    if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    if (dataset_) {
+        connect(dataset_, &db::Dataset::dataReset, this, &DbNavigator::updateButtons);
+        connect(dataset_, &db::Dataset::currentChanged, this, &DbNavigator::updateButtons);
+        connect(dataset_, &db::Dataset::stateChanged, this, &DbNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DbNavigator::setButtons(const QList<QPair<Button, QString>>& buttonsAndHints) {
+    for (QToolButton* b : buttons_) b->hide();
+    for (const auto& [b, hint] : buttonsAndHints) {
+        buttons_.value(b)->setToolTip(hint);
+        buttons_.value(b)->show();
+    }
+    updateButtons();
+}
+
+void DbNavigator::press(Button b) {
+    if (!buttons_.value(b)->isEnabled()) return;
+    if (const auto it = actions_.constFind(b); it != actions_.constEnd() && *it) {
+        (*it)();
+        return;
+    }
+    db::Dataset* ds = dataset_;
+    if (!ds) return;
+    // What was typed into the focused control belongs to the record before it is posted.
+    if (b == Post && !commitFocusedEditor()) return;
+    runGuarded([&] {
+        switch (b) {
+            case First:
+                ds->first();
+                break;
+            case Prior:
+                ds->prior();
+                break;
+            case Next:
+                ds->next();
+                break;
+            case Last:
+                ds->last();
+                break;
+            case Insert:
+                ds->insert();
+                break;
+            case Delete:
+                ds->remove();
+                break;
+            case Edit:
+                ds->edit();
+                break;
+            case Post:
+                ds->post();
+                break;
+            case Cancel:
+                ds->cancel();
+                break;
+        }
+    });
+}
+
+void DbNavigator::updateButtons() {
+    db::Dataset* ds = dataset_;
+    const bool open = ds && ds->active();
+    const bool editing = open && ds->editing();
+    const bool writable = open && !ds->readOnly();
+    const bool hasRows = open && !ds->isEmpty();
+    const int row = open ? ds->recNo() : -1;
+    const int last = open ? ds->recordCount() - 1 : -1;
+    buttons_.value(First)->setEnabled(hasRows && row > 0);
+    buttons_.value(Prior)->setEnabled(hasRows && row > 0);
+    buttons_.value(Next)->setEnabled(hasRows && row < last);
+    buttons_.value(Last)->setEnabled(hasRows && row < last);
+    buttons_.value(Insert)->setEnabled(writable);
+    buttons_.value(Delete)->setEnabled(writable && hasRows);
+    buttons_.value(Edit)->setEnabled(writable && hasRows && !editing);
+    buttons_.value(Post)->setEnabled(editing);
+    buttons_.value(Cancel)->setEnabled(editing);
+}
+
+}  // namespace corvane::ui
