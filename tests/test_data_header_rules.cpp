@@ -1,0 +1,233 @@
+// The header's display rules and the input lock, run through the data module on a demo
+// library with a recording view in place of the main window.
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QSqlQuery>
+
+#include "data/datamodule.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/startup.h"
+#include "platform/db/errors.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "support/demo_db.h"
+
+using namespace corvane;
+using namespace corvane::host;
+
+namespace {
+
+class RecordingView : public ContractView {
+  public:
+    QMap<QString, QString> captions;
+    QList<bool> locks;
+    QString key;
+
+    void prset_input_readonly(bool lock) override {
+        locks.append(lock);
+        mainState().input_enabled = !lock;
+    }
+    QString keyText() const override { return key; }
+    void setCaption(const QString& label, const QString& text) override { captions[label] = text; }
+};
+
+class HeaderRules : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostRecord r;
+        r.setText(Slot::user_code, QStringLiteral("S101"));
+        r.setText(Slot::user_depart, QStringLiteral("01"));
+        r.setText(Slot::server_name, demo.server());
+        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
+        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
+        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
+        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
+        r.setText(Slot::rights, QStringLiteral("****CW"));
+        r.setText(Slot::scope, QStringLiteral("C"));
+        r.setText(Slot::op_type, QStringLiteral("W"));
+        r.setText(Slot::host_name, QStringLiteral("PC7"));
+        hostRecord() = r;
+        prInitialglobalVar();
+        mainState().key_where.clear();
+    }
+    void TearDown() override {
+        for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
+    }
+
+    void sql(const QString& dbName, const QString& statement) {
+        QSqlQuery q(demo.open(dbName));
+        ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    void open() {
+        prInitialDatabase(dm);
+        prOpenDictionary(dm);
+        prOpenDatabase(dm);
+    }
+    // Shows one contract as the key selector would.
+    void show(const char* orderno) {
+        view.key = dm.tbA.isEmpty() ? QString() : dm.tbA.field(QStringLiteral("orderno")).text();
+        dm.tbA.setRange({QString::fromLatin1(orderno)}, {QString::fromLatin1(orderno)});
+        dm.tbA.applyRange();
+        ASSERT_EQ(dm.tbA.recordCount(), 1) << orderno;
+    }
+
+    test::DemoDb demo;
+    ui::ScopedScriptedDialogs dialogs;
+    DataModule dm;
+    RecordingView view;
+};
+
+TEST_F(HeaderRules, LockFollowsSignaturesLetterAndAuthor) {
+    // A finance check alone, and a general manager's signature alone, on contracts of S101.
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral(
+            "update ordera set sign_checker='F001' where rtrim(orderno)='PS101E26000001'"));
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral("update ordera set backup_n=' ', sign_general_manager='G001' "
+                       "where rtrim(orderno)='PS101E26000002'"));
+    dm.setView(&view);
+    open();
+    const struct {
+        const char* orderno;
+        bool locked;
+        const char* why;
+    } cases[] = {
+        {"PS101E26000001", false, "own contract with only the finance check"},
+        {"PS101E26000002", true, "general manager's signature"},
+        {"PS101J26000003", true, "pending letter W"},
+        {"PS101E25000010", true, "department manager's signature"},
+        {"PS201E10000002", true, "chairman's signature, another author"},
+        {"PS101E9000006", true, "written by another user"},
+    };
+    for (const auto& c : cases) {
+        show(c.orderno);
+        ASSERT_FALSE(view.locks.isEmpty());
+        EXPECT_EQ(view.locks.last(), c.locked) << c.why;
+        EXPECT_EQ(mainState().input_enabled, !c.locked) << c.why;
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(HeaderRules, ReadOnlyLibraryLeavesTheLockAlone) {
+    HostRecord r = hostRecord();
+    r.setText(Slot::op_type, QStringLiteral("R"));
+    r.setText(Slot::rights, QStringLiteral("****CR"));
+    hostRecord() = r;
+    dm.setView(&view);
+    open();
+    view.locks.clear();
+    show("PS101E26000001");
+    EXPECT_TRUE(view.locks.isEmpty());
+    EXPECT_EQ(view.captions.value(QStringLiteral("lbSaler")), QStringLiteral("张伟"));
+}
+
+TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral(
+            "update ordera set sign_checker='X999' where rtrim(orderno)='PS201E10000002'"));
+    const struct {
+        const char* value;  // null: the parameter is missing
+        const char* general;
+        const char* chairman;
+    } cases[] = {
+        {"0", "总经理签字:", "董事长签字:"},
+        {"1", "分管总签字:", "总经理签字:"},
+        {"2", "总经理签字:", "董事长签字:"},
+        {"0.6", "分管总签字:", "总经理签字:"},
+        {"7", "", ""},
+        {nullptr, "总经理签字:", "董事长签字:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        if (c.value)
+            sql(QStringLiteral("pubdict"), QStringLiteral("update running_parameter set value='%1' "
+                                                          "where rtrim(code)='authority_set_id'")
+                                               .arg(QLatin1String(c.value)));
+        else
+            sql(QStringLiteral("pubdict"),
+                QStringLiteral(
+                    "delete from running_parameter where rtrim(code)='authority_set_id'"));
+        DataModule fresh;
+        RecordingView v;
+        fresh.setView(&v);
+        prInitialDatabase(fresh);
+        prOpenDictionary(fresh);
+        prOpenDatabase(fresh);
+        dialogs.messages.clear();
+        fresh.tbA.setRange({QStringLiteral("PS201E10000002")}, {QStringLiteral("PS201E10000002")});
+        fresh.tbA.applyRange();
+
+        EXPECT_EQ(v.captions.value(QStringLiteral("lbSaler")), QStringLiteral("王芳"));
+        EXPECT_EQ(v.captions.value(QStringLiteral("LbInputer")), QStringLiteral("王芳"));
+        EXPECT_EQ(v.captions.value(QStringLiteral("lbManagerSign")),
+                  QStringLiteral("经理签字：") + fresh.fcUserName(QStringLiteral("M002")));
+        EXPECT_EQ(v.captions.value(QStringLiteral("lbCheckerSign")),
+                  QStringLiteral("财务：无此人:X999"));
+        EXPECT_EQ(v.captions.value(QStringLiteral("lbGmanagerSign")),
+                  QString::fromUtf8(c.general) + QStringLiteral("黄磊"));
+        EXPECT_EQ(v.captions.value(QStringLiteral("lbChairmanSign")),
+                  QString::fromUtf8(c.chairman) + QStringLiteral("周强"));
+        EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+                  c.value
+                      ? QStringList()
+                      : QStringList{QStringLiteral("系统运行参数表:authority_set_id没有设置！")});
+        for (db::Connection* conn : {&fresh.dbOrd, &fresh.dbOrdPub, &fresh.OrdMISKer})
+            conn->close();
+    }
+}
+
+TEST_F(HeaderRules, UnsignedContractHasEmptySignatureCaptions) {
+    dm.setView(&view);
+    open();
+    view.captions[QStringLiteral("lbManagerSign")] = QStringLiteral("left over");
+    show("PS101E26000001");
+    for (const char* label : {"lbManagerSign", "lbCheckerSign", "lbGmanagerSign", "lbChairmanSign"})
+        EXPECT_EQ(view.captions.value(QLatin1String(label)), QString()) << label;
+}
+
+TEST_F(HeaderRules, UserLookUpIgnoresCaseAndNamesUnknownCodes) {
+    open();
+    EXPECT_TRUE(dm.fcLocateUser(QStringLiteral("m001")));
+    EXPECT_EQ(dm.qrUsers.field(QStringLiteral("UserID")).text(), QStringLiteral("M001"));
+    EXPECT_EQ(dm.fcUserName(QStringLiteral("g001")), QStringLiteral("黄磊"));
+    EXPECT_FALSE(dm.fcLocateUser(QStringLiteral("Z9")));
+    EXPECT_EQ(dm.fcUserName(QStringLiteral("Z9")), QStringLiteral("无此人:Z9"));
+}
+
+TEST_F(HeaderRules, OpeningFollowsTheKeyListAndClosingTakesTheLines) {
+    dm.setView(&view);
+    open();
+    EXPECT_EQ(mainState().key_list_ready, 1);
+    const QString first = dm.qrKey.field(QStringLiteral("orderno")).text();
+    EXPECT_EQ(dm.tbA.field(QStringLiteral("orderno")).text(), first);
+
+    // Opened on another range, the header is put back on the key list's contract.
+    dm.tbA.close();
+    EXPECT_FALSE(dm.TbB.active());
+    view.key = QStringLiteral("PS101E26000001");
+    dm.tbA.setRange({view.key}, {view.key});
+    dm.tbA.open();
+    EXPECT_EQ(dm.tbA.recordCount(), 1);
+    EXPECT_EQ(dm.tbA.field(QStringLiteral("orderno")).text(), first);
+}
+
+TEST_F(HeaderRules, InputLockRefusesHeaderAndLineChangesSilently) {
+    open();
+    ASSERT_GT(dm.TbB.recordCount(), 0);
+    mainState().input_enabled = false;
+    EXPECT_THROW(dm.tbA.edit(), db::AbortError);
+    EXPECT_THROW(dm.tbA.remove(), db::AbortError);
+    EXPECT_THROW(dm.TbB.edit(), db::AbortError);
+    EXPECT_THROW(dm.TbB.append(), db::AbortError);
+    EXPECT_THROW(dm.TbB.remove(), db::AbortError);
+    EXPECT_EQ(dm.tbA.state(), db::Dataset::Browse);
+    EXPECT_EQ(dm.TbB.state(), db::Dataset::Browse);
+    EXPECT_EQ(dm.tbA.recordCount(), 1);
+
+    mainState().input_enabled = true;
+    EXPECT_NO_THROW(dm.tbA.edit());
+    EXPECT_TRUE(dm.tbA.editing());
+}
+
+}  // namespace
