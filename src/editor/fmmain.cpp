@@ -412,7 +412,7 @@ void TfmMain::dbgrid1DblClick() {
 void TfmMain::button1Click() {
     if (dm) {
         Dataset& b = dm->TbB;
-        if (!corvane::ui::commitFocusedEditor()) return;
+        if (!corvane::ui::commitFocusedEditor(this)) return;
         if (b.editing()) {
             // A new line that never got a goods number is dropped, any other is kept.
             const bool ok = corvane::ui::runGuarded([&] {

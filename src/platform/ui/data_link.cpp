@@ -68,8 +68,9 @@ QVariant parseInput(const db::ColumnInfo* column, const QString& text) {
     }
 }
 
-bool commitFocusedEditor() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+bool commitFocusedEditor(QWidget* window) {
+    if (!window) return true;
+    for (QWidget* w = window->window()->focusWidget(); w; w = w->parentWidget()) {
         if (auto* editor = dynamic_cast<PendingEditor*>(w)) return editor->commit();
         if (w->isWindow()) break;
     }

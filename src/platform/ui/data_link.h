@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <functional>
 
+class QWidget;
+
 #include "platform/db/dataset.h"
 
 namespace corvane::ui {
@@ -22,9 +24,10 @@ class PendingEditor {
     virtual bool commit() = 0;
 };
 
-// Writes the text of the data-aware control that has the focus, so a command started from
-// a button that takes no focus (a navigator's post, for example) sees what was typed.
-bool commitFocusedEditor();
+// Writes the text of the data-aware control that has the focus in window, so a command
+// started from a button that takes no focus (a navigator's post, for example) sees what
+// was typed.
+bool commitFocusedEditor(QWidget* window);
 
 // Binds one control to one field of a dataset: tells it when the shown value may have
 // changed and writes values back, putting the dataset into edit first.

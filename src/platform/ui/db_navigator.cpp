@@ -68,7 +68,7 @@ void DbNavigator::press(Button b) {
     db::Dataset* ds = dataset_;
     if (!ds) return;
     // What was typed into the focused control belongs to the record before it is posted.
-    if (b == Post && !commitFocusedEditor()) return;
+    if (b == Post && !commitFocusedEditor(this)) return;
     runGuarded([&] {
         switch (b) {
             case First:

@@ -1,0 +1,458 @@
+// The main window driven as a user drives it: the real module started in-process on a demo
+// library, offscreen, with scripted answers to every message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "data/datamodule.h"
+#include "editor/fmmain.h"
+#include "host/hostrecord.h"
+#include "host/mainstate.h"
+#include "host/module.h"
+#include "platform/db/gbk.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/db_navigator.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "support/demo_db.h"
+
+using namespace corvane;
+using namespace corvane::host;
+
+namespace {
+
+const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+
+struct SignOn {
+    const char* user;
+    const char* name;
+    const char* rights;
+    const char* scope;
+    const char* scopeCode;
+    const char* op;
+    const char* depart = "01";
+};
+
+// The host's record variable for one start.
+struct HostPara {
+    Tdll_para p{};
+    HostPara(const QString& server, const SignOn& s) {
+        HostRecord r;
+        r.setText(Slot::user_code, QString::fromUtf8(s.user));
+        r.setText(Slot::user_depart, QString::fromUtf8(s.depart));
+        r.setText(Slot::server_name, server);
+        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
+        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
+        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
+        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
+        r.setText(Slot::rights, QString::fromUtf8(s.rights));
+        r.setText(Slot::scope, QString::fromUtf8(s.scope));
+        r.setText(Slot::scope_code, QString::fromUtf8(s.scopeCode));
+        r.setText(Slot::op_type, QString::fromUtf8(s.op));
+        r.setText(Slot::saler_depart, QString::fromUtf8(s.depart));
+        r.setText(Slot::host_name, QStringLiteral("PC7"));
+        p = r.raw();
+        const QByteArray b = gbk::encode(QString::fromUtf8(s.name));
+        p.user_name = countedNew(b.constData(), static_cast<std::int32_t>(b.size()));
+    }
+    ~HostPara() { countedRelease(p.user_name); }
+};
+
+// Types text as an input method sends it, one character at a time.
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(ch));
+        QApplication::sendEvent(w, &commit);
+    }
+}
+
+const SignOn kSalesman{"S101", "张伟", "S101SW", "S", "S101", "W"};
+// The whole library, writable, for moving between contracts of every state.
+const SignOn kCompanyWriter{"S101", "张伟", "****CW", "C", "", "W"};
+
+class MainWindow : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (Module::onScreen()) w()->close();
+    }
+    static Module& module() { return Module::ensure(); }
+    static DataModule& dm() { return *module().fmdata(); }
+    static TfmMain* w() { return module().fmMain(); }
+    template <class T = QWidget>
+    static T* child(const char* name) {
+        T* c = w()->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    void start(const SignOn& s) {
+        para = std::make_unique<HostPara>(demo.server(), s);
+        module().dllmain(&para->p);
+        ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+        dialogs.messages.clear();
+    }
+    void sql(const QString& statement) {
+        QSqlQuery q(demo.open(QStringLiteral("ctr_current")));
+        ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    // Shows a contract as the search command does.
+    void showContract(const QString& orderno) {
+        ASSERT_TRUE(w()->fcVwKeyLocate(orderno)) << orderno.toStdString();
+        mainState().key_list_ready = 1;
+        w()->vwKeyChange();
+        ASSERT_EQ(shownOrderno(), orderno);
+    }
+    static QString shownOrderno() { return dm().tbA.field(QStringLiteral("orderno")).text(); }
+    static QString keyOrderno() { return dm().qrKey.field(QStringLiteral("orderno")).text(); }
+
+    test::DemoDb demo;
+    ui::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<HostPara> para;
+};
+
+TEST_F(MainWindow, ApprovalButtonsFollowRightsAndView) {
+    const struct {
+        SignOn signOn;
+        bool history;
+        bool apply, update, sign;
+        const char* hint;
+        bool locked;
+    } cases[] = {
+        {kSalesman, false, true, true, false, "经理签字", false},
+        {{"M001", "刘洋", "**01DW**01DN", "D", "01", "W"},
+         true,
+         false,
+         false,
+         false,
+         "经理签字",
+         true},
+        {{"M001", "刘洋", "**01DW**01DN", "D", "01", "W"},
+         false,
+         true,
+         true,
+         true,
+         "经理签字",
+         false},
+        {{"F001", "赵敏", "****CR****CH", "C", "", "R", "09"},
+         false,
+         true,
+         false,
+         true,
+         "财务审核",
+         true},
+        {{"M001", "刘洋", "**01DW**01DN****CH", "D", "01", "W"},
+         false,
+         true,
+         true,
+         true,
+         "财务审核",
+         false},
+        {{"M001", "刘洋", "**01DR**01DN", "D", "01", "R"},
+         false,
+         true,
+         false,
+         true,
+         "经理签字",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.signOn.rights) + (c.history ? " history" : ""));
+        start(c.signOn);
+        if (c.history) {
+            mainState().view_history = 1;
+            ASSERT_TRUE(module().restart());
+        }
+        EXPECT_EQ(child<QToolButton>("spApply")->isVisibleTo(w()), c.apply);
+        EXPECT_EQ(child<QToolButton>("spUpdate")->isVisibleTo(w()), c.update);
+        EXPECT_EQ(child<QToolButton>("sp_sign")->isVisibleTo(w()), c.sign);
+        EXPECT_EQ(child<QToolButton>("sp_sign")->toolTip(), QString::fromUtf8(c.hint));
+        // The library's own lock: read-only libraries are always locked.
+        if (c.locked) EXPECT_FALSE(mainState().input_enabled);
+        for (const char* always : {"tbfirst", "tbnext", "ToolbarButton971", "ToolbarButton973",
+                                   "btpreview", "btViewHistory", "spExit"})
+            EXPECT_TRUE(child<QToolButton>(always)->isVisibleTo(w())) << always;
+        w()->close();
+    }
+}
+
+TEST_F(MainWindow, SignaturePasswordIsTheUsersOwnOrNone) {
+    start({"M001", "刘洋", "**01DW**01DN", "D", "01", "W"});
+    EXPECT_EQ(mainState().can_sign, QStringLiteral("Y"));
+    QSqlQuery q(demo.open(QStringLiteral("miskernel")));
+    ASSERT_TRUE(q.exec(QStringLiteral("select sign_password from users where UserID='M001'")) &&
+                q.next());
+    EXPECT_EQ(mainState().user_sign_password, q.value(0).toInt());
+    w()->close();
+
+    // A manager the kernel does not know: no other user's password stands in.
+    start({"M009", "无名", "**01DW**01DN", "D", "01", "W"});
+    EXPECT_EQ(mainState().can_sign, QStringLiteral("Y"));
+    EXPECT_EQ(mainState().user_sign_password, -1);
+}
+
+TEST_F(MainWindow, NewContractButtonOnlyInSalesmanScope) {
+    const struct {
+        const char* scope;
+        const char* code;
+        bool shown;
+    } cases[] = {{"S", "S101", true}, {"s", "S101", false}, {"D", "01", false}, {"C", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scope);
+        start({"S101", "张伟", "****CW", c.scope, c.code, "W"});
+        auto* nav = child<ui::DbNavigator>("DBNavigator971");
+        EXPECT_EQ(nav->button(ui::DbNavigator::Insert)->isVisibleTo(w()), c.shown);
+        for (auto b : {ui::DbNavigator::Delete, ui::DbNavigator::Post, ui::DbNavigator::Cancel})
+            EXPECT_TRUE(nav->button(b)->isVisibleTo(w()));
+        w()->close();
+    }
+}
+
+TEST_F(MainWindow, InputLockByContractState) {
+    sql(QStringLiteral(
+        "update ordera set sign_checker='F001' where rtrim(orderno)='PS101E26000001'"));
+    start(kCompanyWriter);
+    const struct {
+        const char* orderno;
+        bool locked;
+    } cases[] = {
+        {"PS201E26000007", true},   // another user's
+        {"PS101E25000010", true},   // manager's signature
+        {"PS101J26000003", true},   // pending letter "W"
+        {"PS101E26000001", false},  // finance check only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderno);
+        showContract(QString::fromLatin1(c.orderno));
+        EXPECT_EQ(mainState().input_enabled, !c.locked);
+        for (const char* b :
+             {"SpeedButton1", "btSetDate", "btnote1", "btnote3", "btInsertAll", "btReadPrice"})
+            EXPECT_EQ(child(b)->isEnabled(), !c.locked) << b;
+        // Data-aware controls stay usable: the lock refuses the change, not the control.
+        EXPECT_TRUE(child("DBEdit29")->isEnabled());
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, TypingUnderTheLockChangesNothingAndShowsNothing) {
+    start(kCompanyWriter);
+    showContract(QStringLiteral("PS101E25000010"));
+    ASSERT_FALSE(mainState().input_enabled);
+    auto* site = child<QLineEdit>("DBEdit29");
+    const QString before = site->text();
+    site->setFocus();
+    QTest::keyClicks(site, QStringLiteral("XY"));
+    EXPECT_EQ(site->text(), before);
+    auto* memo = child<QPlainTextEdit>("DBMemo3");
+    const QString memoBefore = memo->toPlainText();
+    QTest::keyClicks(memo, QStringLiteral("Z"));
+    EXPECT_EQ(memo->toPlainText(), memoBefore);
+    auto* complete = child<QCheckBox>("DBCheckBox1");
+    const bool wasChecked = complete->isChecked();
+    complete->click();
+    EXPECT_EQ(complete->isChecked(), wasChecked);
+    child<ui::DbNavigator>("DBNavigator971")->press(ui::DbNavigator::Delete);
+    child<ui::DbNavigator>("DBNavigator4")->press(ui::DbNavigator::Delete);
+    EXPECT_EQ(dm().tbA.state(), db::Dataset::Browse);
+    EXPECT_EQ(dm().tbA.recordCount(), 1);
+    EXPECT_FALSE(dm().TbB.updatesPending());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, ShowsTheContractInItsControls) {
+    start(kCompanyWriter);
+    showContract(QStringLiteral("PS101E25000011"));
+    EXPECT_EQ(child<QLineEdit>("dbedKey")->text(), QStringLiteral("PS101E25000011"));
+    EXPECT_TRUE(child<QLineEdit>("dbedKey")->isReadOnly());
+    EXPECT_EQ(child<QComboBox>("DBLookupComboBox1")->currentText(), QStringLiteral("25HF-E0003"));
+    EXPECT_EQ(child<QComboBox>("dblkbuyer")->currentText().left(5), QStringLiteral("F0002"));
+    EXPECT_EQ(child<QLineEdit>("DBEdit29")->text(), QStringLiteral("宁波"));
+    // Dates in the format set when the window showed.
+    EXPECT_TRUE(child<QLineEdit>("DBEdit1")->text().startsWith(QStringLiteral("2025.03.")));
+    EXPECT_EQ(child<QLabel>("lbSaler")->text(), QStringLiteral("张伟"));
+    EXPECT_EQ(child<QLabel>("lbManagerSign")->text(), QStringLiteral("经理签字：刘洋"));
+    EXPECT_EQ(child<QLabel>("lbCheckerSign")->text(), QStringLiteral("财务：赵敏"));
+    EXPECT_EQ(child<QLabel>("lbGmanagerSign")->text(), QString());
+    EXPECT_TRUE(child<QLabel>("lbManagerSign")->font().italic());
+    for (const char* grey : {"DBEdit2", "DBEdit22", "DBEdit3", "DBEdit1", "DBAmount"}) {
+        EXPECT_TRUE(child<QLineEdit>(grey)->isReadOnly()) << grey;
+        EXPECT_EQ(child(grey)->focusPolicy() & Qt::TabFocus, 0) << grey;
+    }
+
+    auto* grid = child<QTableView>("dbgrid1");
+    const QStringList captions = {"序号", "货号",     "中文品名", "数量",   "单位",    "单价",
+                                  "金额", "打印货号", "打印数量", "退税率", "海关编码"};
+    ASSERT_EQ(grid->model()->columnCount(), captions.size());
+    for (int c = 0; c < captions.size(); ++c)
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), captions.at(c));
+    EXPECT_EQ(grid->columnWidth(1), 127);
+    EXPECT_EQ(grid->model()->rowCount(), dm().TbB.recordCount());
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("10"));
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 6)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->model()->flags(grid->model()->index(0, 5)) & Qt::ItemIsEditable);
+}
+
+TEST_F(MainWindow, HeaderFieldTakesNoMoreThanItsColumnInGbkBytes) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    ASSERT_TRUE(mainState().input_enabled);
+    auto* site = child<QLineEdit>("DBEdit29");  // sign_site char(20)
+    QApplication::setActiveWindow(w());
+    site->setFocus();
+    site->selectAll();
+    typeText(site, QStringLiteral("宁波市北仑区大碶街道高新路"));
+    EXPECT_EQ(site->text(), QStringLiteral("宁波市北仑区大碶街道"));
+    QTest::keyClick(site, Qt::Key_Tab);
+    EXPECT_TRUE(dm().tbA.editing());
+    EXPECT_EQ(dm().tbA.field(QStringLiteral("sign_site")).text(),
+              QStringLiteral("宁波市北仑区大碶街道"));
+    dm().tbA.cancel();
+}
+
+TEST_F(MainWindow, NextDuringAnEditIsRefusedWithTheMessage) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    const int row = dm().qrKey.recNo();
+    auto* site = child<QLineEdit>("DBEdit29");
+    site->setFocus();
+    QTest::keyClicks(site, QStringLiteral("X"));
+    ASSERT_TRUE(dm().tbA.editing());
+
+    child<QToolButton>("tbnext")->click();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSaveOrDiscard});
+    EXPECT_TRUE(dm().tbA.editing());
+    EXPECT_EQ(shownOrderno(), QStringLiteral("PS101E26000001"));
+    EXPECT_EQ(dm().qrKey.recNo(), row);
+    EXPECT_TRUE(site->text().endsWith(QLatin1Char('X')));
+    dm().tbA.cancel();
+}
+
+TEST_F(MainWindow, SelectorAndKeyListStayInStep) {
+    start(kCompanyWriter);
+    auto* key = child<QComboBox>("vwKey");
+    db::Query& qrKey = dm().qrKey;
+    ASSERT_GT(qrKey.recordCount(), 5);
+    EXPECT_EQ(key->count(), qrKey.recordCount());
+    EXPECT_EQ(key->currentIndex(), qrKey.recNo());
+    EXPECT_EQ(
+        key->itemText(2),
+        gbk::rtrim(qrKey.rowValue(2, qrKey.fieldIndex(QStringLiteral("orderno_list"))).toString()));
+
+    // A choice in the selector moves the key list and shows that contract.
+    key->setCurrentIndex(4);
+    EXPECT_EQ(qrKey.recNo(), 4);
+    EXPECT_EQ(shownOrderno(), keyOrderno());
+
+    // A move of the key list moves the selection.
+    child<QToolButton>("tbprior")->click();
+    EXPECT_EQ(key->currentIndex(), 3);
+    EXPECT_EQ(shownOrderno(), keyOrderno());
+    w()->prVwKeyLocate(QStringLiteral("PS201E10"));
+    EXPECT_EQ(key->currentIndex(), qrKey.recNo());
+    EXPECT_EQ(keyOrderno(), QStringLiteral("PS201E10000002"));
+
+    // Re-opened with fewer rows, the entries are rebuilt and the current one selected.
+    sql(QStringLiteral("delete from ordera where rtrim(orderno) like 'PS102%'"));
+    mainState().key_list_ready = 0;
+    qrKey.close();
+    qrKey.open();
+    EXPECT_EQ(key->count(), qrKey.recordCount());
+    EXPECT_EQ(key->currentIndex(), 0);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, SelectorChoiceDuringAnEditKeepsTheEditedContract) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    const QString edited = shownOrderno();
+    dm().tbA.edit();
+    auto* key = child<QComboBox>("vwKey");
+    const int target = key->currentIndex() == 0 ? 1 : 0;
+    key->setCurrentIndex(target);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSaveOrDiscard});
+    // The list and the selector have moved; the header still holds the edit.
+    EXPECT_EQ(dm().qrKey.recNo(), target);
+    EXPECT_TRUE(dm().tbA.editing());
+    EXPECT_EQ(shownOrderno(), edited);
+
+    // Once the edit is given up, the next navigation shows the key list's contract.
+    dm().tbA.cancel();
+    child<QToolButton>("tbfirst")->click();
+    EXPECT_EQ(shownOrderno(), keyOrderno());
+}
+
+TEST_F(MainWindow, NavigationButtonsStopAtBothEnds) {
+    start(kSalesman);
+    db::Query& qrKey = dm().qrKey;
+    const int last = qrKey.recordCount() - 1;
+    const struct {
+        const char* button;
+        int row;
+    } steps[] = {{"tblast", last}, {"tbnext", last}, {"tbprior", last - 1},
+                 {"tbfirst", 0},   {"tbprior", 0},   {"tbnext", 1}};
+    for (const auto& s : steps) {
+        child<QToolButton>(s.button)->click();
+        EXPECT_EQ(qrKey.recNo(), s.row) << s.button;
+        EXPECT_EQ(shownOrderno(), keyOrderno()) << s.button;
+        EXPECT_EQ(child<QComboBox>("vwKey")->currentIndex(), s.row) << s.button;
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, EnterStartsANewLineInMemosAndMovesOnElsewhere) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    QApplication::setActiveWindow(w());
+    auto* pages = child<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(1);
+    auto* memo = child<QPlainTextEdit>("DBMemo3");
+    memo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    const int lines = memo->blockCount();
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(memo->blockCount(), lines + 1);
+
+    pages->setCurrentIndex(0);
+    auto* site = child<QLineEdit>("DBEdit29");
+    site->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), site);
+    QTest::keyClick(site, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child("DBEdSignDate"));
+    dm().tbA.cancel();
+}
+
+TEST_F(MainWindow, LinePanelReturnDropsALineWithoutGoodsNumberAndKeepsOneWithIt) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    db::Table& lines = dm().TbB;
+    const int before = lines.recordCount();
+    auto* panel = child("PanelB");
+
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "goods number typed" : "no goods number");
+        lines.append();
+        lines.setValue(QStringLiteral("sequence"), 90);
+        w()->dbgrid1DblClick();
+        EXPECT_TRUE(panel->isVisible());
+        if (typed) QTest::keyClicks(child<QLineEdit>("DBEdNumg"), QStringLiteral("nk-90"));
+        child<QPushButton>("button1")->click();
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_FALSE(lines.editing());
+        EXPECT_EQ(lines.recordCount(), before + (typed ? 1 : 0));
+    }
+    EXPECT_TRUE(lines.locate(QStringLiteral("goodno"), QStringLiteral("NK-90")));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    dm().tbA.cancel();
+}
+
+}  // namespace
