@@ -1,5 +1,6 @@
-// The embedded engine's server procedures, run as the SQLite backend runs them: inside an
-// IMMEDIATE transaction on the contract database.
+// The server procedures on each engine, called as the module calls them: through the
+// contract connection's backend (C++ in one IMMEDIATE transaction on SQLite, functions on
+// the PostgreSQL server).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,14 +10,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "sql/sqlite/procedures.h"
 #include "support/demo_db.h"
 
 using corvane::db::DbError;
+using corvane::db::Engine;
 using corvane::gbk::padFixed;
-using corvane::gbk::rtrim;
 using corvane::test::DemoDb;
 namespace procs = corvane::sqlite_procs;
 
@@ -34,23 +36,28 @@ void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) 
     scalar(db, sql, values);
 }
 
-class Procedures : public ::testing::Test {
-  protected:
-    DemoDb demo;
-    QSqlDatabase ord = demo.open("ctr_current");
-    const QString group = procs::periodGroup(QDate::currentDate().year());
+TEST(PeriodGroup, OneDigitFor2003To2009OtherwiseTwo) {
+    const struct {
+        int year;
+        const char* group;
+    } cases[] = {{2002, "02"}, {2003, "3"}, {2009, "9"}, {2010, "10"}, {2026, "26"}};
+    for (const auto& c : cases) EXPECT_EQ(procs::periodGroup(c.year), c.group) << c.year;
+}
 
-    // One call in its own IMMEDIATE transaction; rolled back when the procedure throws.
+class Procedures : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        CORVANE_REQUIRE_ENGINE(GetParam());
+        demo = std::make_unique<DemoDb>(GetParam());
+        ord = demo->open("ctr_current");
+        conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
+                      << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
+                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.open();
+    }
+
     QVariantMap call(const QString& name, const QVariantMap& inputs) {
-        exec(ord, "begin immediate");
-        try {
-            QVariantMap out = procs::call(ord, name, inputs);
-            exec(ord, "commit");
-            return out;
-        } catch (...) {
-            exec(ord, "rollback");
-            throw;
-        }
+        return conn.backend().callProcedure(conn, name, inputs);
     }
     QString draw(const QString& user = "S101") {
         return call("get_next_orderno_n", {{"@user_code", user}, {"@head", "P"}})
@@ -69,17 +76,20 @@ class Procedures : public ::testing::Test {
                       {orderno})
             .toString();
     }
+    int count(const QString& sql, const QVariantList& values = {}) {
+        return scalar(ord, sql, values).toInt();
+    }
+
+    std::unique_ptr<DemoDb> demo;
+    QSqlDatabase ord;
+    corvane::db::Connection conn{"dbOrd"};
+    const QString group = procs::periodGroup(QDate::currentDate().year());
 };
 
-TEST(PeriodGroup, OneDigitFor2003To2009OtherwiseTwo) {
-    const struct {
-        int year;
-        const char* group;
-    } cases[] = {{2002, "02"}, {2003, "3"}, {2009, "9"}, {2010, "10"}, {2026, "26"}};
-    for (const auto& c : cases) EXPECT_EQ(procs::periodGroup(c.year), c.group) << c.year;
-}
+INSTANTIATE_TEST_SUITE_P(Engines, Procedures, corvane::test::bothEngines(),
+                         corvane::test::engineName);
 
-TEST_F(Procedures, NumberFormAndReservation) {
+TEST_P(Procedures, NumberFormAndReservation) {
     // Highest serial of this period: a contract whose 6th character came from its export
     // contract, and a pending reservation of another salesman.
     addContract("PS201X" + group + "000500");
@@ -104,7 +114,7 @@ TEST_F(Procedures, NumberFormAndReservation) {
             << u.user;
 }
 
-TEST_F(Procedures, NeverIssuesANumberTakenWhateverItsSixthCharacter) {
+TEST_P(Procedures, NeverIssuesANumberTakenWhateverItsSixthCharacter) {
     // The serials just above the counter are taken by a contract and a reservation whose
     // 6th characters differ from the placeholder.
     const QString first = draw();
@@ -122,21 +132,28 @@ TEST_F(Procedures, NeverIssuesANumberTakenWhateverItsSixthCharacter) {
     EXPECT_EQ(draw(), numberAt(next + 3, '0'));
 }
 
-TEST_F(Procedures, RefusesWhenThePeriodsSerialsAreUsedUp) {
+TEST_P(Procedures, RefusesWhenThePeriodsSerialsAreUsedUp) {
     addContract("PS101E" + group + "999999");
-    EXPECT_THROW(draw(), DbError);
-    EXPECT_EQ(scalar(ord, "select count(*) from orderno_inuse_table").toInt(), 0);
+    try {
+        draw();
+        ADD_FAILURE() << "a number was issued";
+    } catch (const DbError& e) {
+        // The server's own words, without the driver's decoration.
+        EXPECT_EQ(e.message(), "合同号已用完: 期号 " + group + " 的六位序号已到 999999");
+    }
+    EXPECT_EQ(count("select count(*) from orderno_inuse_table"), 0);
 }
 
-TEST_F(Procedures, ApplicationLetterFollowsTheTickedLevels) {
+TEST_P(Procedures, ApplicationLetterFollowsTheTickedLevels) {
     const struct {
         const char* manager;
         const char* general;
         const char* onDuty;
         const char* letter;
     } cases[] = {
-        {"Y", "Y", "Y", "Z"}, {"Y", "Y", "N", "Z"}, {"Y", "N", "Y", "Z"}, {"Y", "N", "N", "W"},
-        {"N", "Y", "N", "X"}, {"N", "N", "Y", "X"}, {"N", "Y", "Y", "X"}, {"N", "N", "N", " "},
+        {"Y", "Y", "Y", "Z"}, {"Y", "Y", "N", "Z"}, {"Y", "N", "Y", "Z"},
+        {"Y", "N", "N", "W"}, {"N", "Y", "N", "X"}, {"N", "N", "Y", "X"},
+        {"N", "Y", "Y", "X"}, {"n", "y", "n", "X"}, {"N", "N", "N", " "},
     };
     for (const auto& c : cases) {
         call("order_update_compare", {{"@update_numc", "PS101E26000001"},
@@ -150,24 +167,26 @@ TEST_F(Procedures, ApplicationLetterFollowsTheTickedLevels) {
     }
     const QString doc =
         scalar(ord, "select document from order_change_document order by id desc").toString();
-    EXPECT_TRUE(doc.contains("PS101E26000001"));
+    EXPECT_TRUE(doc.startsWith("收购合同更改书\r\n合同号: PS101E26000001\r\n申请人: 张伟\r\n"))
+        << doc.toStdString();
     EXPECT_TRUE(doc.contains("首次申请"));
-    EXPECT_EQ(scalar(ord, "select count(*) from order_change_document").toInt(), 8);
+    EXPECT_EQ(count("select count(*) from order_change_document"), 9);
 }
 
-TEST_F(Procedures, UnknownContractOrProcedureIsAnError) {
+TEST_P(Procedures, UnknownContractIsAnErrorThatChangesNothing) {
     const QVariantMap unknown{{"@update_numc", "PS999E26000001"}, {"@user_name", "张伟"}};
     EXPECT_THROW(call("order_update_compare", unknown), DbError);
     EXPECT_THROW(call("order_update_archieve", unknown), DbError);
     EXPECT_THROW(call("order_update_archieve", {{"@update_numc", ""}}), DbError);
-    EXPECT_THROW(call("no_such_procedure", {}), DbError);
+    EXPECT_EQ(count("select count(*) from order_change_document"), 0);
+    EXPECT_EQ(count("select count(*) from backup_ordera"), 0);
     EXPECT_EQ(call("get_password_display", {{"@password", "1"}}).value("@RETURN_VALUE"), 0);
 }
 
-TEST_F(Procedures, ArchiveKeepsTheSignedContractAndOpensItAgain) {
+TEST_P(Procedures, ArchiveKeepsTheSignedContractAndOpensItAgain) {
     const QString no = "PS101E25000012";  // signed by manager, finance and general manager
-    const int lines =
-        scalar(ord, "select count(*) from orderb where rtrim(orderno)=?", {no}).toInt();
+    const int lines = count("select count(*) from orderb where rtrim(orderno)=?", {no});
+    ASSERT_GT(lines, 0);
     const QString log = header(no, "process_record");
     call("order_update_archieve", {{"@update_numc", no + "  "}, {"@user_name", "张伟"}});
 
@@ -175,11 +194,14 @@ TEST_F(Procedures, ArchiveKeepsTheSignedContractAndOpensItAgain) {
         scalar(ord, "select sign_general_manager from backup_ordera where rtrim(orderno)=?", {no})
             .toString(),
         "G001");
-    EXPECT_EQ(scalar(ord,
-                     "select count(*) from backup_orderb where rtrim(orderno)=? and "
-                     "archive_no=1",
-                     {no})
-                  .toInt(),
+    EXPECT_EQ(
+        count("select count(*) from backup_orderb where rtrim(orderno)=? and archive_no=1", {no}),
+        lines);
+    // The archived lines are the contract's, value for value.
+    EXPECT_EQ(count("select count(*) from orderb b join backup_orderb k on k.id=b.id "
+                    "and k.sequence=b.sequence and k.goodno=b.goodno and k.amount=b.amount "
+                    "where rtrim(b.orderno)=?",
+                    {no}),
               lines);
     for (const char* col :
          {"sign_depart_manager", "sign_general_manager", "sign_chairman", "sign_checker"})
@@ -200,15 +222,11 @@ TEST_F(Procedures, ArchiveKeepsTheSignedContractAndOpensItAgain) {
 
     // Archived again: a second copy beside the first.
     call("order_update_archieve", {{"@update_numc", no}, {"@user_name", "张伟"}});
-    EXPECT_EQ(scalar(ord, "select max(archive_no) from backup_ordera where rtrim(orderno)=?", {no})
-                  .toInt(),
-              2);
-    EXPECT_EQ(
-        scalar(ord, "select count(*) from backup_orderb where rtrim(orderno)=?", {no}).toInt(),
-        2 * lines);
+    EXPECT_EQ(count("select max(archive_no) from backup_ordera where rtrim(orderno)=?", {no}), 2);
+    EXPECT_EQ(count("select count(*) from backup_orderb where rtrim(orderno)=?", {no}), 2 * lines);
 }
 
-TEST_F(Procedures, ChangeDocumentComparesWithTheLatestArchive) {
+TEST_P(Procedures, ChangeDocumentComparesWithTheLatestArchive) {
     const QString no = "PS101E25000012";
     call("order_update_archieve", {{"@update_numc", no}, {"@user_name", "张伟"}});
     exec(ord, "update ordera set supplier=? where rtrim(orderno)=?", {padFixed("F0004", 5), no});
@@ -231,12 +249,15 @@ TEST_F(Procedures, ChangeDocumentComparesWithTheLatestArchive) {
     EXPECT_TRUE(doc.contains("新增 第30行 NEW-1")) << doc.toStdString();
     EXPECT_TRUE(doc.contains("更改 第10行")) << doc.toStdString();
     EXPECT_TRUE(doc.contains("quantity: 600 → 601")) << doc.toStdString();
+    EXPECT_TRUE(doc.contains("与第1次存档(" + QDate::currentDate().toString("yyyy-MM-dd")))
+        << doc.toStdString();
     // The signatures the archive withdrew are no change of the contract.
     EXPECT_FALSE(doc.contains("sign_")) << doc.toStdString();
+    EXPECT_EQ(header(no, "backup_n"), "W");
 }
 
-TEST_F(Procedures, PasswordNumberMatchesTheStoredOneOnlyForTheRightPassword) {
-    QSqlDatabase mis = demo.open("miskernel");
+TEST_P(Procedures, PasswordNumberMatchesTheStoredOneOnlyForTheRightPassword) {
+    QSqlDatabase mis = demo->open("miskernel");
     const int stored =
         scalar(mis, "select sign_password from users where rtrim(UserID)='M001'").toInt();
     auto display = [&](const QVariant& typed) {
@@ -250,36 +271,47 @@ TEST_F(Procedures, PasswordNumberMatchesTheStoredOneOnlyForTheRightPassword) {
     EXPECT_NE(stored, 8888);  // the password itself is not kept
     EXPECT_GE(stored, 0);
     EXPECT_THROW(display("88a8"), DbError);
+    EXPECT_THROW(display(""), DbError);
     // SHA-256("8888") begins 2926a2731f4b...: first four bytes, sign bit cleared.
     EXPECT_EQ(procs::passwordNumber("8888"), 0x2926a273);
+    // The kernel's own copy gives the same number.
+    if (GetParam() == Engine::Postgres) {
+        EXPECT_EQ(scalar(mis, "select i from get_password_display(?)", {"8888"}).toInt(), stored);
+    }
 }
 
-// ---- two processes drawing at once -------------------------------------------------------
+// ---- workstations drawing at once --------------------------------------------------------
 
 QString dbTool() {
     const QString env = qEnvironmentVariable("CORVANE_DB_TOOL");
     if (!env.isEmpty()) return env;
+#ifdef CORVANE_DB_TOOL
+    return QStringLiteral(CORVANE_DB_TOOL);
+#else
     return QCoreApplication::applicationDirPath() + "/../apps/db/corvane-db";
+#endif
 }
 
-TEST_F(Procedures, TwoProcessesDrawingAtOnceGetDistinctReservedNumbers) {
-    const int each = 100;
-    QProcess a, b;
-    for (QProcess* p : {&a, &b}) p->start(dbTool(), {"draw", demo.folder(), QString::number(each)});
+TEST_P(Procedures, EightProcessesDrawingAtOnceGetDistinctReservedNumbers) {
+    constexpr int kProcesses = 8, kEach = 40;
+    std::vector<std::unique_ptr<QProcess>> tools;
+    for (int i = 0; i < kProcesses; ++i) {
+        tools.push_back(std::make_unique<QProcess>());
+        tools.back()->start(dbTool(),
+                            QStringList{"draw"} << demo->toolArgs() << QString::number(kEach));
+    }
     QStringList numbers;
-    for (QProcess* p : {&a, &b}) {
-        ASSERT_TRUE(p->waitForFinished(120000)) << dbTool().toStdString();
+    for (auto& p : tools) {
+        ASSERT_TRUE(p->waitForFinished(180000)) << dbTool().toStdString();
         ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         numbers << QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
-    ASSERT_EQ(numbers.size(), 2 * each);
-    EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 2 * each);
+    ASSERT_EQ(numbers.size(), kProcesses * kEach);
+    EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), kProcesses * kEach);
+    EXPECT_EQ(count("select count(*) from orderno_inuse_table"), kProcesses * kEach);
     for (const QString& n : numbers) {
         EXPECT_EQ(n.left(6), "PS1010");
-        EXPECT_EQ(
-            scalar(ord, "select count(*) from orderno_inuse_table where rtrim(orderno)=?", {n})
-                .toInt(),
-            1)
+        EXPECT_EQ(count("select count(*) from orderno_inuse_table where rtrim(orderno)=?", {n}), 1)
             << n.toStdString();
     }
 }

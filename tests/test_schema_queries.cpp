@@ -1,5 +1,6 @@
-// The fixed queries of the embedded catalog on the demo company: rows, list texts (with
-// the blanks of padded columns, as SQL Server gives them) and order.
+// The fixed queries of each engine's catalog on the demo company: rows, list texts (with
+// the blanks of padded columns, as SQL Server gives them) and order, the same on SQLite
+// and PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,16 +13,14 @@
 #include "platform/db/gbk.h"
 #include "support/demo_db.h"
 
+using corvane::db::Engine;
 using corvane::db::mssqlCatalog;
+using corvane::db::postgresCatalog;
 using corvane::db::sqliteCatalog;
 using corvane::gbk::padFixed;
 using corvane::test::DemoDb;
 
 namespace {
-
-QString sql(const QString& name) {
-    return sqliteCatalog().text(name);
-}
 
 QList<QVariantMap> rows(QSqlDatabase db, const QString& text, const QVariantMap& binds = {}) {
     QSqlQuery q(db);
@@ -54,15 +53,36 @@ QStringList column(const QList<QVariantMap>& rs, const QString& name) {
     return out;
 }
 
-class SchemaQueries : public ::testing::Test {
+class SchemaQueries : public ::testing::TestWithParam<Engine> {
   protected:
-    DemoDb demo;
-    QSqlDatabase pub = demo.open("pubdict");
-    QSqlDatabase mis = demo.open("miskernel");
-    QSqlDatabase ord = demo.open("ctr_current");
+    void SetUp() override {
+        CORVANE_REQUIRE_ENGINE(GetParam());
+        demo = std::make_unique<DemoDb>(GetParam());
+        pub = demo->open("pubdict");
+        mis = demo->open("miskernel");
+        ord = demo->open("ctr_current");
+    }
+    QString sql(const QString& name) const {
+        return (GetParam() == Engine::Postgres ? postgresCatalog() : sqliteCatalog()).text(name);
+    }
+    QString keySql(const QString& where) const {
+        return sql("qrKey.select") + sql("qrKey.from") + sql(where) + "\r\n" + sql("qrKey.order");
+    }
+    void exec(QSqlDatabase db, const QString& text, const QVariantList& values = {}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(text)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    std::unique_ptr<DemoDb> demo;
+    QSqlDatabase pub, mis, ord;
 };
 
-TEST_F(SchemaQueries, UnitAndTradeMethodListsKeepTheBlanksOfPaddedColumns) {
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaQueries, corvane::test::bothEngines(),
+                         corvane::test::engineName);
+
+TEST_P(SchemaQueries, UnitAndTradeMethodListsKeepTheBlanksOfPaddedColumns) {
     const auto units = rows(pub, sql("qrUnit"));
     ASSERT_EQ(units.size(), 5);
     EXPECT_EQ(units[0].keys(), (QStringList{"code", "list", "name", "namee", "nameesingle"}));
@@ -75,12 +95,17 @@ TEST_F(SchemaQueries, UnitAndTradeMethodListsKeepTheBlanksOfPaddedColumns) {
     EXPECT_EQ(sql("qrTrade_method_new"), sql("qrtrade_method"));
 }
 
-TEST_F(SchemaQueries, HscodeListWritesTheRateAndReadsANullRateAsZero) {
+TEST_P(SchemaQueries, HscodeListWritesTheRateAndReadsANullRateAsZero) {
+    // Rates beyond the demo's: six significant digits, as T-SQL writes a float.
+    exec(pub, "insert into hscode(code,name,drawback_rate) values(?,?,?)",
+         {padFixed("6202930000", 16), "化纤制女式防寒外衣", 12.345678});
+    exec(pub, "insert into hscode(code,name,drawback_rate) values(?,?,?)",
+         {padFixed("6202400000", 16), "女式大衣", 0.5});
     QHash<QString, QVariantMap> byCode;
     for (const QVariantMap& r : rows(pub, sql("qrHscode")))
-        byCode.insert(corvane::gbk::rtrim(r.value("code").toString()), r);
-    ASSERT_EQ(byCode.size(), 5);
-    struct Case {
+        byCode.insert(corvane::gbk::rtrim(field(r, "code").toString()), r);
+    ASSERT_EQ(byCode.size(), 7);
+    const struct {
         const char* code;
         const char* list;
         double rate;
@@ -88,21 +113,23 @@ TEST_F(SchemaQueries, HscodeListWritesTheRateAndReadsANullRateAsZero) {
         {"6203423000", "6203423000  13 棉制男式长裤", 13},
         {"6201930000", "6201930000  13.5 化纤制男式防寒外衣", 13.5},
         {"6110200090", "6110200090  0 棉制针织套头衫", 0},
+        {"6202930000", "6202930000  12.3457 化纤制女式防寒外衣", 12.345678},
+        {"6202400000", "6202400000  0.5 女式大衣", 0.5},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         const QVariantMap r = byCode.value(c.code);
-        EXPECT_EQ(r.value("list").toString(), QString::fromUtf8(c.list)) << c.code;
-        EXPECT_FALSE(r.value("drawback_rate").isNull()) << c.code;
-        EXPECT_DOUBLE_EQ(r.value("drawback_rate").toDouble(), c.rate) << c.code;
+        EXPECT_EQ(field(r, "list").toString(), QString::fromUtf8(c.list)) << c.code;
+        EXPECT_FALSE(field(r, "drawback_rate").isNull()) << c.code;
+        EXPECT_DOUBLE_EQ(field(r, "drawback_rate").toDouble(), c.rate) << c.code;
     }
 }
 
-TEST_F(SchemaQueries, NotesOfThisModuleAndSharedOnesButNoOtherModules) {
+TEST_P(SchemaQueries, NotesOfThisModuleAndSharedOnesButNoOtherModules) {
     // 01, 02 site "order"; 03 blank; 04 null; 05 belongs to the export module.
     EXPECT_EQ(column(rows(pub, sql("qrNotes")), "code"), (QStringList{"01", "02", "03", "04"}));
 }
 
-TEST_F(SchemaQueries, FactoriesOfADepartmentPatternPlusThoseWithoutDepartment) {
+TEST_P(SchemaQueries, FactoriesOfADepartmentPatternPlusThoseWithoutDepartment) {
     // F0004 has a blank department, F0005 none at all: both are open to everyone.
     const struct {
         const char* pattern;
@@ -118,83 +145,88 @@ TEST_F(SchemaQueries, FactoriesOfADepartmentPatternPlusThoseWithoutDepartment) {
         EXPECT_EQ(column(rs, "code"), c.codes) << c.pattern;
     }
     const auto all = rows(pub, sql("qrFactory"), {{":departcode", "%"}});
-    EXPECT_EQ(all[0].value("list").toString(), "F0001" + padFixed("宁波华美服饰有限公司", 40));
+    EXPECT_EQ(field(all[0], "list").toString(), "F0001" + padFixed("宁波华美服饰有限公司", 40));
     // Other parts cut the code back out of the first five characters.
-    EXPECT_EQ(all[0].value("list").toString().left(5), "F0001");
+    EXPECT_EQ(field(all[0], "list").toString().left(5), "F0001");
 }
 
-TEST_F(SchemaQueries, CompanyAndSignaturePicture) {
+TEST_P(SchemaQueries, CompanyAndSignaturePicture) {
     const auto corp = rows(pub, sql("qrcorp"));
     ASSERT_EQ(corp.size(), 1);
-    EXPECT_EQ(corp[0].value("list").toString(), "1 " + padFixed("宁波华纺进出口有限公司", 60));
-    EXPECT_EQ(corvane::gbk::rtrim(corp[0].value("name_simple").toString()), "华纺进出口");
+    EXPECT_EQ(field(corp[0], "list").toString(), "1 " + padFixed("宁波华纺进出口有限公司", 60));
+    EXPECT_EQ(corvane::gbk::rtrim(field(corp[0], "name_simple").toString()), "华纺进出口");
 
     for (const char* code : {"M001", "M001  "}) {
         const auto pic = rows(pub, sql("qrSign_picture"), {{":para1", code}});
         ASSERT_EQ(pic.size(), 1);
-        EXPECT_FALSE(QImage::fromData(pic[0].value("sign_picture").toByteArray()).isNull());
+        EXPECT_FALSE(QImage::fromData(field(pic[0], "sign_picture").toByteArray()).isNull());
     }
     EXPECT_TRUE(rows(pub, sql("qrSign_picture"), {{":para1", "S101"}}).isEmpty());
 }
 
-TEST_F(SchemaQueries, SalesmenIncludeLowerCaseClassAndDepartmentsOnlyBusinessOnes) {
+TEST_P(SchemaQueries, SalesmenIncludeLowerCaseClassAndDepartmentsOnlyBusinessOnes) {
     const auto salers = rows(mis, sql("qrSalers"));
     EXPECT_EQ(column(salers, "UserId"), (QStringList{"S101", "S102", "S201"}));
-    EXPECT_EQ(salers[1].value("list").toString(), "S102 " + padFixed("李娜", 10));
+    EXPECT_EQ(field(salers[1], "list").toString(), "S102 " + padFixed("李娜", 10));
 
     const auto depts = rows(mis, sql("qrDepts"));
     EXPECT_EQ(column(depts, "DeptId"), (QStringList{"01", "02"}));
-    EXPECT_EQ(depts[0].value("list").toString(), "01 " + padFixed("业务一部", 20));
+    EXPECT_EQ(field(depts[0], "list").toString(), "01 " + padFixed("业务一部", 20));
 
     const auto dept = rows(mis, sql("salerDept"), {{":saler4", "S201"}});
     ASSERT_EQ(dept.size(), 1);
-    EXPECT_EQ(dept[0].value("dept").toString(), "02");
+    EXPECT_EQ(field(dept[0], "dept").toString(), "02");
     EXPECT_EQ(rows(mis, sql("qrUsers")).size(), 9);
 }
 
-TEST_F(SchemaQueries, ExportContractHeaderAndLines) {
+TEST_P(SchemaQueries, ExportContractHeaderAndLines) {
     const auto master = rows(ord, sql("QrS_Master"), {{":numc", "26HF-J0002"}});
     ASSERT_EQ(master.size(), 1);
-    EXPECT_EQ(corvane::gbk::rtrim(master[0].value("trade_method").toString()), "G");
-    EXPECT_EQ(master[0].value("saler").toString(), "S101");
+    EXPECT_EQ(corvane::gbk::rtrim(field(master[0], "trade_method").toString()), "G");
+    EXPECT_EQ(field(master[0], "saler").toString(), "S101");
 
     const auto lines = rows(ord, sql("QrS_Detail"), {{":numc", "26HF-E0001"}});
     EXPECT_EQ(column(lines, "goodno"), (QStringList{"HF26-101", "HF26-102", "HF26-103"}));
-    EXPECT_TRUE(lines[2].value("chinese_description").isNull());  // still offered
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(field(lines[2], "chinese_description").isNull());  // still offered
     EXPECT_TRUE(lines[0].contains("comments"));
-    EXPECT_EQ(lines[0].value("isprint_goodno").toString(), "Y");
+    EXPECT_EQ(field(lines[0], "isprint_goodno").toString(), "Y");
 }
 
-TEST_F(SchemaQueries, ServerClockAndReservationRelease) {
+TEST_P(SchemaQueries, ServerClockAndReservationRelease) {
     const auto now = rows(ord, sql("serverNow"));
     ASSERT_EQ(now.size(), 1);
-    const QString text = now[0].value("current_date").toString();
-    EXPECT_TRUE(QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss.zzz").isValid())
-        << text.toStdString();
+    const QVariant v = field(now[0], "current_date");
+    const QDateTime clock = v.typeId() == QMetaType::QDateTime
+                                ? v.toDateTime()
+                                : QDateTime::fromString(v.toString(), "yyyy-MM-dd HH:mm:ss.zzz");
+    ASSERT_TRUE(clock.isValid()) << v.toString().toStdString();
+    // The workstation's wall time, not the server's UTC or another zone.
+    EXPECT_LT(qAbs(clock.secsTo(QDateTime::currentDateTime())), 600)
+        << clock.toString(Qt::ISODate).toStdString();
 
-    QSqlQuery(ord).exec("insert into orderno_inuse_table(orderno) values('" +
-                        padFixed("PS101E26000099", 16) + "')");
+    exec(ord, "insert into orderno_inuse_table(orderno) values(?)",
+         {padFixed("PS101E26000099", 16)});
     rows(ord, sql("releaseOrderno"), {{":orderno", "PS101E26000099"}});
     EXPECT_TRUE(rows(ord, "select * from orderno_inuse_table").isEmpty());
 }
 
 // ---- key list ----------------------------------------------------------------------------
 
-QString keySql(const QString& where) {
-    return sql("qrKey.select") + sql("qrKey.from") + sql(where) + "\r\n" + sql("qrKey.order");
-}
-
-TEST_F(SchemaQueries, KeyListSortsByPeriodThenSalesmanGroupThenSerialDescending) {
-    // One-character period groups ("9") count as "09", so they sort below "10" to "26",
-    // which a plain text sort would not do.
+TEST_P(SchemaQueries, KeyListSortsByPeriodThenSalesmanGroupThenSerialDescending) {
+    // One-character period groups ("3" to "9") count as "03" to "09": below "10" to "26"
+    // and above "02", which a plain text sort would not give.
+    for (const char* no : {"PS101E3000001", "PS201E02000009", "PS102E9000001"})
+        exec(ord, "insert into ordera(orderno,numc) values(?,?)",
+             {padFixed(no, 16), padFixed("09HF-E0004", 16)});
     EXPECT_EQ(column(rows(ord, keySql("qrKey.whereC")), "orderno"),
               (QStringList{"PS201E26000007", "PS102D26000008", "PS101E26000004", "PS101J26000003",
                            "PS101E26000002", "PS101E26000001", "PS201J25000013", "PS101E25000012",
-                           "PS101E25000011", "PS101E25000010", "PS201E10000002", "PS101E9000006",
-                           "PS101E9000005"}));
+                           "PS101E25000011", "PS101E25000010", "PS201E10000002", "PS102E9000001",
+                           "PS101E9000006", "PS101E9000005", "PS101E3000001", "PS201E02000009"}));
 }
 
-TEST_F(SchemaQueries, KeyListScopeClauses) {
+TEST_P(SchemaQueries, KeyListScopeClauses) {
     EXPECT_EQ(column(rows(ord, keySql("qrKey.whereD"), {{":depart2", "02"}}), "orderno"),
               (QStringList{"PS201E26000007", "PS201J25000013", "PS201E10000002"}));
     // The salesman's own contracts only, not those of his colleague S102 (same department);
@@ -209,34 +241,46 @@ TEST_F(SchemaQueries, KeyListScopeClauses) {
               (QStringList{"26HF-D0005", "26HF-J0002", "26HF-E0001", "25HF-E0003", "09HF-E0004"}));
 }
 
-TEST_F(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {
-    // The mark example: pending both, checked by finance, complete.
-    QSqlQuery(ord).exec(
-        "update ordera set backup_n='Z', sign_checker='F001', complete='1' "
-        "where orderno like 'PS101E26000002%'");
-    QHash<QString, QString> list;
-    for (const QVariantMap& r : rows(ord, keySql("qrKey.whereC")))
-        list.insert(corvane::gbk::rtrim(r.value("orderno").toString()),
-                    r.value("orderno_list").toString());
+TEST_P(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {
+    const QVariant null;
     const struct {
         const char* orderno;
-        const char* marks;
+        QVariant letter, manager, checker, general, chairman, complete;
         const char* numc;
+        const char* marks;
     } cases[] = {
-        {"PS101E26000002", "WX $ F", "26HF-E0001"},  // Z, checker, complete
-        {"PS101E26000001", "      ", "26HF-E0001"},  // new: all blank
-        {"PS101J26000003", "W     ", "26HF-J0002"},  // W
-        {"PS101E26000004", " X*   ", "26HF-E0001"},  // X after the manager signed
-        {"PS101E25000011", "  *$  ", "25HF-E0003"},  // manager and finance
-        {"PS101E9000005", "  *$#F", "09HF-E0004"},   // all signed, complete
-        {"PS201E10000002", "  *$#F", "10HG-E0008"},  // the chairman has no mark
+        // The example: number, WX, blank, $, blank, F, export number.
+        {"PS101E26000002", "Z", null, "F001", null, null, "1", "26HF-E0001", "WX $ F"},
+        {"PS101E26000001", null, null, null, null, null, "0", "26HF-E0001", "      "},
+        {"PS101E25000010", " ", "M001", "    ", null, null, null, "25HF-E0003", "  *   "},
+        {"PS101J26000003", "W", null, null, null, null, "0", "26HF-J0002", "W     "},
+        {"PS101E26000004", "X", "M001", null, null, null, "0", "26HF-E0001", " X*   "},
+        {"PS101E25000011", null, null, null, "G001", null, "0", "25HF-E0003", "    # "},
+        {"PS101E9000005", null, "M001", "F001", "G001", "C001", "1", "09HF-E0004", "  *$#F"},
+        // The chairman's signature has no mark; a number as wide as the column keeps no blanks.
+        {"PS201E10000002", null, null, null, null, "C001", "0", "10HG-E0008-ABCDE", "      "},
     };
+    for (const auto& c : cases) {
+        auto fixed = [](const QVariant& v, int width) {
+            return v.isNull() ? v : QVariant(padFixed(v.toString(), width));
+        };
+        exec(ord,
+             "update ordera set backup_n=?, sign_depart_manager=?, sign_checker=?, "
+             "sign_general_manager=?, sign_chairman=?, complete=?, numc=? "
+             "where rtrim(orderno)=?",
+             {fixed(c.letter, 1), fixed(c.manager, 4), fixed(c.checker, 4), fixed(c.general, 4),
+              fixed(c.chairman, 4), fixed(c.complete, 1), padFixed(c.numc, 16), c.orderno});
+    }
+    QHash<QString, QString> list;
+    for (const QVariantMap& r : rows(ord, keySql("qrKey.whereC")))
+        list.insert(corvane::gbk::rtrim(field(r, "orderno").toString()),
+                    field(r, "orderno_list").toString());
     for (const auto& c : cases)
         EXPECT_EQ(list.value(c.orderno), QString(c.orderno) + c.marks + padFixed(c.numc, 16))
             << c.orderno;
 }
 
-// ---- the SQL Server texts ----------------------------------------------------------------
+// ---- the catalogs ------------------------------------------------------------------------
 
 TEST(MssqlCatalog, KeepsTheServerStatementsWithBoundValues) {
     auto flat = [](QString s) { return s.replace("\r\n", "\n"); };
@@ -271,7 +315,7 @@ TEST(MssqlCatalog, KeepsTheServerStatementsWithBoundValues) {
                               "         end desc"));
 }
 
-TEST(Catalogs, BothEnginesNameTheSameStatements) {
+TEST(Catalogs, EveryEngineNamesTheSameStatements) {
     for (const char* name :
          {"qrUnit",          "qrHscode",     "qrtrade_method", "qrTrade_method_new",
           "qrParameter",     "qrNotes",      "qrFactory",      "qrcorp",
@@ -282,7 +326,12 @@ TEST(Catalogs, BothEnginesNameTheSameStatements) {
           "QrSourceNo.order"}) {
         EXPECT_TRUE(sqliteCatalog().has(name)) << name;
         EXPECT_TRUE(mssqlCatalog().has(name)) << name;
+        EXPECT_TRUE(postgresCatalog().has(name)) << name;
     }
+    // The server procedures are functions on PostgreSQL, called through the catalog.
+    for (const char* name : {"proc.get_next_orderno_n", "proc.order_update_compare",
+                             "proc.order_update_archieve", "proc.get_password_display"})
+        EXPECT_TRUE(postgresCatalog().has(name)) << name;
 }
 
 }  // namespace

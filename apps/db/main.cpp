@@ -88,7 +88,8 @@ int run(const QStringList& args) {
         const QString& a = args.at(i);
         auto value = [&]() {
             if (i + 1 >= args.size())
-                throw db::DbError(QStringLiteral("%1 needs a value. Try corvane-db --help.").arg(a));
+                throw db::DbError(
+                    QStringLiteral("%1 needs a value. Try corvane-db --help.").arg(a));
             return args.at(++i);
         };
         if (a == QLatin1String("--force"))

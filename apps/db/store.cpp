@@ -72,12 +72,18 @@ QString ident(const QString& name) {
            QLatin1Char('"');
 }
 
+void serverExec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
+}
+
 // Runs work on the server's maintenance database.
 void onServer(const Target& t, const std::function<void(QSqlDatabase&)>& work) {
     const QString name = newConnectionName();
     {
         QSqlDatabase db = openPostgres(t, name, QStringLiteral("postgres"));
         try {
+            serverExec(db, QStringLiteral("set client_min_messages = warning"));
             work(db);
         } catch (...) {
             db.close();
@@ -88,11 +94,6 @@ void onServer(const Target& t, const std::function<void(QSqlDatabase&)>& work) {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-void serverExec(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql)) throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
 }
 
 bool serverHas(QSqlDatabase& db, const QString& name) {

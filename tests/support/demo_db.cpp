@@ -1,16 +1,40 @@
 #include "demo_db.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
+#include <atomic>
 #include <stdexcept>
+
+#include "apps/db/store.h"
 
 namespace corvane::test {
 namespace {
 
-// The demo made once for the whole test process.
+const QStringList kNames = {QStringLiteral("ctr_current"), QStringLiteral("ctr_history"),
+                            QStringLiteral("pubdict"), QStringLiteral("miskernel")};
+
+seed::Target targetWith(const QString& server, const QString& user, const QString& prefix) {
+    seed::Target t;
+    t.server = server;
+    t.user = user;
+    for (QString* name : {&t.dbOrder, &t.dbOrderHistory, &t.dbPubdict, &t.dbMiskernel})
+        name->prepend(prefix);
+    return t;
+}
+
+QString pgServer() {
+    return qEnvironmentVariable("CORVANE_TEST_PG");
+}
+QString pgUser() {
+    return qEnvironmentVariable("CORVANE_TEST_PG_USER");
+}
+
+// The SQLite demo made once for the whole test process.
 const QString& templateFolder() {
     static QTemporaryDir dir;
     static const QString folder = [] {
@@ -23,9 +47,71 @@ const QString& templateFolder() {
     return folder;
 }
 
+QString processPrefix() {
+    return QStringLiteral("corvane_t%1_").arg(QCoreApplication::applicationPid());
+}
+
+// The PostgreSQL template databases, made once per process and dropped after the last test.
+class PostgresTemplate : public ::testing::Environment {
+  public:
+    static QString prefix() {
+        static const QString p = [] {
+            const seed::Target t = targetWith(pgServer(), pgUser(), processPrefix() + "tpl_");
+            seed::dropDatabases(t, seed::databaseNames(t));
+            made_ = true;
+            seed::createDemo(t);
+            return processPrefix() + "tpl_";
+        }();
+        return p;
+    }
+    void TearDown() override {
+        if (!made_) return;
+        try {
+            const seed::Target t = targetWith(pgServer(), pgUser(), processPrefix() + "tpl_");
+            seed::dropDatabases(t, seed::databaseNames(t));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop the template databases: " << e.what();
+        }
+    }
+
+  private:
+    static inline bool made_ = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const kTemplateCleanup =
+    ::testing::AddGlobalTestEnvironment(new PostgresTemplate);
+
+std::atomic<int> demoSerial{0};
+
 }  // namespace
 
-DemoDb::DemoDb() {
+std::string postgresUnavailable() {
+    if (!pgServer().isEmpty()) return {};
+    return "No PostgreSQL test server: set CORVANE_TEST_PG=postgres://HOST:PORT and "
+           "CORVANE_TEST_PG_USER=USER, or run scripts/test.sh, which starts a throwaway server "
+           "and sets them (CORVANE_SKIP_PG=1 skips these cases instead).";
+}
+
+bool postgresSkipped() {
+    return qEnvironmentVariable("CORVANE_SKIP_PG") == QLatin1String("1");
+}
+
+std::string engineName(const ::testing::TestParamInfo<db::Engine>& info) {
+    return info.param == db::Engine::Postgres ? "postgres" : "sqlite";
+}
+
+DemoDb::DemoDb(db::Engine engine) : engine_(engine) {
+    if (engine_ == db::Engine::Postgres) {
+        const std::string why = postgresUnavailable();
+        if (!why.empty()) throw std::runtime_error(why);
+        const QString from = PostgresTemplate::prefix();
+        prefix_ = processPrefix() + QString::number(++demoSerial) + QLatin1Char('_');
+        const seed::Target t = target();
+        seed::dropDatabases(t, seed::databaseNames(t));  // left over from a crashed run
+        for (const QString& name : kNames) seed::copyDatabase(t, from + name, dbName(name));
+        return;
+    }
+    if (engine_ != db::Engine::Sqlite) throw std::runtime_error("no demo for this engine");
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
     const QDir from(templateFolder());
     // Every write went through a closed connection, so the WAL was checkpointed into the
@@ -44,21 +130,50 @@ DemoDb::~DemoDb() {
         }
         QSqlDatabase::removeDatabase(name);
     }
+    if (engine_ == db::Engine::Postgres) {
+        try {
+            const seed::Target t = target();
+            seed::dropDatabases(t, seed::databaseNames(t));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop the demo databases: " << e.what();
+        }
+    }
+}
+
+QString DemoDb::server() const {
+    return engine_ == db::Engine::Postgres ? pgServer() : QStringLiteral("sqlite:") + folder();
+}
+
+QString DemoDb::user() const {
+    return engine_ == db::Engine::Postgres ? pgUser() : QString();
 }
 
 seed::Target DemoDb::target() const {
-    seed::Target t;
-    t.server = server();
-    return t;
+    return targetWith(server(), user(), prefix_);
 }
 
-QSqlDatabase DemoDb::open(const QString& dbName) const {
-    const QString name = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QDir(folder()).filePath(dbName + QStringLiteral(".db")));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+QStringList DemoDb::toolArgs() const {
+    if (engine_ == db::Engine::Sqlite) return {folder()};
+    return {server(), QStringLiteral("--user"), user(), QStringLiteral("--prefix"), prefix_};
+}
+
+QSqlDatabase DemoDb::open(const QString& name) const {
+    const QString conn = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase db;
+    if (engine_ == db::Engine::Postgres) {
+        const QUrl url(server());
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(user());
+        db.setDatabaseName(dbName(name));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(QDir(folder()).filePath(name + QStringLiteral(".db")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    }
+    connections_ << conn;
     if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-    connections_ << name;
     return db;
 }
 

@@ -1,32 +1,74 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <string>
 
 #include "apps/db/seed.h"
+#include "platform/db/backend.h"
 
 namespace corvane::test {
 
-// A fresh demo company in a temporary folder of its own. The demo is made once per test
-// process into a template folder; each DemoDb copies the files.
+// A fresh demo company of its own on one engine. The demo is made once per test process
+// into a template (a folder of SQLite files, or template databases on the PostgreSQL test
+// server); each DemoDb copies it: files into a temporary folder, or new databases with
+// names unique to the DemoDb, dropped again when it goes.
 class DemoDb {
   public:
-    DemoDb();
+    DemoDb() : DemoDb(db::Engine::Sqlite) {}
+    explicit DemoDb(db::Engine engine);
     ~DemoDb();
     DemoDb(const DemoDb&) = delete;
     DemoDb& operator=(const DemoDb&) = delete;
 
-    QString folder() const { return dir_.path(); }
-    QString server() const { return QStringLiteral("sqlite:") + folder(); }
+    db::Engine engine() const { return engine_; }
+    // The SQLite folder (empty on PostgreSQL).
+    QString folder() const { return engine_ == db::Engine::Sqlite ? dir_.path() : QString(); }
+    // The server name as the host record carries it.
+    QString server() const;
+    QString user() const;
+    // The real name of one of the demo's databases: "ctr_current", "ctr_history",
+    // "pubdict" or "miskernel".
+    QString dbName(const QString& name) const { return prefix_ + name; }
     seed::Target target() const;
-    // A plain connection on one database file (unique name), for assertions; it is closed
-    // and removed when the DemoDb goes.
-    QSqlDatabase open(const QString& dbName) const;
+    // The arguments that point corvane-db at this demo: SERVER and its options.
+    QStringList toolArgs() const;
+    // A plain connection on one database (unique name), for assertions; it is closed and
+    // removed when the DemoDb goes.
+    QSqlDatabase open(const QString& name) const;
 
   private:
+    db::Engine engine_;
     QTemporaryDir dir_;
+    QString prefix_;
     mutable QStringList connections_;
 };
 
+// Why the PostgreSQL cases cannot run (no test server named), or empty when they can.
+std::string postgresUnavailable();
+// Whether the caller asked to leave the PostgreSQL cases out (CORVANE_SKIP_PG=1).
+bool postgresSkipped();
+
+// Test names for the engines of a parameterised suite: "sqlite", "postgres".
+std::string engineName(const ::testing::TestParamInfo<db::Engine>& info);
+inline auto bothEngines() {
+    return ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres);
+}
+
 }  // namespace corvane::test
+
+// In SetUp of a suite over engines: a PostgreSQL case without a test server fails and
+// says how to run it, unless CORVANE_SKIP_PG=1 asks to skip it.
+#define CORVANE_REQUIRE_ENGINE(engine)                                        \
+    do {                                                                      \
+        if ((engine) == ::corvane::db::Engine::Postgres) {                    \
+            const std::string why_ = ::corvane::test::postgresUnavailable();  \
+            if (!why_.empty()) {                                              \
+                if (::corvane::test::postgresSkipped()) GTEST_SKIP() << why_; \
+                FAIL() << why_;                                               \
+            }                                                                 \
+        }                                                                     \
+    } while (0)

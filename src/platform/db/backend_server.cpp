@@ -1,8 +1,8 @@
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QDateTime>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUrl>
 #include <cstdlib>
@@ -26,11 +26,24 @@ void run(QSqlDatabase& db, const QString& sql) {
 }
 
 // The host tag's workstation part, as the server lists the client.
-QString hostTag(const Connection& conn) { return conn.param(QStringLiteral("HOST NAME")); }
+QString hostTag(const Connection& conn) {
+    return conn.param(QStringLiteral("HOST NAME"));
+}
+
+// PostgreSQL reports "ERROR:  text", then the statement's position or the function's
+// context and "(SQLSTATE)" through the driver; the user sees the text.
+QString serverText(const QString& raw) {
+    static const QRegularExpression severity(QStringLiteral(R"(^(ERROR|FATAL|PANIC):\s+)"));
+    static const QRegularExpression state(QStringLiteral(R"(\s*\(\w{5}\)\s*$)"));
+    QString t = raw.section(QLatin1Char('\n'), 0, 0);
+    t.remove(state);
+    t.remove(severity);
+    return t.trimmed();
+}
 
 // Behaviour shared by the two server engines.
 class ServerBackend : public Backend {
-public:
+  public:
     void begin(QSqlDatabase& db) override {
         if (!db.transaction()) throw DbError(db.lastError().text());
     }
@@ -53,7 +66,14 @@ public:
             if (k.startsWith(QLatin1Char('@'))) k = k.mid(1);
             binds.insert(k, it.value());
         }
-        QSqlQuery q = conn.exec(sql, binds);
+        QSqlQuery q = [&] {
+            try {
+                return conn.exec(sql, binds);
+            } catch (const DbError& e) {
+                if (engine() != Engine::Postgres) throw;
+                throw DbError(serverText(e.message()));
+            }
+        }();
         QVariantMap out;
         if (q.next()) {
             const auto rec = q.record();
@@ -65,15 +85,6 @@ public:
     }
 };
 
-// PostgreSQL reports "ERROR:  text\n(SQLSTATE)" through the driver; the user sees the text.
-QString serverText(QString t) {
-    static const QRegularExpression severity(QStringLiteral(R"(^(ERROR|FATAL|PANIC):\s+)"));
-    static const QRegularExpression state(QStringLiteral(R"(\s*\(\w{5}\)\s*$)"));
-    t.remove(state);
-    t.remove(severity);
-    return t.trimmed();
-}
-
 QString pgError(const QSqlError& e) {
     const QString t = serverText(e.databaseText());
     return t.isEmpty() ? e.text() : t;
@@ -81,14 +92,15 @@ QString pgError(const QSqlError& e) {
 
 // A value inside a libpq connection string: single-quoted, backslash escapes.
 QString connValue(QString v) {
-    v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\''), QLatin1String("\\'"));
     // The driver turns ";" into the option separator; keep the tag in one piece.
     v.replace(QLatin1Char(';'), QLatin1Char(','));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
 class PostgresBackend : public ServerBackend {
-public:
+  public:
     Engine engine() const override { return Engine::Postgres; }
     const Catalog& catalog() const override { return postgresCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
@@ -100,8 +112,8 @@ public:
         db.setUserName(conn.param(QStringLiteral("USER NAME")));
         db.setPassword(conn.param(QStringLiteral("PASSWORD")));
         // The host tag is what the server lists for the client (pg_stat_activity).
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=%1")
-                                 .arg(connValue(hostTag(conn))));
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=10;application_name=%1").arg(connValue(hostTag(conn))));
         if (!db.open()) throw DbError(pgError(db.lastError()));
         run(db, QStringLiteral("set statement_timeout = '300s'"));
         if (conn.readOnly()) run(db, QStringLiteral("set default_transaction_read_only = on"));
@@ -133,8 +145,8 @@ public:
             } else if (q.value(4).toString().startsWith(QLatin1String("nextval"))) {
                 c = columnFromDeclaredType(name, QStringLiteral("serial"));
             } else if (type == QLatin1String("character varying")) {
-                c = columnFromDeclaredType(
-                    name, QStringLiteral("varchar(%1)").arg(q.value(2).toInt()));
+                c = columnFromDeclaredType(name,
+                                           QStringLiteral("varchar(%1)").arg(q.value(2).toInt()));
             } else if (type == QLatin1String("character")) {
                 c = columnFromDeclaredType(name,
                                            QStringLiteral("char(%1)").arg(q.value(2).toInt()));
@@ -143,7 +155,8 @@ public:
             } else {
                 c = columnFromDeclaredType(name, type);
             }
-            c.required = q.value(3).toString() == QLatin1String("NO") && c.kind != ColumnKind::Serial;
+            c.required =
+                q.value(3).toString() == QLatin1String("NO") && c.kind != ColumnKind::Serial;
             cols.append(c);
         }
         return cols;
@@ -168,13 +181,14 @@ public:
         return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
     }
 
-private:
+  private:
     // The driver sends date-times as UTC instants and reads timestamps as the client's
     // local time; a session in the client's zone makes both meet the stored wall time.
     static void setClientTimeZone(QSqlDatabase& db) {
         const QByteArray id = QTimeZone::systemTimeZoneId();
         QSqlQuery q(db);
-        if (!id.isEmpty() && q.prepare(QStringLiteral("select set_config('TimeZone', :z, false)"))) {
+        if (!id.isEmpty() &&
+            q.prepare(QStringLiteral("select set_config('TimeZone', :z, false)"))) {
             q.bindValue(QStringLiteral(":z"), QString::fromLatin1(id));
             if (q.exec()) return;
         }
@@ -193,16 +207,20 @@ private:
 
 // SQL Server through ODBC (FreeTDS), as the company's servers run it.
 class OdbcBackend : public ServerBackend {
-public:
+  public:
     Engine engine() const override { return Engine::SqlServer; }
     const Catalog& catalog() const override { return mssqlCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), conn.sqlConnectionName());
         QString server = conn.param(QStringLiteral("SERVER NAME")).trimmed();
-        auto braced = [](QString v) { return QLatin1Char('{') + v.replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}'); };
+        auto braced = [](QString v) {
+            return QLatin1Char('{') + v.replace(QLatin1Char('}'), QLatin1String("}}")) +
+                   QLatin1Char('}');
+        };
         db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;WSID=%3;APP=%4;"
                                           "TDS_Version=7.3;ClientCharset=GBK")
-                               .arg(braced(server), braced(conn.param(QStringLiteral("DATABASE NAME"))),
+                               .arg(braced(server),
+                                    braced(conn.param(QStringLiteral("DATABASE NAME"))),
                                     braced(hostTag(conn)),
                                     braced(conn.param(QStringLiteral("APPLICATION NAME")))));
         db.setUserName(conn.param(QStringLiteral("USER NAME")));
@@ -225,7 +243,8 @@ public:
         QList<ColumnInfo> cols;
         while (q.next()) {
             QString type = q.value(1).toString();
-            if (type.contains(QLatin1String("char"))) type += QStringLiteral("(%1)").arg(q.value(2).toInt());
+            if (type.contains(QLatin1String("char")))
+                type += QStringLiteral("(%1)").arg(q.value(2).toInt());
             if (q.value(4).toInt()) type = QStringLiteral("int identity");
             ColumnInfo c = columnFromDeclaredType(q.value(0).toString(), type);
             c.required = q.value(3).toInt() == 0 && c.kind != ColumnKind::Serial;
@@ -247,9 +266,8 @@ public:
     }
     QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
                              const QString& serialColumn) override {
-        const QString text = serialColumn.isEmpty()
-                                 ? sql
-                                 : sql + QStringLiteral("; select scope_identity()");
+        const QString text =
+            serialColumn.isEmpty() ? sql : sql + QStringLiteral("; select scope_identity()");
         QSqlQuery q(db);
         if (!q.prepare(text)) throw DbError(lastError(q));
         bindAll(q, text, binds);
@@ -264,7 +282,11 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Backend> makePostgresBackend() { return std::make_unique<PostgresBackend>(); }
-std::unique_ptr<Backend> makeOdbcBackend() { return std::make_unique<OdbcBackend>(); }
+std::unique_ptr<Backend> makePostgresBackend() {
+    return std::make_unique<PostgresBackend>();
+}
+std::unique_ptr<Backend> makeOdbcBackend() {
+    return std::make_unique<OdbcBackend>();
+}
 
 }  // namespace corvane::db

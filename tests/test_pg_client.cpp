@@ -1,0 +1,210 @@
+// The client layer on each engine against the demo company: a saved contract is found
+// again by the values it was read with, another user's change fails the apply, the
+// dictionary connection refuses writes; on PostgreSQL the server lists the host tag.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+#include "platform/db/table.h"
+#include "support/demo_db.h"
+
+using corvane::db::ConflictError;
+using corvane::db::Connection;
+using corvane::db::DbError;
+using corvane::db::Engine;
+using corvane::db::Table;
+using corvane::gbk::padFixed;
+using corvane::test::DemoDb;
+
+namespace {
+
+class EngineClient : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        CORVANE_REQUIRE_ENGINE(GetParam());
+        demo = std::make_unique<DemoDb>(GetParam());
+    }
+    void connect(Connection& c, const QString& db, const QString& tag, bool readOnly = false) {
+        c.params() << "HOST NAME=" + tag << "PASSWORD="
+                   << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
+                   << "DATABASE NAME=" + demo->dbName(db) << "APPLICATION NAME=Corvane"
+                   << (readOnly ? "OPEN MODE=READ ONLY" : "OPEN MODE=READ/WRITE")
+                   << "MAX QUERY TIME=300";
+        c.open();
+    }
+    // The header table restricted to one contract, as the editor reads it.
+    void openHeader(Table& t, const QString& orderno) {
+        t.setTableName("dbo.ordera");
+        t.setIndexFieldNames("orderno");
+        t.setRange({orderno}, {orderno});
+        t.open();
+        ASSERT_EQ(t.recordCount(), 1);
+    }
+    QVariant scalar(const QString& db, const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(demo->open(db));
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values) q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    std::unique_ptr<DemoDb> demo;
+    Connection ord{"dbOrd"};
+    Connection other{"dbOrd"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineClient, corvane::test::bothEngines(),
+                         corvane::test::engineName);
+
+TEST_P(EngineClient, SavedValuesAreReadBackAndFindTheRowAgain) {
+    connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
+    const QString no = "PS101E25000012";
+    const QDateTime signedAt(QDate(2026, 3, 5), QTime(14, 30, 15, 123));
+    const double amount = 0.1 + 0.2 + 98765.4321;  // no short decimal form
+    {
+        Table header(&ord, "tbA");
+        openHeader(header, no);
+        for (int round = 0; round < 2; ++round) {
+            // The second round finds the row by the values the first one wrote.
+            header.edit();
+            header.setValue("signdate", signedAt.addSecs(round));
+            header.setValue("total_amount", amount + round);
+            header.setValue("sign_site", QString("宁波 北仑%1").arg(round));
+            header.setValue("comments", "第一行\r\n第二行 ");
+            header.post();
+            ASSERT_NO_THROW(header.applyUpdates()) << round;
+        }
+    }
+    Table again(&ord, "tbA");
+    openHeader(again, no);
+    EXPECT_EQ(again.value("signdate").toDateTime(), signedAt.addSecs(1));
+    EXPECT_EQ(again.value("total_amount").toDouble(), amount + 1);
+    // Fixed-width text comes back padded to its width in GBK bytes.
+    EXPECT_EQ(again.value("sign_site").toString(), padFixed("宁波 北仑1", 20));
+    EXPECT_EQ(again.value("comments").toString(), "第一行\r\n第二行 ");
+    // A value that does not fit its column is cut at a character, never inside one.
+    again.edit();
+    again.setValue("supplier", "F00件1");
+    again.post();
+    again.applyUpdates();
+    EXPECT_EQ(scalar("ctr_current", "select supplier from ordera where rtrim(orderno)=?", {no})
+                  .toString(),
+              "F00件");
+}
+
+TEST_P(EngineClient, NewLineGetsItsServerIdAndIsFoundAgain) {
+    connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
+    Table lines(&ord, "TbB");
+    lines.setTableName("dbo.orderb");
+    lines.setIndexFieldNames("orderno;sequence");
+    lines.setRange({"PS101E26000001"}, {"PS101E26000001"});
+    lines.open();
+    const int before = lines.recordCount();
+    lines.append();
+    lines.setValue("orderno", "PS101E26000001");
+    lines.setValue("goodno", "NEW-1");
+    lines.setValue("sequence", 990);
+    lines.setValue("quantity", 12.5);
+    lines.post();
+    lines.applyUpdates();
+    const QVariant id = lines.value("id");
+    ASSERT_FALSE(id.isNull());
+    EXPECT_GT(id.toInt(), 0);
+    lines.edit();
+    lines.setValue("quantity", 13.0);
+    lines.post();
+    lines.applyUpdates();
+    EXPECT_EQ(scalar("ctr_current", "select quantity from orderb where id=?", {id}).toDouble(),
+              13.0);
+    lines.refresh();
+    EXPECT_EQ(lines.recordCount(), before + 1);
+}
+
+TEST_P(EngineClient, RowChangedByAnotherUserFailsTheApplyAndStaysPending) {
+    connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
+    connect(other, "ctr_current", "WS2,S102,Ctr5.4");
+    const QString no = "PS101E26000001";
+    Table mine(&ord, "tbA"), theirs(&other, "tbA");
+    openHeader(mine, no);
+    openHeader(theirs, no);
+
+    theirs.edit();
+    theirs.setValue("sign_site", "上海");
+    theirs.post();
+    theirs.applyUpdates();
+
+    mine.edit();
+    mine.setValue("total_amount", 1.0);
+    mine.post();
+    EXPECT_THROW(mine.applyUpdates(), ConflictError);
+    EXPECT_TRUE(mine.updatesPending());
+    EXPECT_FALSE(ord.inTransaction());
+    EXPECT_EQ(corvane::gbk::rtrim(
+                  scalar("ctr_current", "select sign_site from ordera where rtrim(orderno)=?", {no})
+                      .toString()),
+              "上海");
+    EXPECT_NE(scalar("ctr_current", "select total_amount from ordera where rtrim(orderno)=?", {no})
+                  .toDouble(),
+              1.0);
+}
+
+TEST_P(EngineClient, DictionaryConnectionRefusesWrites) {
+    Connection pub("dbOrdPub");
+    connect(pub, "pubdict", "WS1,S101--Ctr--Dict", true);
+    const int units = scalar("pubdict", "select count(*) from units").toInt();
+    EXPECT_THROW(pub.exec("insert into units(code,name) values(:c,:n)",
+                          {{"c", padFixed("BOX", 5)}, {"n", padFixed("盒", 20)}}),
+                 DbError);
+    EXPECT_THROW(pub.exec("delete from units"), DbError);
+    EXPECT_EQ(scalar("pubdict", "select count(*) from units").toInt(), units);
+    // Reading still works.
+    QSqlQuery q = pub.exec(pub.statement("qrUnit"));
+    EXPECT_TRUE(q.next());
+}
+
+TEST_P(EngineClient, UnknownDatabaseFailsTheConnection) {
+    Connection c("dbOrd");
+    c.params() << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
+               << "DATABASE NAME=" + demo->dbName("no_such_db");
+    EXPECT_THROW(c.open(), DbError);
+    EXPECT_FALSE(c.isOpen());
+}
+
+// ---- PostgreSQL session settings ---------------------------------------------------------
+
+class PostgresSession : public EngineClient {
+  protected:
+    void SetUp() override {}  // not over engines: the test itself asks for PostgreSQL
+};
+
+TEST_F(PostgresSession, ServerShowsTheHostTagAndKeepsTheQueryTimeLimit) {
+    CORVANE_REQUIRE_ENGINE(Engine::Postgres);
+    demo = std::make_unique<DemoDb>(Engine::Postgres);
+    // Blanks, quotes and separators of a workstation name reach the server unchanged.
+    const QString tag = "PC 'A'\\B,S101,Ctr5.4";
+    connect(ord, "ctr_current", tag);
+    QSqlQuery q = ord.exec(
+        "select application_name, current_setting('statement_timeout'), "
+        "current_setting('default_transaction_read_only') from pg_stat_activity "
+        "where pid = pg_backend_pid()");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), tag);
+    EXPECT_EQ(q.value(1).toString(), "5min");
+    EXPECT_EQ(q.value(2).toString(), "off");
+
+    // The server's own message, for the general error report.
+    try {
+        ord.exec("select * from no_such_table");
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("relation \"no_such_table\" does not exist"))
+            << e.message().toStdString();
+    }
+}
+
+}  // namespace
