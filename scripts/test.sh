@@ -17,8 +17,15 @@ stop_pg() {
 }
 trap stop_pg EXIT
 as_pg "$pgbin/initdb" -D "$pgdir/data" -U corvane --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
-as_pg "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
-  -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgdir -c fsync=off" start >/dev/null
+# Another test run on this machine may hold the port: take the next free one.
+for attempt in $(seq 1 20); do
+  if as_pg "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgdir -c fsync=off" start >/dev/null; then
+    break
+  fi
+  [ "$attempt" -lt 20 ] || { cat "$pgdir/log" >&2; exit 1; }
+  pgport=$((pgport + 1))
+done
 export CORVANE_TEST_PG="postgres://127.0.0.1:$pgport"
 export CORVANE_TEST_PG_USER=corvane
 
