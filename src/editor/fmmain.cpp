@@ -379,11 +379,14 @@ bool TfmMain::fcVwKeyLocate(const QString& text) {
     const int field = key.fieldIndex(QStringLiteral("orderno"));
     int found = -1;
     if (!wanted.isEmpty() && field >= 0) {
-        for (int row = 0; row < key.recordCount() && found < 0; ++row)
-            if (corvane::gbk::rtrim(key.rowValue(row, field).toString())
-                    .trimmed()
-                    .startsWith(wanted))
+        for (int row = 0; row < key.recordCount() && found < 0; ++row) {
+            // Numbers carry no leading blanks and wanted none at its end, so the stored
+            // blank-padded value can be compared as it is; trimming is only for odd rows.
+            const QString no = key.rowValue(row, field).toString();
+            if (no.startsWith(wanted) ||
+                (no.startsWith(QLatin1Char(' ')) && no.trimmed().startsWith(wanted)))
                 found = row;
+        }
     }
     // Not found: the scan has run to the last row and stays there.
     corvane::ui::runGuarded([&] {
