@@ -455,4 +455,30 @@ TEST_F(MainWindow, LinePanelReturnDropsALineWithoutGoodsNumberAndKeepsOneWithIt)
     dm().tbA.cancel();
 }
 
+// Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR
+// names a folder.
+TEST_F(MainWindow, Screenshots) {
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
+    start(kCompanyWriter);
+    showContract(QStringLiteral("PS101E25000012"));
+    EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-signed.png")));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-log.png")));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+
+    showContract(QStringLiteral("PS101E26000001"));
+    auto* site = child<QLineEdit>("DBEdit29");
+    site->setFocus();
+    QTest::keyClicks(site, QStringLiteral(" 2"));
+    ASSERT_TRUE(dm().tbA.editing());
+    w()->dbgrid1DblClick();
+    EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-editing.png")));
+    child("PanelB")->hide();
+
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-notes.png")));
+    dm().tbA.cancel();
+}
+
 }  // namespace
