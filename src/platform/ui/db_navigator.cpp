@@ -21,6 +21,8 @@ const ButtonLook kLooks[] = {
 }  // namespace
 
 DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent) {
+    // As wide as its shown buttons in a toolbar row, so hiding one closes the gap.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
