@@ -58,8 +58,7 @@ class EngineClient : public ::testing::TestWithParam<Engine> {
     Connection other{"dbOrd"};
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineClient, corvane::test::bothEngines(),
-                         corvane::test::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, EngineClient, corvane::test::bothEngines());
 
 TEST_P(EngineClient, SavedValuesAreReadBackAndFindTheRowAgain) {
     connect(ord, "ctr_current", "WS1,S101,Ctr5.4");

@@ -64,7 +64,7 @@ class LibraryScope : public ::testing::TestWithParam<db::Engine> {
     ui::ScopedScriptedDialogs dialogs;
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, LibraryScope, test::bothEngines(), test::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, LibraryScope, test::bothEngines());
 
 const QStringList kAllContracts = {
     "PS201E26000007", "PS102D26000008", "PS101E26000004", "PS101J26000003", "PS101E26000002",

@@ -86,8 +86,7 @@ class Procedures : public ::testing::TestWithParam<Engine> {
     const QString group = procs::periodGroup(QDate::currentDate().year());
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, Procedures, corvane::test::bothEngines(),
-                         corvane::test::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, Procedures, corvane::test::bothEngines());
 
 TEST_P(Procedures, NumberFormAndReservation) {
     // Highest serial of this period: a contract whose 6th character came from its export

@@ -79,8 +79,7 @@ class SchemaQueries : public ::testing::TestWithParam<Engine> {
     QSqlDatabase pub, mis, ord;
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaQueries, corvane::test::bothEngines(),
-                         corvane::test::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaQueries, corvane::test::bothEngines());
 
 TEST_P(SchemaQueries, UnitAndTradeMethodListsKeepTheBlanksOfPaddedColumns) {
     const auto units = rows(pub, sql("qrUnit"));

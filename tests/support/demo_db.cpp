@@ -96,10 +96,6 @@ bool postgresSkipped() {
     return qEnvironmentVariable("CORVANE_SKIP_PG") == QLatin1String("1");
 }
 
-std::string engineName(const ::testing::TestParamInfo<db::Engine>& info) {
-    return info.param == db::Engine::Postgres ? "postgres" : "sqlite";
-}
-
 DemoDb::DemoDb(db::Engine engine) : engine_(engine) {
     if (engine_ == db::Engine::Postgres) {
         const std::string why = postgresUnavailable();
