@@ -23,7 +23,7 @@ using corvane::test::DemoDb;
 
 namespace {
 
-class EngineClient : public ::testing::TestWithParam<Engine> {
+class EngineClient : public ::testing::TestWithParam<corvane::test::EngineCase> {
   protected:
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());

@@ -22,7 +22,7 @@ QStringList column(db::Query& q, const QString& name) {
     return out;
 }
 
-class LibraryScope : public ::testing::TestWithParam<db::Engine> {
+class LibraryScope : public ::testing::TestWithParam<test::EngineCase> {
   protected:
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());

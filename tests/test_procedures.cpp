@@ -44,7 +44,7 @@ TEST(PeriodGroup, OneDigitFor2003To2009OtherwiseTwo) {
     for (const auto& c : cases) EXPECT_EQ(procs::periodGroup(c.year), c.group) << c.year;
 }
 
-class Procedures : public ::testing::TestWithParam<Engine> {
+class Procedures : public ::testing::TestWithParam<corvane::test::EngineCase> {
   protected:
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());

@@ -53,7 +53,7 @@ QStringList column(const QList<QVariantMap>& rs, const QString& name) {
     return out;
 }
 
-class SchemaQueries : public ::testing::TestWithParam<Engine> {
+class SchemaQueries : public ::testing::TestWithParam<corvane::test::EngineCase> {
   protected:
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());

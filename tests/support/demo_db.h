@@ -53,10 +53,18 @@ std::string postgresUnavailable();
 // Whether the caller asked to leave the PostgreSQL cases out (CORVANE_SKIP_PG=1).
 bool postgresSkipped();
 
-// Test names for the engines of a parameterised suite: "sqlite", "postgres".
-std::string engineName(const ::testing::TestParamInfo<db::Engine>& info);
+// The parameter of a suite over engines. A type of its own, so that it prints as its
+// engine's name in test listings ("# GetParam() = postgres"), which ctest makes the test's
+// name.
+struct EngineCase {
+    db::Engine engine;
+    operator db::Engine() const { return engine; }
+};
+inline void PrintTo(const EngineCase& c, std::ostream* os) {
+    *os << (c.engine == db::Engine::Postgres ? "postgres" : "sqlite");
+}
 inline auto bothEngines() {
-    return ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres);
+    return ::testing::Values(EngineCase{db::Engine::Sqlite}, EngineCase{db::Engine::Postgres});
 }
 
 }  // namespace corvane::test
