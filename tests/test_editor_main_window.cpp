@@ -177,7 +177,9 @@ TEST_F(MainWindow, ApprovalButtonsFollowRightsAndView) {
         EXPECT_EQ(child<QToolButton>("sp_sign")->isVisibleTo(w()), c.sign);
         EXPECT_EQ(child<QToolButton>("sp_sign")->toolTip(), QString::fromUtf8(c.hint));
         // The library's own lock: read-only libraries are always locked.
-        if (c.locked) EXPECT_FALSE(mainState().input_enabled);
+        if (c.locked) {
+            EXPECT_FALSE(mainState().input_enabled);
+        }
         for (const char* always : {"tbfirst", "tbnext", "ToolbarButton971", "ToolbarButton973",
                                    "btpreview", "btViewHistory", "spExit"})
             EXPECT_TRUE(child<QToolButton>(always)->isVisibleTo(w())) << always;

@@ -31,6 +31,13 @@ std::unique_ptr<Backend> makeBackend(Engine engine) {
     return makeOdbcBackend();
 }
 
+QString Backend::errorText(const QSqlError& e) const {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.text().trimmed();
+    if (t.isEmpty()) t = e.driverText().trimmed();
+    return t;
+}
+
 QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return QVariant();
     switch (col.kind) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,6 +52,9 @@ public:
     virtual QVariant toDb(const ColumnInfo& col, const QVariant& value) const;
     // Value as the client layer holds it.
     virtual QVariant fromDb(const ColumnInfo& col, const QVariant& value) const;
+
+    // The server's own message for a failed statement, without the driver's decoration.
+    virtual QString errorText(const QSqlError& error) const;
 
     // Runs a server procedure: named inputs in, named outputs back.
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,

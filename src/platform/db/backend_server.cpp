@@ -102,6 +102,7 @@ QString connValue(QString v) {
 class PostgresBackend : public ServerBackend {
   public:
     Engine engine() const override { return Engine::Postgres; }
+    QString errorText(const QSqlError& e) const override { return pgError(e); }
     const Catalog& catalog() const override { return postgresCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
         const QUrl url(conn.param(QStringLiteral("SERVER NAME")).trimmed());

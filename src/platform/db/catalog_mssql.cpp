@@ -95,6 +95,22 @@ const Catalog& mssqlCatalog() {
              "         end desc"},
             {"QrSourceNo.select", "  select   numc from contracta "},
             {"QrSourceNo.order", " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
+            // Procedure calls: one row back whose columns are the outputs.
+            {"proc.get_next_orderno_n",
+             "set nocount on declare @o varchar(16) "
+             "exec dbo.get_next_orderno_n @user_code=:user_code, @head=:head, "
+             "@out_orderno=@o output select \"out_orderno\"=@o"},
+            {"proc.order_update_compare",
+             "set nocount on exec dbo.order_update_compare @update_numc=:update_numc, "
+             "@user_name=:user_name, @apply_to_depart_manager=:apply_to_depart_manager, "
+             "@apply_to_general_manager=:apply_to_general_manager, "
+             "@apply_to_on_duty=:apply_to_on_duty, @valid_contract=:valid_contract"},
+            {"proc.order_update_archieve",
+             "set nocount on exec dbo.order_update_archieve @update_numc=:update_numc, "
+             "@user_name=:user_name"},
+            {"proc.get_password_display",
+             "set nocount on declare @i integer exec get_password_display :password, @i output "
+             "select \"i\"=@i"},
         });
     return catalog;
 }

@@ -14,13 +14,6 @@ namespace corvane::db {
 
 namespace {
 std::atomic<int> connectionSerial{0};
-
-QString errorText(const QSqlError& e) {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.text().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
-    return t;
-}
 }  // namespace
 
 Connection::Connection(const QString& name, QObject* parent)
@@ -151,9 +144,9 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DbError(errorText(q.lastError()));
+    if (!q.prepare(sql)) throw DbError(backend_->errorText(q.lastError()));
     bindAll(q, sql, binds);
-    if (!q.exec()) throw DbError(errorText(q.lastError()));
+    if (!q.exec()) throw DbError(backend_->errorText(q.lastError()));
     return q;
 }
 
