@@ -12,6 +12,7 @@
 #include "platform/db/errors.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -35,19 +36,7 @@ class RecordingView : public ContractView {
 class HeaderRules : public ::testing::Test {
   protected:
     void SetUp() override {
-        HostRecord r;
-        r.setText(Slot::user_code, QStringLiteral("S101"));
-        r.setText(Slot::user_depart, QStringLiteral("01"));
-        r.setText(Slot::server_name, demo.server());
-        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
-        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
-        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
-        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
-        r.setText(Slot::rights, QStringLiteral("****CW"));
-        r.setText(Slot::scope, QStringLiteral("C"));
-        r.setText(Slot::op_type, QStringLiteral("W"));
-        r.setText(Slot::host_name, QStringLiteral("PC7"));
-        hostRecord() = r;
+        hostRecord() = test::demoRecord(demo, {});
         prInitialglobalVar();
         mainState().key_where.clear();
     }

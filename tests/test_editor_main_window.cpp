@@ -24,6 +24,7 @@
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -43,28 +44,16 @@ struct SignOn {
 };
 
 // The host's record variable for one start.
-struct HostPara {
-    Tdll_para p{};
-    HostPara(const QString& server, const SignOn& s) {
-        HostRecord r;
-        r.setText(Slot::user_code, QString::fromUtf8(s.user));
-        r.setText(Slot::user_depart, QString::fromUtf8(s.depart));
-        r.setText(Slot::server_name, server);
-        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
-        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
-        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
-        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
-        r.setText(Slot::rights, QString::fromUtf8(s.rights));
-        r.setText(Slot::scope, QString::fromUtf8(s.scope));
-        r.setText(Slot::scope_code, QString::fromUtf8(s.scopeCode));
-        r.setText(Slot::op_type, QString::fromUtf8(s.op));
-        r.setText(Slot::saler_depart, QString::fromUtf8(s.depart));
-        r.setText(Slot::host_name, QStringLiteral("PC7"));
-        p = r.raw();
-        const QByteArray b = gbk::encode(QString::fromUtf8(s.name));
-        p.user_name = countedNew(b.constData(), static_cast<std::int32_t>(b.size()));
-    }
-    ~HostPara() { countedRelease(p.user_name); }
+struct HostPara : test::HostPara {
+    HostPara(const test::DemoDb& demo, const SignOn& s)
+        : test::HostPara(test::demoRecord(demo, {.user = QString::fromUtf8(s.user),
+                                                 .depart = QString::fromUtf8(s.depart),
+                                                 .rights = QString::fromUtf8(s.rights),
+                                                 .scope = QString::fromUtf8(s.scope),
+                                                 .scopeCode = QString::fromUtf8(s.scopeCode),
+                                                 .opType = QString::fromUtf8(s.op),
+                                                 .salerDepart = QString::fromUtf8(s.depart)}),
+                         QString::fromUtf8(s.name)) {}
 };
 
 // Types text as an input method sends it, one character at a time.
@@ -96,7 +85,7 @@ class MainWindow : public ::testing::Test {
     }
 
     void start(const SignOn& s) {
-        para = std::make_unique<HostPara>(demo.server(), s);
+        para = std::make_unique<HostPara>(demo, s);
         module().dllmain(&para->p);
         ASSERT_TRUE(Module::onScreen()) << Module::lastError();
         dialogs.messages.clear();

@@ -13,6 +13,7 @@
 #include "host/module.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -26,19 +27,10 @@ class HistorySwitch : public ::testing::Test {
         start();
     }
     void start() {
-        HostRecord r;
-        r.setText(Slot::user_code, QStringLiteral("G001"));
-        r.setText(Slot::user_depart, QStringLiteral("10"));
-        r.setText(Slot::server_name, demo.server());
-        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
-        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
-        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
-        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
-        r.setText(Slot::rights, QStringLiteral("****CW****GM"));
-        r.setText(Slot::scope, QStringLiteral("C"));
-        r.setText(Slot::op_type, QStringLiteral("W"));
-        r.setText(Slot::host_name, QStringLiteral("PC7"));
-        const Tdll_para p = r.raw();
+        const Tdll_para p = test::demoRecord(demo, {.user = QStringLiteral("G001"),
+                                                    .depart = QStringLiteral("10"),
+                                                    .rights = QStringLiteral("****CW****GM")})
+                                .raw();
         module().dllmain(&p);
         ASSERT_TRUE(Module::onScreen()) << Module::lastError();
         button = module().fmMain()->findChild<QAbstractButton*>(QStringLiteral("btViewHistory"));

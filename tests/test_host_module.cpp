@@ -13,37 +13,24 @@
 #include "platform/ui/dateformat.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
 
 namespace {
 
-// The host's record variable for one start.
-struct HostSide {
-    Tdll_para p{};
-    HostSide(const QString& server, const QString& user, const QString& name, const QString& rights,
-             const QString& moduleRights) {
-        HostRecord r;
-        r.setText(Slot::user_code, user);
-        r.setText(Slot::user_depart, QStringLiteral("01"));
-        r.setText(Slot::server_name, server);
-        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
-        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
-        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
-        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
-        r.setText(Slot::rights, rights);
-        r.setText(Slot::module_rights, moduleRights);
-        r.setText(Slot::scope, QStringLiteral("S"));
-        r.setText(Slot::scope_code, user);
-        r.setText(Slot::op_type, QStringLiteral("W"));
-        r.setText(Slot::saler_depart, QStringLiteral("01"));
-        r.setText(Slot::host_name, QStringLiteral("PC7"));
-        p = r.raw();
-        const QByteArray b = gbk::encode(name);
-        p.user_name = countedNew(b.constData(), static_cast<std::int32_t>(b.size()));
-    }
-    ~HostSide() { countedRelease(p.user_name); }
+// The host's record variable for one start: salesman user on his own contracts.
+struct HostSide : test::HostPara {
+    HostSide(const test::DemoDb& demo, const QString& user, const QString& name,
+             const QString& rights, const QString& moduleRights)
+        : test::HostPara(test::demoRecord(demo, {.user = user,
+                                                 .rights = rights,
+                                                 .scope = QStringLiteral("S"),
+                                                 .scopeCode = user,
+                                                 .salerDepart = QStringLiteral("01"),
+                                                 .moduleRights = moduleRights}),
+                         name) {}
 };
 
 class HostModule : public ::testing::Test {
@@ -68,7 +55,7 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     st.relocate_orderno = QStringLiteral("old");
     ui::dateSettings().separator = QLatin1Char('/');
 
-    HostSide first(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
+    HostSide first(demo, QStringLiteral("S101"), QStringLiteral("张伟"),
                    QStringLiteral("S101SW****SW"), QStringLiteral("  ****CW  "));
     module().dllmain(&first.p);
     ASSERT_TRUE(Module::onScreen()) << Module::lastError();
@@ -98,7 +85,7 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     EXPECT_FALSE(dm().OrdMISKer.isOpen());
 
     // The next start replaces the record and gives the first name back to its host.
-    HostSide second(demo.server(), QStringLiteral("S201"), QStringLiteral("王芳"),
+    HostSide second(demo, QStringLiteral("S201"), QStringLiteral("王芳"),
                     QStringLiteral("S201SW****SW"), QString());
     module().dllmain(&second.p);
     ASSERT_TRUE(Module::onScreen()) << Module::lastError();
@@ -109,7 +96,7 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
 }
 
 TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
-    HostSide host(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
+    HostSide host(demo, QStringLiteral("S101"), QStringLiteral("张伟"),
                   QStringLiteral("S101SW****SW"), QString());
     module().dllmain(&host.p);
     ASSERT_TRUE(Module::onScreen()) << Module::lastError();
@@ -132,7 +119,7 @@ TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
 }
 
 TEST_F(HostModule, FailedRestartReportsAndLeavesTheWindowOpen) {
-    HostSide host(demo.server(), QStringLiteral("S101"), QStringLiteral("张伟"),
+    HostSide host(demo, QStringLiteral("S101"), QStringLiteral("张伟"),
                   QStringLiteral("S101SW****SW"), QString());
     module().dllmain(&host.p);
     ASSERT_TRUE(Module::onScreen()) << Module::lastError();

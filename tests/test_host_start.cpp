@@ -12,6 +12,7 @@
 #include "platform/db/errors.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -27,20 +28,14 @@ class HostStart : public ::testing::Test {
 
     void signOn(const QString& scope, const QString& scopeCode, const QString& opType,
                 const QString& salerDepart = QStringLiteral("01")) {
-        HostRecord r;
-        r.setText(Slot::user_code, QStringLiteral("S101"));
-        r.setText(Slot::user_depart, QStringLiteral("01"));
-        r.setText(Slot::server_name, demo.server());
-        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
-        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
-        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
-        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
-        r.setText(Slot::host_name, QStringLiteral("WORKSTATION-0001"));
-        r.setText(Slot::scope, scope);
-        r.setText(Slot::scope_code, scopeCode);
-        r.setText(Slot::op_type, opType);
-        r.setText(Slot::saler_depart, salerDepart);
-        hostRecord() = r;
+        test::SignOn s;
+        s.rights.clear();
+        s.scope = scope;
+        s.scopeCode = scopeCode;
+        s.opType = opType;
+        s.salerDepart = salerDepart;
+        s.hostName = QStringLiteral("WORKSTATION-0001");
+        hostRecord() = test::demoRecord(demo, s);
     }
 
     void start() {

@@ -15,6 +15,7 @@
 #include "host/module.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -34,21 +35,11 @@ class OptionsDialog : public ::testing::Test {
 
     // Starts the module for S101 of department 01 on his own contracts.
     void start(const QString& rights) {
-        HostRecord r;
-        r.setText(Slot::user_code, QStringLiteral("S101"));
-        r.setText(Slot::user_depart, QStringLiteral("01"));
-        r.setText(Slot::server_name, demo.server());
-        r.setText(Slot::db_order, QStringLiteral("ctr_current"));
-        r.setText(Slot::db_order_history, QStringLiteral("ctr_history"));
-        r.setText(Slot::db_pubdict, QStringLiteral("pubdict"));
-        r.setText(Slot::db_miskernel, QStringLiteral("miskernel"));
-        r.setText(Slot::rights, rights);
-        r.setText(Slot::scope, QStringLiteral("S"));
-        r.setText(Slot::scope_code, QStringLiteral("S101"));
-        r.setText(Slot::op_type, QStringLiteral("W"));
-        r.setText(Slot::saler_depart, QStringLiteral("01"));
-        r.setText(Slot::host_name, QStringLiteral("PC7"));
-        const Tdll_para p = r.raw();
+        const Tdll_para p = test::demoRecord(demo, {.rights = rights,
+                                                    .scope = QStringLiteral("S"),
+                                                    .scopeCode = QStringLiteral("S101"),
+                                                    .salerDepart = QStringLiteral("01")})
+                                .raw();
         module().dllmain(&p);
         ASSERT_TRUE(Module::onScreen()) << Module::lastError();
     }

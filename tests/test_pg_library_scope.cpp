@@ -9,6 +9,7 @@
 #include "platform/db/gbk.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "support/demo_db.h"
+#include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -37,21 +38,11 @@ class LibraryScope : public ::testing::TestWithParam<test::EngineCase> {
     }
 
     void start(const QString& scope, const QString& scopeCode, const QString& salerDepart) {
-        HostRecord r;
-        r.setText(Slot::user_code, "S101");
-        r.setText(Slot::user_depart, "01");
-        r.setText(Slot::server_name, demo->server());
-        r.setText(Slot::db_user, demo->user());
-        r.setText(Slot::db_order, demo->dbName("ctr_current"));
-        r.setText(Slot::db_order_history, demo->dbName("ctr_history"));
-        r.setText(Slot::db_pubdict, demo->dbName("pubdict"));
-        r.setText(Slot::db_miskernel, demo->dbName("miskernel"));
-        r.setText(Slot::host_name, "WORKSTATION-0001");
-        r.setText(Slot::scope, scope);
-        r.setText(Slot::scope_code, scopeCode);
-        r.setText(Slot::op_type, "W");
-        r.setText(Slot::saler_depart, salerDepart);
-        hostRecord() = r;
+        hostRecord() = test::demoRecord(*demo, {.rights = QString(),
+                                                .scope = scope,
+                                                .scopeCode = scopeCode,
+                                                .salerDepart = salerDepart,
+                                                .hostName = QStringLiteral("WORKSTATION-0001")});
         if (dm.dbOrd.isOpen()) prCloseDatabase(dm);
         prInitialDateFormat();
         prInitialDatabase(dm);
