@@ -248,6 +248,22 @@ TEST_F(ClientDb, KeyRangeAndReadOnlySwitch) {
     EXPECT_THROW(header.append(), DbError);
 }
 
+TEST_F(ClientDb, UncachedTableWritesEachPostAndDeletionAtOnce) {
+    lines.setCachedUpdates(false);
+    header.open();
+    lines.open();
+    lines.append();
+    lines.setValue("goodno", "G7");
+    lines.setValue("sequence", 70);
+    lines.post();
+    EXPECT_FALSE(lines.updatesPending());
+    EXPECT_EQ(count("select count(*) from orderb where sequence = 70"), 1);
+    lines.first();
+    lines.remove();
+    EXPECT_EQ(count("select count(*) from orderb"), 2);
+    EXPECT_FALSE(lines.updatesPending());
+}
+
 TEST_F(ClientDb, ReadOnlyConnectionIsRefusedByTheEngine) {
     Connection dict("dbOrdPub");
     dict.params() = params("READ ONLY");

@@ -132,7 +132,7 @@ void Table::resetPending() { deleted_.clear(); }
 
 void Table::storePost(Row& row, bool inserted) {
     Dataset::storePost(row, inserted);
-    if (!cached_) applyUpdates();
+    if (!cached_) sendPosted(*conn_, {this});
 }
 
 void Table::storeDelete(int r) {
@@ -140,7 +140,7 @@ void Table::storeDelete(int r) {
     deleted_.append(rows_.at(r).original);
     if (cached_) return;
     try {
-        applyUpdates();
+        sendPosted(*conn_, {this});
     } catch (...) {
         deleted_.removeLast();
         throw;
@@ -243,6 +243,10 @@ void Table::applyUpdates() { applyUpdates(*conn_, {this}); }
 void Table::applyUpdates(Connection& conn, const QList<Table*>& tables) {
     for (Table* t : tables)
         if (t->editing()) t->post();
+    sendPosted(conn, tables);
+}
+
+void Table::sendPosted(Connection& conn, const QList<Table*>& tables) {
     QList<QHash<int, QVariant>> serials;
     conn.begin();
     try {

@@ -52,6 +52,9 @@ protected:
     void resetPending() override;
 
 private:
+    // Sends what is posted, without posting a record still being edited (a post in
+    // progress reaches here through storePost when updates are not cached).
+    static void sendPosted(Connection& conn, const QList<Table*>& tables);
     void writePending(Connection& conn, QHash<int, QVariant>& newSerials);
     void commitPending(const QHash<int, QVariant>& newSerials);
     QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;
