@@ -31,6 +31,12 @@ std::unique_ptr<Backend> makeBackend(Engine engine) {
     return makeOdbcBackend();
 }
 
+QString Backend::tableRef(const QString& table) const {
+    QString t = table.trimmed();
+    if (t.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) t = t.mid(4);
+    return t;
+}
+
 QString Backend::errorText(const QSqlError& e) const {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();

@@ -36,7 +36,8 @@ public:
     // Columns of a table as the server declares them, in table order.
     virtual QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) = 0;
     // The table name as this engine writes it ("dbo.ordera" -> "ordera" where there is no dbo).
-    virtual QString tableRef(const QString& table) const = 0;
+    // Engines without the dbo schema drop the prefix; SQL Server keeps the name as written.
+    virtual QString tableRef(const QString& table) const;
     virtual QString quoteName(const QString& name) const = 0;
     // A condition true when column equals the bound parameter, nulls equal to nulls.
     virtual QString nullSafeEquals(const QString& column, const QString& param) const = 0;

@@ -162,11 +162,6 @@ class PostgresBackend : public ServerBackend {
         }
         return cols;
     }
-    QString tableRef(const QString& table) const override {
-        QString t = table.trimmed();
-        if (t.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) t = t.mid(4);
-        return t;
-    }
     QString nullSafeEquals(const QString& column, const QString& param) const override {
         return column + QStringLiteral(" IS NOT DISTINCT FROM ") + param;
     }

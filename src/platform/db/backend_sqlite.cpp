@@ -83,11 +83,6 @@ public:
         return cols;
     }
 
-    QString tableRef(const QString& table) const override {
-        QString t = table.trimmed();
-        if (t.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)) t = t.mid(4);
-        return t;
-    }
     QString quoteName(const QString& name) const override {
         return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                QLatin1Char('"');
