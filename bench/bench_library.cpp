@@ -11,28 +11,30 @@
 #include "apps/db/seed.h"
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
-#include "platform/ui/dialogs.h"
+#include "platform/prompt/dialogs.h"
+#include "sql/sqlite/procedures.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
 constexpr int kContracts = 100000;
 
 // Messages would stop the clock on a modal box: count them instead.
-class SilentDialogs : public ui::Dialogs {
+class SilentDialogs : public prompt::Dialogs {
   public:
     int shown = 0;
     void info(const QString&) override { ++shown; }
     bool confirm(const QString&) override { return ++shown, false; }
     void plain(const QString&) override { ++shown; }
     void errorReport(const QString&) override { ++shown; }
-    int execModal(QDialog*) override { return ++shown, 0; }
+    int execModal(QObject*) override { return ++shown, 0; }
 };
 
 struct Library {
@@ -62,10 +64,10 @@ struct Library {
         para = r.raw();
         const QByteArray name = gbk::encode(QStringLiteral("张伟"));
         para.user_name = countedNew(name.constData(), static_cast<std::int32_t>(name.size()));
-        ui::setDialogs(&dialogs);
+        prompt::setDialogs(&dialogs);
     }
     ~Library() {
-        ui::setDialogs(nullptr);
+        prompt::setDialogs(nullptr);
         countedRelease(para.user_name);
     }
 };
@@ -164,6 +166,7 @@ BENCHMARK(BM_LocateAndShow)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    corvane::sqlite_procs::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,16 +6,17 @@
 #include <QSqlQuery>
 
 #include "data/datamodule.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
@@ -62,7 +63,7 @@ class HeaderRules : public ::testing::Test {
     }
 
     test::DemoDb demo;
-    ui::ScopedScriptedDialogs dialogs;
+    prompt::ScopedScriptedDialogs dialogs;
     DataModule dm;
     RecordingView view;
 };

@@ -15,19 +15,20 @@
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
+#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_navigator.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
@@ -105,7 +106,7 @@ class MainWindow : public ::testing::Test {
     static QString keyOrderno() { return dm().qrKey.field(QStringLiteral("orderno")).text(); }
 
     test::DemoDb demo;
-    ui::ScopedScriptedDialogs dialogs;
+    prompt::ScopedScriptedDialogs dialogs;
     std::unique_ptr<HostPara> para;
 };
 

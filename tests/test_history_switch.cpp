@@ -8,15 +8,16 @@
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/module.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
@@ -61,7 +62,7 @@ class HistorySwitch : public ::testing::Test {
     }
 
     test::DemoDb demo;
-    ui::ScopedScriptedDialogs dialogs;
+    prompt::ScopedScriptedDialogs dialogs;
     QAbstractButton* button = nullptr;
 };
 

@@ -6,17 +6,18 @@
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
+#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/dateformat.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
@@ -42,7 +43,7 @@ class HostModule : public ::testing::Test {
     static DataModule& dm() { return *Module::ensure().fmdata(); }
 
     test::DemoDb demo;
-    ui::ScopedScriptedDialogs dialogs;
+    prompt::ScopedScriptedDialogs dialogs;
 };
 
 }  // namespace

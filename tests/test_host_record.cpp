@@ -3,13 +3,14 @@
 #include <QTime>
 #include <cstring>
 
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/startup.h"
 #include "platform/db/gbk.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The access test and the manager-signing test over a host record.
 #include <gtest/gtest.h>
 
-#include "host/rights.h"
+#include "state/rights.h"
 
-using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 

@@ -10,15 +10,16 @@
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/module.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
@@ -58,7 +59,7 @@ class OptionsDialog : public ::testing::Test {
     }
 
     test::DemoDb demo;
-    ui::ScopedScriptedDialogs dialogs;
+    prompt::ScopedScriptedDialogs dialogs;
 };
 
 QComboBox* combo(QDialog* d, const char* name) {
@@ -115,7 +116,8 @@ TEST_F(OptionsDialog, ShowsTheScopeAndPositionsThePickers) {
         hostRecord().setText(Slot::scope, QString::fromUtf8(c.scope));
         hostRecord().setText(Slot::scope_code, QString::fromUtf8(c.code));
         hostRecord().setText(Slot::op_type, QString::fromUtf8(c.op));
-        dialogs.answerModal([&](QDialog* d) {
+        dialogs.answerModal([&](QObject* o) {
+            auto* d = qobject_cast<QDialog*>(o);
             EXPECT_EQ(combo(d, "cmDataset")->currentText(), QString::fromUtf8(c.scopeText));
             EXPECT_EQ(combo(d, "cbType")->currentText(), QString::fromUtf8(c.typeText));
             if (c.office) {
@@ -143,7 +145,8 @@ TEST_F(OptionsDialog, ShowsTheScopeAndPositionsThePickers) {
 
     // Typing in the scope list switches the pickers by its first letter only.
     hostRecord().setText(Slot::scope, QStringLiteral("C"));
-    dialogs.answerModal([&](QDialog* d) {
+    dialogs.answerModal([&](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
         QComboBox* office = combo(d, "dbvwOffice");
         QComboBox* salers = combo(d, "dbvwSalers");
         combo(d, "cmDataset")->setEditText(QStringLiteral("D"));
@@ -182,7 +185,8 @@ TEST_F(OptionsDialog, OkTakesTheScopeAndTheWidestTypeTheRightsAllow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rights);
         start(QString::fromLatin1(c.rights));
-        dialogs.answerModal([&](QDialog* d) {
+        dialogs.answerModal([&](QObject* o) {
+            auto* d = qobject_cast<QDialog*>(o);
             choose(d, QString::fromUtf8(c.scopeText), QString::fromLatin1(c.code));
             click(d, "SpeedButton1");
             return d->result();
@@ -213,7 +217,8 @@ TEST_F(OptionsDialog, RefusalKeepsTheDialogOpenAndLeavingRestoresTheRecord) {
         start(QStringLiteral("S101SW"));
         QSignalSpy reconnects(&dm().dbOrd, &db::Connection::closing);
         bool stayedOpen = false;
-        dialogs.answerModal([&](QDialog* d) {
+        dialogs.answerModal([&](QObject* o) {
+            auto* d = qobject_cast<QDialog*>(o);
             choose(d, QStringLiteral("D 一个业务科"), QStringLiteral("02"));
             click(d, "SpeedButton1");
             choose(d, QStringLiteral("S 一个业务员"), QStringLiteral("S201"));
@@ -262,7 +267,8 @@ TEST_F(OptionsDialog, RefusedWhileTheHeaderIsEdited) {
 TEST_F(OptionsDialog, FailedRestartIsReportedAndTheWindowStays) {
     start(QStringLiteral("****CW"));
     hostRecord().setText(Slot::db_order, QStringLiteral("no_such_db"));
-    dialogs.answerModal([&](QDialog* d) {
+    dialogs.answerModal([&](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
         choose(d, QStringLiteral("C 全公司"));
         click(d, "SpeedButton1");
         return d->result();

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "data/datamodule.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/startup.h"
 #include "platform/db/gbk.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
 using namespace corvane;
 using namespace corvane::host;
+using namespace corvane::state;
 
 namespace {
 
@@ -52,7 +53,7 @@ class LibraryScope : public ::testing::TestWithParam<test::EngineCase> {
 
     std::unique_ptr<test::DemoDb> demo;
     DataModule dm;
-    ui::ScopedScriptedDialogs dialogs;
+    prompt::ScopedScriptedDialogs dialogs;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryScope, test::bothEngines());

@@ -10,6 +10,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/table.h"
 #include "seed.h"
+#include "sql/sqlite/procedures.h"
 #include "store.h"
 
 using namespace corvane;
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    corvane::sqlite_procs::install();
     try {
         return run(app->arguments().mid(1));
     } catch (const std::exception& e) {

@@ -21,7 +21,7 @@ namespace {
 // The module as the host knows it: four functions found by name.
 struct Module {
     void* handle = nullptr;
-    void (*dllmain)(const corvane::host::Tdll_para*) = nullptr;
+    void (*dllmain)(const corvane::state::Tdll_para*) = nullptr;
     void (*dllbringtofront)() = nullptr;
     bool (*dllonscreen)() = nullptr;
     const char* (*dlllasterror)() = nullptr;

@@ -6,7 +6,7 @@
 
 #include "platform/db/gbk.h"
 
-using corvane::host::Slot;
+using corvane::state::Slot;
 
 bool loadProfile(const QString& nameOrPath, Signon& out, QString* error) {
     QString file = QStringLiteral(":/profiles/") + nameOrPath + QStringLiteral(".ini");
@@ -40,12 +40,12 @@ HostRecord::HostRecord() {
 }
 
 HostRecord::~HostRecord() {
-    corvane::host::countedRelease(p_.user_name);
+    corvane::state::countedRelease(p_.user_name);
 }
 
 void HostRecord::set(Slot slot, const QString& text) {
     const QByteArray b = corvane::gbk::encode(text);
-    corvane::host::setSlotBytes(p_, slot, b.constData(), static_cast<std::size_t>(b.size()));
+    corvane::state::setSlotBytes(p_, slot, b.constData(), static_cast<std::size_t>(b.size()));
 }
 
 void HostRecord::fill(const Signon& s, const Databases& d) {
@@ -65,8 +65,8 @@ void HostRecord::fill(const Signon& s, const Databases& d) {
     set(Slot::op_type, s.opType);
     set(Slot::saler_depart, s.salerDepart);
     set(Slot::host_name, s.hostName);
-    corvane::host::countedRelease(p_.user_name);
+    corvane::state::countedRelease(p_.user_name);
     const QByteArray name = corvane::gbk::encode(s.userName);
     p_.user_name =
-        corvane::host::countedNew(name.constData(), static_cast<std::int32_t>(name.size()));
+        corvane::state::countedNew(name.constData(), static_cast<std::int32_t>(name.size()));
 }

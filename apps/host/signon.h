@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "host/tdll_para.h"
+#include "state/tdll_para.h"
 
 // A demo user signed on from a profile, and the record the host hands to dllmain for him.
 struct Signon {
@@ -32,9 +32,9 @@ class HostRecord {
     HostRecord& operator=(const HostRecord&) = delete;
 
     void fill(const Signon& s, const Databases& d);
-    const corvane::host::Tdll_para* get() const { return &p_; }
+    const corvane::state::Tdll_para* get() const { return &p_; }
 
   private:
-    void set(corvane::host::Slot slot, const QString& text);
-    corvane::host::Tdll_para p_;
+    void set(corvane::state::Slot slot, const QString& text);
+    corvane::state::Tdll_para p_;
 };

@@ -1,4 +1,4 @@
-#include "procedures.h"
+#include "sql/sqlite/procedures.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/db/backend.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 
@@ -389,6 +390,10 @@ QVariantMap call(QSqlDatabase& db, const QString& name, const QVariantMap& input
         return out;
     }
     throw db::DbError(QStringLiteral("存储过程 %1 不存在").arg(name));
+}
+
+void install() {
+    db::registerSqliteProcedures(&call);
 }
 
 }  // namespace corvane::sqlite_procs

@@ -24,6 +24,9 @@ QString periodGroup(int year);
 // manager level, "W" department manager only, "X" general manager levels only, " " none.
 QString applicationLetter(bool departManager, bool generalManager, bool onDuty);
 
+// Makes these the procedures the SQLite backend runs.
+void install();
+
 // Whether a procedure of that name exists (names compared without case).
 bool has(const QString& name);
 

@@ -1,7 +1,7 @@
 #include "data/datamodule.h"
 
 #include "platform/db/gbk.h"
-#include "platform/ui/dialogs.h"
+#include "platform/prompt/dialogs.h"
 
 namespace corvane {
 
@@ -39,7 +39,7 @@ double DataModule::fGet_Parameter_value(const QString& code) {
             return ok ? d : 0.0;
         }
     }
-    ui::dialogs().info(QStringLiteral("系统运行参数表:") + code + QStringLiteral("没有设置！"));
+    prompt::dialogs().info(QStringLiteral("系统运行参数表:") + code + QStringLiteral("没有设置！"));
     return 0.0;
 }
 

@@ -3,10 +3,10 @@
 #include <QtMath>
 
 #include "data/datamodule.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 
 namespace corvane {
 
@@ -59,22 +59,22 @@ void DataModule::registerHeaderRules() {
 }
 
 void DataModule::requireInputEnabled() {
-    if (!host::mainState().input_enabled) throw db::AbortError();
+    if (!state::mainState().input_enabled) throw db::AbortError();
 }
 
 void DataModule::prset_input_readonly(bool lock) {
     if (view_)
         view_->prset_input_readonly(lock);
     else
-        host::mainState().input_enabled = !lock;
+        state::mainState().input_enabled = !lock;
 }
 
 void DataModule::qrKeyAfterOpen() {
-    host::mainState().key_list_ready = 1;
+    state::mainState().key_list_ready = 1;
 }
 
 void DataModule::tbAAfterOpen() {
-    host::mainState().key_list_ready = 1;
+    state::mainState().key_list_ready = 1;
     const QString orderno = gbk::rtrim(qrKey.value(QStringLiteral("orderno")).toString());
     const QString shown = view_ ? view_->keyText().trimmed() : fieldText(tbA, "orderno");
     if (orderno == shown) return;
@@ -95,7 +95,7 @@ void DataModule::tbAAfterScroll() {
         const bool locked =
             signedBy(tbA, "sign_depart_manager") || signedBy(tbA, "sign_general_manager") ||
             signedBy(tbA, "sign_chairman") || !fieldText(tbA, "backup_n").isEmpty() ||
-            fieldText(tbA, "inputer") != host::hostRecord().user_code();
+            fieldText(tbA, "inputer") != state::hostRecord().user_code();
         prset_input_readonly(locked);
     }
     if (!view_) return;

@@ -6,18 +6,18 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
-#include "host/rights.h"
 #include "platform/db/gbk.h"
-#include "platform/ui/dialogs.h"
+#include "platform/prompt/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
+#include "state/rights.h"
 #include "ui_fmmain.h"
 
 using corvane::db::Dataset;
 using corvane::ui::DbNavigator;
 using corvane::ui::GridColumn;
-namespace host = corvane::host;
+namespace state = corvane::state;
 
 namespace {
 
@@ -227,15 +227,15 @@ void TfmMain::connectCommands() {
 // ---- control state and input lock ----
 
 void TfmMain::prSetControlState() {
-    host::TMain_state& st = host::mainState();
-    const host::HostRecord& rec = host::hostRecord();
+    state::TMain_state& st = state::mainState();
+    const state::HostRecord& rec = state::hostRecord();
 
     // The signature password is the signing user's own: when the kernel has no row for
     // the user, no row of anybody else may stand in, and no typed password will match.
     bool userFound = false;
     if (dm && dm->qrUsers.active())
         userFound = dm->qrUsers.locate(QStringLiteral("Userid"), rec.user_code());
-    if (host::fcSignRight(rec)) {
+    if (state::fcSignRight(rec)) {
         st.can_sign = QStringLiteral("Y");
         st.user_sign_password =
             userFound ? dm->qrUsers.field(QStringLiteral("sign_password")).asInteger() : -1;
@@ -257,7 +257,7 @@ void TfmMain::prSetControlState() {
             ui->sp_sign->show();
             ui->spApply->show();
         }
-        if (host::fcIsChecker()) {
+        if (state::fcIsChecker()) {
             ui->sp_sign->show();
             ui->sp_sign->setToolTip(QStringLiteral("财务审核"));
             ui->spApply->show();
@@ -270,7 +270,7 @@ void TfmMain::prSetControlState() {
 }
 
 void TfmMain::prset_input_readonly(bool lock) {
-    host::mainState().input_enabled = !lock;
+    state::mainState().input_enabled = !lock;
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui->SpeedButton1, ui->btSetDate, ui->btnote1, ui->btnote3,
                                          ui->btInsertAll, ui->btReadPrice})
@@ -287,7 +287,7 @@ void TfmMain::setCaption(const QString& label, const QString& text) {
 
 bool TfmMain::prSaveOrDiscardGuard() {
     if (!dm || !dm->tbA.editing()) return true;
-    corvane::ui::dialogs().info(kSaveOrDiscard);
+    corvane::prompt::dialogs().info(kSaveOrDiscard);
     return false;
 }
 
@@ -337,7 +337,7 @@ void TfmMain::vwKeyChosen(int index) {
 
 void TfmMain::vwKeyChange() {
     if (!dm || !prSaveOrDiscardGuard()) return;
-    if (host::mainState().key_list_ready != 1) return;
+    if (state::mainState().key_list_ready != 1) return;
     const QString orderno =
         corvane::gbk::rtrim(dm->qrKey.value(QStringLiteral("orderno")).toString()).trimmed();
     if (orderno.isEmpty() || orderno == keyText()) return;
@@ -371,7 +371,7 @@ void TfmMain::tblastClick() {
 }
 
 bool TfmMain::fcVwKeyLocate(const QString& text) {
-    host::mainState().key_list_ready = 0;
+    state::mainState().key_list_ready = 0;
     Dataset& key = dm->qrKey;
     if (!key.active() || key.isEmpty()) return false;
     ui->vwKey->hide();

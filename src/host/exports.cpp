@@ -1,12 +1,12 @@
 // The library's face to the MIS host: three exports with C linkage, plus dlllasterror for
 // hosts that want to know why a start failed. No exception may cross this boundary.
 #include "host/module.h"
-#include "host/tdll_para.h"
+#include "state/tdll_para.h"
 
 #define CORVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
 using corvane::host::Module;
-using corvane::host::Tdll_para;
+using corvane::state::Tdll_para;
 
 CORVANE_EXPORT void dllmain(const Tdll_para* para) noexcept {
     try {

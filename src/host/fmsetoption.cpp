@@ -5,9 +5,9 @@
 #include <QShowEvent>
 
 #include "data/datamodule.h"
-#include "host/rights.h"
 #include "platform/db/errors.h"
-#include "platform/ui/dialogs.h"
+#include "platform/prompt/dialogs.h"
+#include "state/rights.h"
 #include "ui_fmsetoption.h"
 
 namespace corvane::host {
@@ -25,7 +25,7 @@ QChar firstChar(const QString& s) {
 void locate(QueryPicker* picker, int width) {
     db::Dataset* ds = picker->dataset();
     if (!ds || !ds->active() || ds->isEmpty()) return;
-    const QString wanted = hostRecord().scope_code().left(width);
+    const QString wanted = state::hostRecord().scope_code().left(width);
     picker->hide();
     for (int row = 0; row < ds->recordCount(); ++row) {
         ds->moveTo(row);
@@ -63,17 +63,17 @@ void TfmSetOption::showEvent(QShowEvent* event) {
     try {
         FormShow();
     } catch (const db::DbError& e) {
-        ui::dialogs().errorReport(e.message());
+        prompt::dialogs().errorReport(e.message());
     }
 }
 
 void TfmSetOption::FormShow() {
-    saved_ = hostRecord();
+    saved_ = state::hostRecord();
     hasSaved_ = true;
     for (db::Query* q : {&dm_->qrSalers, &dm_->qrDepts})
         if (!q->active()) q->open();
 
-    const HostRecord& r = hostRecord();
+    const state::HostRecord& r = state::hostRecord();
     ui->cbType->setCurrentIndex(r.op_type() == QLatin1String("W") ? 0 : 1);
     const QString scope = r.scope();
     if (scope == QLatin1String("C")) {
@@ -114,32 +114,32 @@ void TfmSetOption::cmDatasetChange() {
 }
 
 void TfmSetOption::SpeedButton1Click() {
-    HostRecord& r = hostRecord();
+    state::HostRecord& r = state::hostRecord();
     try {
         const QString scope = ui->cmDataset->currentText().left(1);
-        r.setText(Slot::scope, scope);
+        r.setText(state::Slot::scope, scope);
         if (scope == QLatin1String("D")) {
-            r.setText(Slot::scope_code, ui->dbvwOffice->currentText().left(2));
+            r.setText(state::Slot::scope_code, ui->dbvwOffice->currentText().left(2));
         } else if (scope == QLatin1String("S")) {
             const QString saler4 = ui->dbvwSalers->currentText().left(4);
-            r.setText(Slot::scope_code, saler4);
+            r.setText(state::Slot::scope_code, saler4);
             QSqlQuery q = dm_->OrdMISKer.exec(dm_->OrdMISKer.statement(QStringLiteral("salerDept")),
                                               {{QStringLiteral("saler4"), saler4}});
-            r.setText(Slot::saler_depart, q.next() ? q.value(0).toString() : QString());
+            r.setText(state::Slot::saler_depart, q.next() ? q.value(0).toString() : QString());
         }
     } catch (const db::DbError& e) {
-        ui::dialogs().errorReport(e.message());
+        prompt::dialogs().errorReport(e.message());
         return;
     }
     // The type list only shows: the widest type the rights allow for the scope is taken.
     for (const char* type : {"W", "R"}) {
-        r.setText(Slot::op_type, QLatin1String(type));
-        if (fcAccessRight(r)) {
+        r.setText(state::Slot::op_type, QLatin1String(type));
+        if (state::fcAccessRight(r)) {
             accept();
             return;
         }
     }
-    ui::dialogs().plain(QStringLiteral("用户无足够权限!"));
+    prompt::dialogs().plain(QStringLiteral("用户无足够权限!"));
 }
 
 void TfmSetOption::SpeedButton2Click() {
@@ -147,7 +147,7 @@ void TfmSetOption::SpeedButton2Click() {
 }
 
 void TfmSetOption::done(int result) {
-    if (result != QDialog::Accepted && hasSaved_) hostRecord() = saved_;
+    if (result != QDialog::Accepted && hasSaved_) state::hostRecord() = saved_;
     hasSaved_ = false;
     QDialog::done(result);
 }

@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "host/hostrecord.h"
+#include "state/hostrecord.h"
 
 namespace Ui {
 class TfmSetOption;
@@ -40,7 +40,7 @@ class TfmSetOption : public QDialog {
   private:
     std::unique_ptr<Ui::TfmSetOption> ui;
     DataModule* dm_;
-    HostRecord saved_;
+    state::HostRecord saved_;
     bool hasSaved_ = false;
 };
 

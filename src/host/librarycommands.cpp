@@ -6,10 +6,10 @@
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
 #include "host/fmsetoption.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/module.h"
-#include "platform/ui/dialogs.h"
+#include "platform/prompt/dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 
 namespace corvane::host {
 
@@ -36,10 +36,10 @@ void Module::wireLibraryCommands() {
 
 void Module::btViewHistoryClick() {
     if (fmdata_->tbA.editing()) {
-        ui::dialogs().info(kSaveFirst);
+        prompt::dialogs().info(kSaveFirst);
         return;
     }
-    TMain_state& st = mainState();
+    state::TMain_state& st = state::mainState();
     st.view_history = st.view_history == 1 ? 0 : 1;
     showHistoryHint();
     restart();
@@ -47,16 +47,16 @@ void Module::btViewHistoryClick() {
 
 void Module::showHistoryHint() {
     if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory"))
-        b->setToolTip(mainState().view_history == 1 ? QStringLiteral("查看当前库")
-                                                    : QStringLiteral("查看历史库"));
+        b->setToolTip(state::mainState().view_history == 1 ? QStringLiteral("查看当前库")
+                                                           : QStringLiteral("查看历史库"));
 }
 
 void Module::ToolbarButton973Click() {
     if (fmdata_->tbA.editing()) {
-        ui::dialogs().info(kSaveFirst);
+        prompt::dialogs().info(kSaveFirst);
         return;
     }
-    if (ui::dialogs().execModal(fmSetOption_) != QDialog::Accepted) return;
+    if (prompt::dialogs().execModal(fmSetOption_) != QDialog::Accepted) return;
     restart();
 }
 

@@ -8,17 +8,20 @@
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
 #include "host/fmsetoption.h"
-#include "host/hostrecord.h"
-#include "host/mainstate.h"
 #include "host/splash.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
+#include "platform/prompt/dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/dateformat.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
+#include "platform/ui/message_boxes.h"
 #include "print/fmprint.h"
 #include "print/fmprintop.h"
 #include "search/fmsearch.h"
+#include "sql/sqlite/procedures.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
 
 namespace corvane::host {
 
@@ -62,9 +65,11 @@ Module& Module::ensure() {
     }
     // The records outlive the windows: touch them before the module exists so that they are
     // torn down after it.
-    hostRecord();
-    mainState();
-    ui::installDialogsFromEnvironment();
+    state::hostRecord();
+    state::mainState();
+    sqlite_procs::install();
+    ui::installMessageBoxes();
+    prompt::installDialogsFromEnvironment();
     g_module = new Module;
     // Registered after the records, so unloading the library (or ending the process) takes
     // the windows down while everything they use still exists.
@@ -89,7 +94,7 @@ void Module::destroy() {
     g_module = nullptr;
     g_ownApp = nullptr;
     g_onScreen = false;
-    hostRecord().release();
+    state::hostRecord().release();
 }
 
 bool Module::onScreen() {
@@ -130,7 +135,7 @@ Module::~Module() {
     delete fmSetOption_;
 }
 
-void Module::dllmain(const Tdll_para* para) {
+void Module::dllmain(const state::Tdll_para* para) {
     if (g_onScreen) {
         // A second start while a run is on screen would drop its unsaved edits: keep the
         // run and bring it forward instead.
@@ -143,16 +148,16 @@ void Module::dllmain(const Tdll_para* para) {
         return;
     }
     try {
-        HostRecord local(*para);
+        state::HostRecord local(*para);
         splash_ = std::make_unique<Frmsplish>();
         splash_->showNow();
-        hostRecord() = local;
-        applyModuleRights(hostRecord());
-        prInitialglobalVar();
+        state::hostRecord() = local;
+        state::applyModuleRights(state::hostRecord());
+        state::prInitialglobalVar();
         // A new run's key list must not depend on the scope another run left behind: an
         // unknown scope letter at its first opening lists the whole library.
-        mainState().key_where.clear();
-        mainState().key_binds.clear();
+        state::mainState().key_where.clear();
+        state::mainState().key_binds.clear();
         // A new run starts in the current view, whatever view the last run ended in.
         showHistoryHint();
         fmPrint_ = std::make_unique<TfmPrint>(fmdata_);
@@ -186,7 +191,7 @@ void Module::prBtStartDll() {
 bool Module::restart() {
     try {
         prCloseDatabase(*fmdata_);
-        mainState().key_list_ready = 0;
+        state::mainState().key_list_ready = 0;
         prBtStartDll();
         return true;
     } catch (...) {
@@ -195,7 +200,7 @@ bool Module::restart() {
             prCloseDatabase(*fmdata_);
         } catch (...) {
         }
-        ui::dialogs().errorReport(message);
+        prompt::dialogs().errorReport(message);
         return false;
     }
 }
@@ -220,7 +225,7 @@ void Module::failStart(const QString& message) {
     g_onScreen = false;
     g_lastError = message.toUtf8();
     try {
-        ui::dialogs().errorReport(message);
+        prompt::dialogs().errorReport(message);
     } catch (...) {
     }
 }

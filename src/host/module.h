@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "host/tdll_para.h"
+#include "state/tdll_para.h"
 
 class QApplication;
 
@@ -45,7 +45,7 @@ class Module : public QObject {
     static const char* lastError();
 
     // dllmain: a new run with the host's record. Never throws.
-    void dllmain(const Tdll_para* para);
+    void dllmain(const state::Tdll_para* para);
     void dllbringtofront();
 
     // The connection and library steps, also run by a restart. Throws db::DbError.

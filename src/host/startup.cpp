@@ -1,9 +1,9 @@
 #include "host/startup.h"
 
 #include "data/datamodule.h"
-#include "host/mainstate.h"
+#include "platform/prompt/dialogs.h"
 #include "platform/ui/dateformat.h"
-#include "platform/ui/dialogs.h"
+#include "state/mainstate.h"
 
 namespace corvane::host {
 
@@ -38,7 +38,7 @@ void connectWith(db::Connection& conn, const QStringList& params) {
 
 }  // namespace
 
-QStringList connectionParams(ConnectionRole role, const HostRecord& r, int viewHistory,
+QStringList connectionParams(ConnectionRole role, const state::HostRecord& r, int viewHistory,
                              const QTime& now) {
     const QString host = r.host_name();
     QString tag, database;
@@ -73,7 +73,7 @@ QStringList connectionParams(ConnectionRole role, const HostRecord& r, int viewH
     return lines;
 }
 
-QString supplierPattern(const HostRecord& r) {
+QString supplierPattern(const state::HostRecord& r) {
     const QString scope = r.scope();
     if (scope == QLatin1String("C")) return QStringLiteral("%");
     if (scope == QLatin1String("D")) return r.scope_code().left(2) + QLatin1Char('%');
@@ -91,8 +91,9 @@ void prInitialDateFormat() {
 }
 
 void prInitialDatabase(DataModule& dm) {
-    const HostRecord& r = hostRecord();
-    connectWith(dm.dbOrd, connectionParams(ConnectionRole::Ord, r, mainState().view_history));
+    const state::HostRecord& r = state::hostRecord();
+    connectWith(dm.dbOrd,
+                connectionParams(ConnectionRole::Ord, r, state::mainState().view_history));
     if (!dm.OrdMISKer.isOpen())
         connectWith(dm.OrdMISKer, connectionParams(ConnectionRole::MisKer, r, 0));
     if (!dm.dbOrdPub.isOpen())
@@ -102,7 +103,7 @@ void prInitialDatabase(DataModule& dm) {
 void prOpenDictionary(DataModule& dm) {
     dm.qrFactory.close();
     dm.qrFactory.setCatalogSql(dm.qrFactory.name());
-    dm.qrFactory.setParam(QStringLiteral("departcode"), supplierPattern(hostRecord()));
+    dm.qrFactory.setParam(QStringLiteral("departcode"), supplierPattern(state::hostRecord()));
     dm.qrFactory.open();
 
     if (!dm.qrUnit.active()) {
@@ -122,7 +123,7 @@ void prOpenDictionary(DataModule& dm) {
 namespace {
 
 // The scope clause of the key list and the export contract list, with its bound values.
-void setScopeClause(db::Connection& conn, const HostRecord& r, TMain_state& st) {
+void setScopeClause(db::Connection& conn, const state::HostRecord& r, state::TMain_state& st) {
     const QString scope = r.scope();
     if (scope == QLatin1String("C")) {
         st.key_where = conn.statement(QStringLiteral("qrKey.whereC"));
@@ -150,8 +151,8 @@ void openWithBinds(db::Query& q, const QString& sql, const QVariantMap& binds) {
 }  // namespace
 
 void prOpenDatabase(DataModule& dm) {
-    TMain_state& st = mainState();
-    const HostRecord& r = hostRecord();
+    state::TMain_state& st = state::mainState();
+    const state::HostRecord& r = state::hostRecord();
     db::Connection& conn = dm.dbOrd;
 
     st.key_from = conn.statement(QStringLiteral("qrKey.from"));

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QTime>
 
-#include "host/hostrecord.h"
+#include "state/hostrecord.h"
 
 namespace corvane {
 class DataModule;
@@ -18,12 +18,12 @@ enum class ConnectionRole { Ord, OrdPub, MisKer };
 
 // The NAME=VALUE lines of one connection, in the order the client layer has always been
 // given them. now supplies {hhmm} of the kernel connection's host tag.
-QStringList connectionParams(ConnectionRole role, const HostRecord& record, int viewHistory,
+QStringList connectionParams(ConnectionRole role, const state::HostRecord& record, int viewHistory,
                              const QTime& now = QTime::currentTime());
 
 // Supplier list pattern of a scope: "%" for the company, department or salesman's department
 // followed by "%", empty for anything else.
-QString supplierPattern(const HostRecord& record);
+QString supplierPattern(const state::HostRecord& record);
 
 // The start steps, in the order prBtStartDll runs them. Each throws db::DbError with the
 // server's message when a connection or statement fails.

@@ -21,7 +21,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-using corvane::host::Tdll_para;
+using corvane::state::Tdll_para;
 using corvane::test::DemoDb;
 using corvane::test::HostRecordFixture;
 
@@ -206,7 +206,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
         const qsizetype before = uiLog().errors().size();
         {
             HostRecordFixture record(corvane::test::salesman(), c.server);
-            record.set(corvane::host::Slot::db_order, c.dbOrder);
+            record.set(corvane::state::Slot::db_order, c.dbOrder);
             lib->dllmain(record.get());
         }
         EXPECT_FALSE(lib->dllonscreen());

@@ -2,9 +2,9 @@
 // The host record a test signs on with: the demo company's server and databases, and the
 // user's own fields as the host would fill them. Header-only, so the export tests, which
 // know the module only through its exports, do not pull the host record code in.
-#include "host/hostrecord.h"
-#include "platform/db/gbk.h"
 #include "demo_db.h"
+#include "platform/db/gbk.h"
+#include "state/hostrecord.h"
 
 namespace corvane::test {
 
@@ -20,10 +20,10 @@ struct SignOn {
     QString moduleRights = QString();
 };
 
-inline host::HostRecord demoRecord(const DemoDb& demo, const SignOn& s) {
-    using host::Slot;
+inline state::HostRecord demoRecord(const DemoDb& demo, const SignOn& s) {
+    using state::Slot;
     const seed::Target t = demo.target();
-    host::HostRecord r;
+    state::HostRecord r;
     r.setText(Slot::user_code, s.user);
     r.setText(Slot::user_depart, s.depart);
     r.setText(Slot::server_name, demo.server());
@@ -45,14 +45,14 @@ inline host::HostRecord demoRecord(const DemoDb& demo, const SignOn& s) {
 
 // The host's own record variable: a record's bytes and a counted user name it owns.
 struct HostPara {
-    host::Tdll_para p{};
-    HostPara(const host::HostRecord& r, const QString& userName) : p(r.raw()) {
+    state::Tdll_para p{};
+    HostPara(const state::HostRecord& r, const QString& userName) : p(r.raw()) {
         const QByteArray b = gbk::encode(userName);
-        p.user_name = host::countedNew(b.constData(), static_cast<std::int32_t>(b.size()));
+        p.user_name = state::countedNew(b.constData(), static_cast<std::int32_t>(b.size()));
     }
     HostPara(const HostPara&) = delete;
     HostPara& operator=(const HostPara&) = delete;
-    ~HostPara() { host::countedRelease(p.user_name); }
+    ~HostPara() { state::countedRelease(p.user_name); }
 };
 
 }  // namespace corvane::test

@@ -20,7 +20,7 @@ enum class Engine { Sqlite, Postgres, SqlServer };
 // What the client layer asks of one database engine. Everything that differs between
 // engines is here or in the engine's Catalog.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual Engine engine() const = 0;
     virtual const Catalog& catalog() const = 0;
@@ -46,8 +46,8 @@ public:
         return col.kind != ColumnKind::Picture && col.kind != ColumnKind::Other;
     }
     // Inserts a row; returns the serial value the server assigned, if the table has one.
-    virtual QVariant insertReturning(QSqlDatabase& db, const QString& sql,
-                                     const QVariantMap& binds, const QString& serialColumn) = 0;
+    virtual QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
+                                     const QString& serialColumn) = 0;
 
     // Value as the engine stores it (fixed text padded, dates in the engine's text form).
     virtual QVariant toDb(const ColumnInfo& col, const QVariant& value) const;
@@ -61,6 +61,13 @@ public:
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,
                                       const QVariantMap& inputs) = 0;
 };
+
+// The embedded engine has no server to keep procedures on: the library that implements them
+// (sql/sqlite) registers the function that runs one, inside the caller's transaction.
+using EmbeddedProcedures = QVariantMap (*)(QSqlDatabase& db, const QString& name,
+                                           const QVariantMap& inputs);
+void registerSqliteProcedures(EmbeddedProcedures run);
+EmbeddedProcedures sqliteProcedures();
 
 // The engine a server name selects: "sqlite:FOLDER" or a path, "postgres://HOST[:PORT]",
 // anything else SQL Server through ODBC.

@@ -7,21 +7,20 @@
 #include "platform/db/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "sql/sqlite/procedures.h"
 
 namespace corvane::db {
 namespace {
 
 void run(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
-    if (!q.exec(sql)) throw DbError(q.lastError().databaseText().isEmpty()
-                                        ? q.lastError().text()
-                                        : q.lastError().databaseText());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                             : q.lastError().databaseText());
 }
 
 // The embedded engine: one SQLite file per database name in the folder the server names.
 class SqliteBackend : public Backend {
-public:
+  public:
     Engine engine() const override { return Engine::Sqlite; }
     const Catalog& catalog() const override { return sqliteCatalog(); }
 
@@ -36,7 +35,8 @@ public:
         const QString folder = folderOf(conn.param(QStringLiteral("SERVER NAME")));
         const QString name = conn.param(QStringLiteral("DATABASE NAME")).trimmed();
         if (!QFileInfo(folder).isDir())
-            throw DbError(QStringLiteral("无法连接数据库服务器：找不到数据文件夹 \"%1\"。").arg(folder));
+            throw DbError(
+                QStringLiteral("无法连接数据库服务器：找不到数据文件夹 \"%1\"。").arg(folder));
         const QString file = QDir(folder).filePath(name + QStringLiteral(".db"));
         // SQLite would quietly create a missing file; a wrong database name must fail instead.
         if (name.isEmpty() || !QFileInfo(file).isFile())
@@ -73,8 +73,8 @@ public:
             const QString type = q.value(1).toString();
             ColumnInfo c = columnFromDeclaredType(q.value(0).toString(), type);
             c.required = q.value(2).toInt() != 0;
-            if (q.value(3).toInt() == 1 && type.trimmed().compare(QLatin1String("integer"),
-                                                                  Qt::CaseInsensitive) == 0) {
+            if (q.value(3).toInt() == 1 &&
+                type.trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0) {
                 c.kind = ColumnKind::Serial;  // the rowid: assigned by the engine
                 c.required = false;
             }
@@ -112,11 +112,13 @@ public:
 
     QVariantMap callProcedure(Connection& conn, const QString& name,
                               const QVariantMap& inputs) override {
+        EmbeddedProcedures run = sqliteProcedures();
+        if (!run) throw DbError(QStringLiteral("没有服务器过程：") + name);
         QSqlDatabase db = conn.database();
-        if (conn.inTransaction()) return sqlite_procs::call(db, name, inputs);
+        if (conn.inTransaction()) return run(db, name, inputs);
         conn.begin();
         try {
-            QVariantMap out = sqlite_procs::call(db, name, inputs);
+            QVariantMap out = run(db, name, inputs);
             conn.commit();
             return out;
         } catch (...) {
@@ -128,6 +130,20 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+namespace {
+EmbeddedProcedures g_sqliteProcedures = nullptr;
+}  // namespace
+
+void registerSqliteProcedures(EmbeddedProcedures run) {
+    g_sqliteProcedures = run;
+}
+
+EmbeddedProcedures sqliteProcedures() {
+    return g_sqliteProcedures;
+}
+
+std::unique_ptr<Backend> makeSqliteBackend() {
+    return std::make_unique<SqliteBackend>();
+}
 
 }  // namespace corvane::db

@@ -5,8 +5,8 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/prompt/dialogs.h"
 #include "platform/ui/dateformat.h"
-#include "platform/ui/dialogs.h"
 
 namespace corvane::ui {
 
@@ -17,7 +17,7 @@ bool runGuarded(const std::function<void()>& action) {
     } catch (const db::AbortError&) {
         return false;
     } catch (const db::DbError& e) {
-        dialogs().errorReport(e.message());
+        prompt::dialogs().errorReport(e.message());
         return false;
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-#include "host/tdll_para.h"
+#include "state/tdll_para.h"
 
-namespace corvane::host {
+namespace corvane::state {
 
 // Text of a slot: its length byte, then that many code page 936 bytes.
 QString slotText(const Tdll_para& p, Slot slot);
@@ -59,4 +59,4 @@ HostRecord& hostRecord();
 // replaces the rights text as sent (untrimmed); otherwise the rights stay as they came.
 void applyModuleRights(HostRecord& record);
 
-}  // namespace corvane::host
+}  // namespace corvane::state

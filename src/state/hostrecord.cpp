@@ -1,10 +1,10 @@
-#include "host/hostrecord.h"
+#include "state/hostrecord.h"
 
 #include <cstring>
 
 #include "platform/db/gbk.h"
 
-namespace corvane::host {
+namespace corvane::state {
 
 QString slotText(const Tdll_para& p, Slot slot) {
     const unsigned char* s = p.slot[static_cast<int>(slot)];
@@ -73,4 +73,4 @@ void applyModuleRights(HostRecord& record) {
     record = raw;
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::state

@@ -1,6 +1,6 @@
-#include "host/mainstate.h"
+#include "state/mainstate.h"
 
-namespace corvane::host {
+namespace corvane::state {
 
 TMain_state& mainState() {
     static TMain_state state;
@@ -17,4 +17,4 @@ void prInitialglobalVar(TMain_state& state) {
     state.date_target = 0;
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::state

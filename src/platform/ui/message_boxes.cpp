@@ -1,8 +1,10 @@
-#include "platform/ui/dialogs.h"
+#include "platform/ui/message_boxes.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+
+#include "platform/prompt/dialogs.h"
 
 namespace corvane::ui {
 
@@ -17,7 +19,7 @@ QString messageTitle() {
     return QApplication::applicationDisplayName();
 }
 
-class MessageBoxDialogs final : public Dialogs {
+class MessageBoxDialogs final : public prompt::Dialogs {
   public:
     void info(const QString& text) override {
         QMessageBox::information(messageParent(), messageTitle(), text, QMessageBox::Ok);
@@ -40,24 +42,17 @@ class MessageBoxDialogs final : public Dialogs {
         QMessageBox::critical(messageParent(), messageTitle(), message, QMessageBox::Ok);
     }
 
-    int execModal(QDialog* dialog) override { return dialog->exec(); }
+    int execModal(QObject* dialog) override {
+        auto* d = qobject_cast<QDialog*>(dialog);
+        return d ? d->exec() : QDialog::Rejected;
+    }
 };
-
-MessageBoxDialogs& messageBoxes() {
-    static MessageBoxDialogs instance;
-    return instance;
-}
-
-Dialogs* current = nullptr;
 
 }  // namespace
 
-Dialogs& dialogs() {
-    return current ? *current : messageBoxes();
-}
-
-void setDialogs(Dialogs* d) {
-    current = d;
+void installMessageBoxes() {
+    static MessageBoxDialogs instance;
+    prompt::setDefaultDialogs(&instance);
 }
 
 }  // namespace corvane::ui

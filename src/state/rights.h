@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-#include "host/hostrecord.h"
+#include "state/hostrecord.h"
 
-namespace corvane::host {
+namespace corvane::state {
 
 // Rights are 6-character codes found anywhere in the rights text: plain, case-sensitive
 // substring search. A record is passed whole, as the options dialog tests a changed copy.
@@ -17,4 +17,4 @@ bool fcIsChecker();
 bool fcIsGeneralManager();
 bool fcIsChairman();
 
-}  // namespace corvane::host
+}  // namespace corvane::state

@@ -3,7 +3,7 @@
 #include <QVariantMap>
 #include <cstdint>
 
-namespace corvane::host {
+namespace corvane::state {
 
 // The module-wide run state.
 struct TMain_state {
@@ -30,4 +30,4 @@ TMain_state& mainState();
 // A new run from the host: resets the fields that start fresh and keeps the rest.
 void prInitialglobalVar(TMain_state& state = mainState());
 
-}  // namespace corvane::host
+}  // namespace corvane::state

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace corvane::host {
+namespace corvane::state {
 
 constexpr int kSlotCount = 28;
 constexpr int kSlotSize = 256;
@@ -105,4 +105,4 @@ inline void setSlotBytes(Tdll_para& p, Slot slot, const char* text) {
     setSlotBytes(p, slot, text, std::strlen(text));
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::state

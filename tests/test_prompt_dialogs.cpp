@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 
 #include "approval/fmapply.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/prompt/dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
 
-using namespace corvane::ui;
+using namespace corvane::prompt;
 
 TEST(UiScriptedDialogs, RecordsMessagesAndAnswersFromTheQueues) {
     ScopedScriptedDialogs script;
@@ -51,7 +51,8 @@ TEST(UiScriptedDialogs, UnexpectedPromptsAreFlaggedAndAnsweredNo) {
 TEST(UiScriptedDialogs, ModalAnswerFillsTheDialogAndItKeepsItsState) {
     ScopedScriptedDialogs script;
     TfmApply apply(nullptr);
-    script.answerModal([](QDialog* d) {
+    script.answerModal([](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
         EXPECT_TRUE(d->isVisible());
         d->findChild<QCheckBox*>("cb_to_general")->setChecked(true);
         d->findChild<QPushButton*>("BitBtn1")->click();

@@ -1,23 +1,42 @@
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/prompt/scripted_dialogs.h"
 
-#include <QDialog>
 #include <QFile>
+#include <QMetaObject>
 #include <QTextStream>
+#include <QVariant>
 #include <memory>
 
-namespace corvane::ui {
+namespace corvane::prompt {
+
+namespace {
+
+// Catches the dialog's finished(int) through the meta-object system, so the double needs
+// no widget header to learn how the dialog ended.
+class FinishedWatch : public QObject {
+    Q_OBJECT
+  public:
+    bool finished = false;
+    int result = 0;
+  public slots:
+    void onFinished(int r) {
+        finished = true;
+        result = r;
+    }
+};
+
+}  // namespace
 
 ScriptedDialogs::ModalAnswer ScriptedDialogs::accept() {
-    return [](QDialog* d) {
-        d->accept();
-        return d->result();
+    return [](QObject* d) {
+        QMetaObject::invokeMethod(d, "accept");
+        return kAsTheDialogSays;
     };
 }
 
 ScriptedDialogs::ModalAnswer ScriptedDialogs::reject() {
-    return [](QDialog* d) {
-        d->reject();
-        return d->result();
+    return [](QObject* d) {
+        QMetaObject::invokeMethod(d, "reject");
+        return kAsTheDialogSays;
     };
 }
 
@@ -59,22 +78,25 @@ bool ScriptedDialogs::confirm(const QString& question) {
     return confirmAnswers.dequeue();
 }
 
-int ScriptedDialogs::execModal(QDialog* dialog) {
-    const QString caption =
-        dialog->windowTitle().isEmpty() ? dialog->objectName() : dialog->windowTitle();
+int ScriptedDialogs::execModal(QObject* dialog) {
+    const QString title = dialog->property("windowTitle").toString();
+    const QString caption = title.isEmpty() ? dialog->objectName() : title;
     record(QStringLiteral("modal"), caption);
     if (modalAnswers.isEmpty()) {
         flagUnexpected(QStringLiteral("modal"), caption);
-        dialog->setResult(QDialog::Rejected);
-        return QDialog::Rejected;
+        return 0;
     }
     ModalAnswer answer = modalAnswers.dequeue();
+    FinishedWatch watch;
+    QObject::connect(dialog, SIGNAL(finished(int)), &watch, SLOT(onFinished(int)));
     // Shown (without blocking) so that the dialog's own show handling runs as under exec().
-    dialog->setResult(QDialog::Rejected);
-    dialog->show();
-    const int result = answer(dialog);
-    if (dialog->isVisible()) dialog->done(result);
-    return result;
+    QMetaObject::invokeMethod(dialog, "show");
+    const int answered = answer(dialog);
+    if (dialog->property("visible").toBool())
+        QMetaObject::invokeMethod(dialog, "done",
+                                  Q_ARG(int, answered == kAsTheDialogSays ? 0 : answered));
+    if (answered != kAsTheDialogSays) return answered;
+    return watch.finished ? watch.result : 0;
 }
 
 namespace {
@@ -128,4 +150,6 @@ void installDialogsFromEnvironment() {
     setDialogs(scripted.get());
 }
 
-}  // namespace corvane::ui
+}  // namespace corvane::prompt
+
+#include "scripted_dialogs.moc"

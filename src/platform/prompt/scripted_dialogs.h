@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/ui/dialogs.h"
+#include "platform/prompt/dialogs.h"
 
-namespace corvane::ui {
+namespace corvane::prompt {
 
 // Dialogs answered from queues instead of a user: records every message, answers
 // confirmations and modal dialogs in the order they were queued, and notes any prompt
@@ -18,7 +18,10 @@ class ScriptedDialogs : public Dialogs {
         QString kind;  // "info", "confirm", "plain", "error", "modal"
         QString text;  // the message, or the caption of a modal dialog
     };
-    using ModalAnswer = std::function<int(QDialog*)>;
+    // Gets the dialog (a QDialog) while it shows; returns its result, or kAsTheDialogSays
+    // when it pressed a button and the dialog's own handling decides.
+    using ModalAnswer = std::function<int(QObject*)>;
+    static constexpr int kAsTheDialogSays = -1;
 
     QList<Message> messages;
     QStringList unexpected;
@@ -27,7 +30,8 @@ class ScriptedDialogs : public Dialogs {
     // The answer gets the dialog while it is showing and may fill or click its controls;
     // it returns the dialog's result. A button that closes the dialog ends it there.
     void answerModal(ModalAnswer answer) { modalAnswers.enqueue(std::move(answer)); }
-    // Closes the dialog through its own accept() / reject(), as its OK or Cancel would.
+    // Closes the dialog through its own accept() / reject(), as its OK or Cancel would; a
+    // dialog whose accept() refuses to close ends rejected.
     static ModalAnswer accept();
     static ModalAnswer reject();
 
@@ -40,7 +44,7 @@ class ScriptedDialogs : public Dialogs {
     bool confirm(const QString& question) override;
     void plain(const QString& text) override;
     void errorReport(const QString& message) override;
-    int execModal(QDialog* dialog) override;
+    int execModal(QObject* dialog) override;
 
   protected:
     // Called for every recorded message and every unexpected prompt.
@@ -63,4 +67,13 @@ class ScopedScriptedDialogs : public ScriptedDialogs {
     ScopedScriptedDialogs& operator=(const ScopedScriptedDialogs&) = delete;
 };
 
-}  // namespace corvane::ui
+}  // namespace corvane::prompt
+
+namespace corvane::prompt {
+
+// When CORVANE_UI_SCRIPT names a file, installs scripted answers read from it (one a line:
+// "ok" / "cancel" for confirmations, "accept" / "reject" for modal dialogs) and logs every
+// message to the file named by CORVANE_UI_LOG as "kind<TAB>text". Does nothing otherwise.
+void installDialogsFromEnvironment();
+
+}  // namespace corvane::prompt

@@ -1,6 +1,6 @@
-#include "host/rights.h"
+#include "state/rights.h"
 
-namespace corvane::host {
+namespace corvane::state {
 namespace {
 
 QString trimmedOf(const QString& s) {
@@ -69,4 +69,4 @@ bool fcIsChairman() {
     return hostRecord().rights().contains(QStringLiteral("**GMGM"));
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::state
