@@ -2,17 +2,14 @@
 // library with a recording view in place of the main window.
 #include <gtest/gtest.h>
 
-#include <QMap>
 #include <QSqlQuery>
 
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/data_rules.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -20,40 +17,8 @@ using namespace corvane::state;
 
 namespace {
 
-class RecordingView : public ContractView {
-  public:
-    QMap<QString, QString> captions;
-    QList<bool> locks;
-    QString key;
-
-    void prset_input_readonly(bool lock) override {
-        locks.append(lock);
-        mainState().input_enabled = !lock;
-    }
-    QString keyText() const override { return key; }
-    void setCaption(const QString& label, const QString& text) override { captions[label] = text; }
-};
-
-class HeaderRules : public ::testing::Test {
+class HeaderRules : public test::DataRulesTest {
   protected:
-    void SetUp() override {
-        hostRecord() = test::demoRecord(demo, {});
-        prInitialglobalVar();
-        mainState().key_where.clear();
-    }
-    void TearDown() override {
-        for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
-    }
-
-    void sql(const QString& dbName, const QString& statement) {
-        QSqlQuery q(demo.open(dbName));
-        ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
-    void open() {
-        prInitialDatabase(dm);
-        prOpenDictionary(dm);
-        prOpenDatabase(dm);
-    }
     // Shows one contract as the key selector would.
     void show(const char* orderno) {
         view.key = dm.tbA.isEmpty() ? QString() : dm.tbA.field(QStringLiteral("orderno")).text();
@@ -61,11 +26,6 @@ class HeaderRules : public ::testing::Test {
         dm.tbA.applyRange();
         ASSERT_EQ(dm.tbA.recordCount(), 1) << orderno;
     }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    DataModule dm;
-    RecordingView view;
 };
 
 TEST_F(HeaderRules, LockFollowsSignaturesLetterAndAuthor) {
@@ -139,7 +99,7 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
                 QStringLiteral(
                     "delete from running_parameter where rtrim(code)='authority_set_id'"));
         DataModule fresh;
-        RecordingView v;
+        test::RecordingView v;
         fresh.setView(&v);
         prInitialDatabase(fresh);
         prOpenDictionary(fresh);
@@ -162,8 +122,7 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
                   c.value
                       ? QStringList()
                       : QStringList{QStringLiteral("系统运行参数表:authority_set_id没有设置！")});
-        for (db::Connection* conn : {&fresh.dbOrd, &fresh.dbOrdPub, &fresh.OrdMISKer})
-            conn->close();
+        test::closeConnections(fresh);
     }
 }
 

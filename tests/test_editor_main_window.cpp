@@ -17,14 +17,11 @@
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_navigator.h"
-#include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/running_module.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -33,29 +30,6 @@ using namespace corvane::state;
 namespace {
 
 const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
-
-struct SignOn {
-    const char* user;
-    const char* name;
-    const char* rights;
-    const char* scope;
-    const char* scopeCode;
-    const char* op;
-    const char* depart = "01";
-};
-
-// The host's record variable for one start.
-struct HostPara : test::HostPara {
-    HostPara(const test::DemoDb& demo, const SignOn& s)
-        : test::HostPara(test::demoRecord(demo, {.user = QString::fromUtf8(s.user),
-                                                 .depart = QString::fromUtf8(s.depart),
-                                                 .rights = QString::fromUtf8(s.rights),
-                                                 .scope = QString::fromUtf8(s.scope),
-                                                 .scopeCode = QString::fromUtf8(s.scopeCode),
-                                                 .opType = QString::fromUtf8(s.op),
-                                                 .salerDepart = QString::fromUtf8(s.depart)}),
-                         QString::fromUtf8(s.name)) {}
-};
 
 // Types text as an input method sends it, one character at a time.
 void typeText(QWidget* w, const QString& text) {
@@ -66,18 +40,25 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
-const SignOn kSalesman{"S101", "张伟", "S101SW", "S", "S101", "W"};
+// S101 on his own contracts.
+const test::SignOn kSalesman{
+    .rights = "S101SW", .scope = "S", .scopeCode = "S101", .salerDepart = "01"};
 // The whole library, writable, for moving between contracts of every state.
-const SignOn kCompanyWriter{"S101", "张伟", "****CW", "C", "", "W"};
+const test::SignOn kCompanyWriter{.salerDepart = "01"};
+// M001, manager of department 01, with the rights given.
+test::SignOn deptManager(const char* rights, const char* op = "W") {
+    return {.user = "M001",
+            .userName = "刘洋",
+            .rights = rights,
+            .scope = "D",
+            .scopeCode = "01",
+            .opType = op,
+            .salerDepart = "01"};
+}
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public test::RunningModuleTest {
   protected:
-    void TearDown() override {
-        if (Module::onScreen()) w()->close();
-    }
-    static Module& module() { return Module::ensure(); }
-    static DataModule& dm() { return *module().fmdata(); }
-    static TfmMain* w() { return module().fmMain(); }
+    static TfmMain* w() { return fmMain(); }
     template <class T = QWidget>
     static T* child(const char* name) {
         T* c = w()->findChild<T*>(QLatin1String(name));
@@ -85,14 +66,12 @@ class MainWindow : public ::testing::Test {
         return c;
     }
 
-    void start(const SignOn& s) {
-        para = std::make_unique<HostPara>(demo, s);
-        module().dllmain(&para->p);
-        ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    void start(const test::SignOn& s) {
+        RunningModuleTest::start(s);
         dialogs.messages.clear();
     }
     void sql(const QString& statement) {
-        QSqlQuery q(demo.open(QStringLiteral("ctr_current")));
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
         ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
     }
     // Shows a contract as the search command does.
@@ -104,59 +83,37 @@ class MainWindow : public ::testing::Test {
     }
     static QString shownOrderno() { return dm().tbA.field(QStringLiteral("orderno")).text(); }
     static QString keyOrderno() { return dm().qrKey.field(QStringLiteral("orderno")).text(); }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    std::unique_ptr<HostPara> para;
 };
 
 TEST_F(MainWindow, ApprovalButtonsFollowRightsAndView) {
     const struct {
-        SignOn signOn;
+        test::SignOn signOn;
         bool history;
         bool apply, update, sign;
         const char* hint;
         bool locked;
     } cases[] = {
         {kSalesman, false, true, true, false, "经理签字", false},
-        {{"M001", "刘洋", "**01DW**01DN", "D", "01", "W"},
-         true,
-         false,
-         false,
-         false,
-         "经理签字",
-         true},
-        {{"M001", "刘洋", "**01DW**01DN", "D", "01", "W"},
-         false,
-         true,
-         true,
-         true,
-         "经理签字",
-         false},
-        {{"F001", "赵敏", "****CR****CH", "C", "", "R", "09"},
+        {deptManager("**01DW**01DN"), true, false, false, false, "经理签字", true},
+        {deptManager("**01DW**01DN"), false, true, true, true, "经理签字", false},
+        {{.user = "F001",
+          .userName = "赵敏",
+          .depart = "09",
+          .rights = "****CR****CH",
+          .scope = "C",
+          .opType = "R",
+          .salerDepart = "09"},
          false,
          true,
          false,
          true,
          "财务审核",
          true},
-        {{"M001", "刘洋", "**01DW**01DN****CH", "D", "01", "W"},
-         false,
-         true,
-         true,
-         true,
-         "财务审核",
-         false},
-        {{"M001", "刘洋", "**01DR**01DN", "D", "01", "R"},
-         false,
-         true,
-         false,
-         true,
-         "经理签字",
-         true},
+        {deptManager("**01DW**01DN****CH"), false, true, true, true, "财务审核", false},
+        {deptManager("**01DR**01DN", "R"), false, true, false, true, "经理签字", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.signOn.rights) + (c.history ? " history" : ""));
+        SCOPED_TRACE(c.signOn.rights.toStdString() + (c.history ? " history" : ""));
         start(c.signOn);
         if (c.history) {
             mainState().view_history = 1;
@@ -178,16 +135,19 @@ TEST_F(MainWindow, ApprovalButtonsFollowRightsAndView) {
 }
 
 TEST_F(MainWindow, SignaturePasswordIsTheUsersOwnOrNone) {
-    start({"M001", "刘洋", "**01DW**01DN", "D", "01", "W"});
+    start(deptManager("**01DW**01DN"));
     EXPECT_EQ(mainState().can_sign, QStringLiteral("Y"));
-    QSqlQuery q(demo.open(QStringLiteral("miskernel")));
+    QSqlQuery q(demo().open(QStringLiteral("miskernel")));
     ASSERT_TRUE(q.exec(QStringLiteral("select sign_password from users where UserID='M001'")) &&
                 q.next());
     EXPECT_EQ(mainState().user_sign_password, q.value(0).toInt());
     w()->close();
 
     // A manager the kernel does not know: no other user's password stands in.
-    start({"M009", "无名", "**01DW**01DN", "D", "01", "W"});
+    test::SignOn unknown = deptManager("**01DW**01DN");
+    unknown.user = "M009";
+    unknown.userName = "无名";
+    start(unknown);
     EXPECT_EQ(mainState().can_sign, QStringLiteral("Y"));
     EXPECT_EQ(mainState().user_sign_password, -1);
 }
@@ -200,7 +160,7 @@ TEST_F(MainWindow, NewContractButtonOnlyInSalesmanScope) {
     } cases[] = {{"S", "S101", true}, {"s", "S101", false}, {"D", "01", false}, {"C", "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scope);
-        start({"S101", "张伟", "****CW", c.scope, c.code, "W"});
+        start({.scope = c.scope, .scopeCode = c.code, .salerDepart = "01"});
         auto* nav = child<ui::DbNavigator>("DBNavigator971");
         EXPECT_EQ(nav->button(ui::DbNavigator::Insert)->isVisibleTo(w()), c.shown);
         for (auto b : {ui::DbNavigator::Delete, ui::DbNavigator::Post, ui::DbNavigator::Cancel})

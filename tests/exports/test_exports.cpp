@@ -14,7 +14,7 @@
 #include <QWidget>
 
 #include "../support/demo_db.h"
-#include "host_records.h"
+#include "../support/sign_on.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -23,7 +23,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 using corvane::state::Tdll_para;
 using corvane::test::DemoDb;
-using corvane::test::HostRecordFixture;
+using corvane::test::HostPara;
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST_F(Exports, OffScreenUntilStarted) {
 TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
     DemoDb demo;
     {
-        HostRecordFixture record(corvane::test::salesman(), demo.server());
+        HostPara record(corvane::test::salesman(), demo);
         lib->dllmain(record.get());
     }  // the host drops its record at once; the module keeps its own reference on the name
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
@@ -155,7 +155,7 @@ TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
     execOn(other, QStringLiteral("pubdict"),
            QStringLiteral("update corp_set set name_simple='远东纺织'"));
     {
-        HostRecordFixture record(corvane::test::manager(), other.server());
+        HostPara record(corvane::test::manager(), other);
         lib->dllmain(record.get());
     }
     EXPECT_TRUE(lib->dllonscreen());
@@ -170,7 +170,7 @@ TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
 
     // The next run works on the new record's databases.
     {
-        HostRecordFixture record(corvane::test::manager(), other.server());
+        HostPara record(corvane::test::manager(), other);
         lib->dllmain(record.get());
     }
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
@@ -205,7 +205,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
         SCOPED_TRACE(c.what);
         const qsizetype before = uiLog().errors().size();
         {
-            HostRecordFixture record(corvane::test::salesman(), c.server);
+            HostPara record(corvane::test::salesman(), c.server);
             record.set(corvane::state::Slot::db_order, c.dbOrder);
             lib->dllmain(record.get());
         }
@@ -225,7 +225,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
     EXPECT_FALSE(lib->dllonscreen());
     EXPECT_STRNE(lib->dlllasterror(), "");
 
-    HostRecordFixture record(corvane::test::salesman(), good.server());
+    HostPara record(corvane::test::salesman(), good);
     lib->dllmain(record.get());
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
     EXPECT_STREQ(lib->dlllasterror(), "");
@@ -240,7 +240,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
 TEST_F(Exports, UnloadTakesTheWindowsDown) {
     DemoDb demo;
     {
-        HostRecordFixture record(corvane::test::salesman(), demo.server());
+        HostPara record(corvane::test::salesman(), demo);
         lib->dllmain(record.get());
     }
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();

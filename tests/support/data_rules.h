@@ -1,0 +1,67 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+#include "data/contract_view.h"
+#include "data/datamodule.h"
+#include "demo_db.h"
+#include "platform/prompt/scripted_dialogs.h"
+#include "sign_on.h"
+
+namespace corvane::test {
+
+// A view that records what the rules show instead of showing it. Its lock sets the run
+// state's input flag, as the main window's does.
+class RecordingView : public ContractView {
+  public:
+    QMap<QString, QString> captions;
+    QList<bool> locks;
+    QString key;
+
+    void prset_input_readonly(bool lock) override;
+    QString keyText() const override { return key; }
+    void setCaption(const QString& label, const QString& text) override { captions[label] = text; }
+};
+
+// The data module's rules without any window: a data module of the test's own on the demo
+// company of the suite's engine, scripted dialogs, and a recording view the test
+// hands to the data module when the rules should show something (dm.setView(&view)). Set-up
+// signs on with the default SignOn and starts a fresh run state; every module-wide state is
+// reset before and after each test.
+class DataRulesTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual db::Engine engine() const { return db::Engine::Sqlite; }
+
+    // Makes s the host record of the run.
+    void signOn(const SignOn& s);
+    // The start steps of a run: date format, connections, dictionary, library.
+    void open();
+    // Runs a statement on one of the demo's databases behind the data module's back.
+    void sql(const QString& dbName, const QString& statement);
+
+    DemoDb& demo() { return *demo_; }
+
+    prompt::ScopedScriptedDialogs dialogs;
+    DataModule dm;
+    RecordingView view;
+
+  private:
+    std::unique_ptr<DemoDb> demo_;
+};
+
+// The rules on each engine of the suite's parameter.
+class DataRulesOnEngines : public DataRulesTest, public ::testing::WithParamInterface<EngineCase> {
+  protected:
+    db::Engine engine() const override { return GetParam(); }
+};
+
+// Closes a data module's three connections.
+void closeConnections(DataModule& dm);
+
+}  // namespace corvane::test
