@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include "approval/fmapply.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/prompt/scripted_dialogs.h"
+#include "support/strict_dialogs.h"
 
 using namespace corvane::prompt;
 
@@ -68,6 +70,51 @@ TEST(UiScriptedDialogs, ModalAnswerFillsTheDialogAndItKeepsItsState) {
     EXPECT_FALSE(apply.findChild<QCheckBox*>("cb_to_depart")->isChecked());
     EXPECT_EQ(script.texts("modal"), QStringList({"合同确认/申请签字", "合同确认/申请签字"}));
     EXPECT_TRUE(script.unexpected.isEmpty());
+}
+
+TEST(UiStrictDialogs, FailTheTestOnAnUnexpectedPromptOrAnUnusedAnswer) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            corvane::test::StrictDialogs strict;
+            dialogs().confirm("nobody answers?");
+        },
+        "confirm: nobody answers?");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            corvane::test::StrictDialogs strict;
+            strict.answerConfirm(true);
+            strict.answerModal(ScriptedDialogs::accept());
+        },
+        "1 confirmation(s), 1 modal dialog(s)");
+    // Each breach is reported once, though verified again at the end.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            corvane::test::StrictDialogs strict;
+            dialogs().confirm("first?");
+            strict.verify();
+            strict.answerConfirm(false);
+            dialogs().confirm("answered");
+        },
+        "first?");
+}
+
+TEST(UiStrictDialogs, ATestThatMeansItSaysSo) {
+    {
+        corvane::test::StrictDialogs strict;
+        strict.expectUnanswered();
+        EXPECT_FALSE(dialogs().confirm("nobody answers?"));
+    }
+    {
+        corvane::test::StrictDialogs strict;
+        strict.expectUnusedAnswers();
+        strict.answerConfirm(true);
+        dialogs().info("only a message");
+    }
+    {
+        corvane::test::StrictDialogs strict;
+        strict.answerConfirm(true);
+        EXPECT_TRUE(dialogs().confirm("answered?"));
+    }
 }
 
 namespace {

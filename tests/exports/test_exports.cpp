@@ -53,6 +53,8 @@ struct UiLog {
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QStringList errors() const { return lines().filter(QRegularExpression("^error\t")); }
+    // Prompts that found no scripted answer.
+    QStringList unexpected() const { return lines().filter(QRegularExpression("^unexpected\t")); }
 };
 
 UiLog& uiLog() {
@@ -116,15 +118,21 @@ class Exports : public ::testing::Test {
         ASSERT_NE(lib->dllonscreen, nullptr);
         ASSERT_NE(lib->dlllasterror, nullptr);
         errorsBefore = uiLog().errors().size();
+        unexpectedBefore = uiLog().unexpected().size();
     }
     void TearDown() override {
         // Leave the module closed for the next test in this process.
         if (lib->dllonscreen()) clickExit();
+        // No test here expects a question or a modal dialog: the script answers none.
+        const QStringList prompts = uiLog().unexpected().mid(unexpectedBefore);
+        EXPECT_TRUE(prompts.isEmpty()) << "prompts nobody expected:\n"
+                                       << prompts.join('\n').toStdString();
     }
     QStringList newErrors() const { return uiLog().errors().mid(errorsBefore); }
 
     Library* lib = nullptr;
     qsizetype errorsBefore = 0;
+    qsizetype unexpectedBefore = 0;
 };
 
 }  // namespace

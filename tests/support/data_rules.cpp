@@ -26,6 +26,7 @@ void DataRulesTest::SetUp() {
 void DataRulesTest::TearDown() {
     closeConnections(dm);
     resetModuleState();
+    dialogs.verify();
 }
 
 void DataRulesTest::signOn(const SignOn& s) {

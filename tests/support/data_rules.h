@@ -9,8 +9,8 @@
 #include "data/contract_view.h"
 #include "data/datamodule.h"
 #include "demo_db.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "sign_on.h"
+#include "strict_dialogs.h"
 
 namespace corvane::test {
 
@@ -28,7 +28,7 @@ class RecordingView : public ContractView {
 };
 
 // The data module's rules without any window: a data module of the test's own on the demo
-// company of the suite's engine, scripted dialogs, and a recording view the test
+// company of the suite's engine, strict scripted dialogs, and a recording view the test
 // hands to the data module when the rules should show something (dm.setView(&view)). Set-up
 // signs on with the default SignOn and starts a fresh run state; every module-wide state is
 // reset before and after each test.
@@ -47,7 +47,7 @@ class DataRulesTest : public ::testing::Test {
 
     DemoDb& demo() { return *demo_; }
 
-    prompt::ScopedScriptedDialogs dialogs;
+    StrictDialogs dialogs;
     DataModule dm;
     RecordingView view;
 

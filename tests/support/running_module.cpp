@@ -15,6 +15,7 @@ void RunningModuleTest::SetUp() {
 
 void RunningModuleTest::TearDown() {
     resetModuleState();
+    dialogs.verify();
 }
 
 void RunningModuleTest::start(const SignOn& s) {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "demo_db.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "sign_on.h"
+#include "strict_dialogs.h"
 
 class TfmMain;
 
@@ -19,7 +19,7 @@ class Module;
 namespace corvane::test {
 
 // The module as the host runs it, for tests of its windows and commands: the demo company on
-// the suite's engine, scripted dialogs, and the module started through dllmain with a
+// the suite's engine, strict scripted dialogs, and the module started through dllmain with a
 // host record built from a SignOn. Every module-wide state is reset before and after each
 // test, and the module's windows are closed.
 class RunningModuleTest : public ::testing::Test {
@@ -39,7 +39,7 @@ class RunningModuleTest : public ::testing::Test {
     static TfmMain* fmMain();
     DemoDb& demo() { return *demo_; }
 
-    prompt::ScopedScriptedDialogs dialogs;
+    StrictDialogs dialogs;
     std::unique_ptr<HostPara> para;
 
   private:

@@ -37,6 +37,9 @@ class ScriptedDialogs : public Dialogs {
 
     // True when every queued answer has been used.
     bool allAnswered() const { return confirmAnswers.isEmpty() && modalAnswers.isEmpty(); }
+    // Queued answers nobody has used yet.
+    qsizetype unusedConfirmAnswers() const { return confirmAnswers.size(); }
+    qsizetype unusedModalAnswers() const { return modalAnswers.size(); }
     // Texts of the recorded messages of one kind, in order.
     QStringList texts(const QString& kind) const;
 
