@@ -48,8 +48,8 @@ class DataRulesTest : public ::testing::Test {
     DemoDb& demo() { return *demo_; }
 
     StrictDialogs dialogs;
+    RecordingView view;  // before dm, which may still call it while it goes
     DataModule dm;
-    RecordingView view;
 
   private:
     std::unique_ptr<DemoDb> demo_;
