@@ -10,6 +10,7 @@
 #include "host/fmsetoption.h"
 #include "host/splash.h"
 #include "host/startup.h"
+#include "host/version.h"
 #include "platform/db/errors.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/prompt/scripted_dialogs.h"
@@ -32,7 +33,7 @@ QApplication* g_ownApp = nullptr;  // only when the host brought none
 bool g_onScreen = false;
 QByteArray g_lastError;
 
-const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V4.5.02");
+const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V" CORVANE_VERSION_TEXT);
 
 // Message of whatever ended a start, for the user and for dlllasterror.
 QString failureText(std::exception_ptr e) {

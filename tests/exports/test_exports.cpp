@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "../support/demo_db.h"
+#include "host/version.h"
 #include "host_records.h"
 
 // Readable texts in failure messages.
@@ -27,7 +28,8 @@ using corvane::test::HostRecordFixture;
 
 namespace {
 
-const QString kCaption = QStringLiteral("华纺进出口-- 收购合同 V4.5.02");
+const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V" CORVANE_VERSION_TEXT);
+const QString kCaption = QStringLiteral("华纺进出口") + kCaptionSuffix;
 
 struct Library {
     void* handle = nullptr;
@@ -174,7 +176,7 @@ TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
         lib->dllmain(record.get());
     }
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("远东纺织-- 收购合同 V4.5.02"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("远东纺织") + kCaptionSuffix);
     EXPECT_TRUE(main->isVisible());
 
     main->close();  // the window's own close box runs the same close
