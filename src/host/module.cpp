@@ -13,7 +13,6 @@
 #include "host/version.h"
 #include "platform/db/errors.h"
 #include "platform/prompt/dialogs.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/dateformat.h"
 #include "platform/ui/enter_as_tab.h"
 #include "platform/ui/message_boxes.h"
@@ -70,7 +69,6 @@ Module& Module::ensure() {
     state::mainState();
     sqlite_procs::install();
     ui::installMessageBoxes();
-    prompt::installDialogsFromEnvironment();
     g_module = new Module;
     // Registered after the records, so unloading the library (or ending the process) takes
     // the windows down while everything they use still exists.

@@ -37,17 +37,29 @@ struct Library {
     void (*dllbringtofront)() = nullptr;
     bool (*dllonscreen)() = nullptr;
     const char* (*dlllasterror)() = nullptr;
+    void (*dllscriptprompts)(const char*, const char*) = nullptr;
 };
 
-// Scripted answers and the message log, set up before the library's first call reads them.
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Scripted answers and the message log, handed to the library through its test export. The
+// variables a user might set name a script that would accept everything: the library must
+// not read them.
 struct UiLog {
     QTemporaryDir dir;
+    QString script = dir.filePath(QStringLiteral("ui.script"));
     QString log = dir.filePath(QStringLiteral("ui.log"));
+    QString envLog = dir.filePath(QStringLiteral("env.log"));
     UiLog() {
-        QFile script(dir.filePath(QStringLiteral("ui.script")));
-        script.open(QIODevice::WriteOnly);  // no prompt is expected
-        qputenv("CORVANE_UI_SCRIPT", script.fileName().toUtf8());
-        qputenv("CORVANE_UI_LOG", log.toUtf8());
+        writeFile(script, QByteArray());  // no prompt is expected
+        const QString envScript = dir.filePath(QStringLiteral("env.script"));
+        writeFile(envScript, "ok\nok\naccept\naccept\nok\naccept\n");
+        qputenv("CORVANE_UI_SCRIPT", envScript.toUtf8());
+        qputenv("CORVANE_UI_LOG", envLog.toUtf8());
     }
     QStringList lines() const {
         QFile f(log);
@@ -76,6 +88,11 @@ Library& library() {
             reinterpret_cast<decltype(lib.dllonscreen)>(dlsym(lib.handle, "dllonscreen"));
         lib.dlllasterror =
             reinterpret_cast<decltype(lib.dlllasterror)>(dlsym(lib.handle, "dlllasterror"));
+        lib.dllscriptprompts =
+            reinterpret_cast<decltype(lib.dllscriptprompts)>(dlsym(lib.handle, "dllscriptprompts"));
+        if (lib.dllscriptprompts)
+            lib.dllscriptprompts(uiLog().script.toUtf8().constData(),
+                                 uiLog().log.toUtf8().constData());
     }
     return lib;
 }
@@ -117,6 +134,7 @@ class Exports : public ::testing::Test {
         ASSERT_NE(lib->dllbringtofront, nullptr);
         ASSERT_NE(lib->dllonscreen, nullptr);
         ASSERT_NE(lib->dlllasterror, nullptr);
+        ASSERT_NE(lib->dllscriptprompts, nullptr);
         errorsBefore = uiLog().errors().size();
     }
     void TearDown() override {
@@ -258,4 +276,31 @@ TEST_F(Exports, UnloadTakesTheWindowsDown) {
     lib = &library();
     ASSERT_NE(lib->handle, nullptr);
     EXPECT_FALSE(lib->dllonscreen());
+}
+
+TEST_F(Exports, ScriptedAnswersOnlyThroughTheTestExport) {
+    // The library ships no reader of the variables: only the export installs answers.
+    QFile so(QStringLiteral(CORVANE_LIBRARY_PATH));
+    ASSERT_TRUE(so.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(so.readAll().contains("CORVANE_UI_SCRIPT"));
+
+    DemoDb demo;
+    HostRecordFixture record(corvane::test::salesman(), demo.server());
+    lib->dllmain(record.get());
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    const qsizetype before = uiLog().lines().size();
+    // The options dialog: the variables' script would accept it, the test's own answers
+    // nothing, so it ends rejected and is logged as unexpected.
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    auto* options = main->findChild<QAbstractButton*>(QStringLiteral("ToolbarButton973"));
+    ASSERT_NE(options, nullptr);
+    options->click();
+    const QStringList logged = uiLog().lines().mid(before);
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("modal\t")));
+    EXPECT_TRUE(logged[1].startsWith(QStringLiteral("unexpected\tmodal: ")));
+    EXPECT_FALSE(QFile::exists(uiLog().envLog));
+    QWidget* dialog = topLevel(QStringLiteral("fmSetOption"));
+    EXPECT_TRUE(dialog == nullptr || !dialog->isVisible());
 }
