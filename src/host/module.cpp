@@ -141,13 +141,24 @@ Module::Module() {
     wireLibraryCommands();
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
+    fmMain_->installEventFilter(this);
     g_onScreen = false;
+}
+
+bool Module::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fmMain_ &&
+        (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide)) {
+        QWidget* focus = fmMain_->focusWidget();
+        if (focus && focus != fmMain_) focusOnLeave_ = focus;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 Module::~Module() {
     splash_.reset();
     fmPrint_.reset();
     disconnect(fmMain_, nullptr, this, nullptr);
+    fmMain_->removeEventFilter(this);
     delete fmMain_;
     delete fmdata_;
     delete fmSearch_;
@@ -185,6 +196,7 @@ void Module::dllmain(const state::Tdll_para* para) {
         fmPrint_ = std::make_unique<TfmPrint>(fmdata_);
         prBtStartDll();
         splash_.reset();
+        focusOnLeave_.clear();  // a new run starts at its own first control
         fmMain_->show();
     } catch (...) {
         failStart(failureText(std::current_exception()));
@@ -197,7 +209,11 @@ void Module::dllbringtofront() {
     fmMain_->show();
     fmMain_->raise();
     fmMain_->activateWindow();
-    fmMain_->setFocus(Qt::ActiveWindowFocusReason);
+    // The user goes on where he left the window, not on the bare window. A control that
+    // has since gone from view leaves the focus to the window's own choice.
+    QWidget* control = focusOnLeave_;
+    if (control && fmMain_->isAncestorOf(control) && control->isVisible() && control->isEnabled())
+        control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Module::prBtStartDll() {

@@ -73,6 +73,10 @@ class Module : public QObject {
     void btViewHistoryClick();
     void ToolbarButton973Click();
 
+  protected:
+    // Notes the main window's focus control when the user leaves the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     Module();
     ~Module() override;
@@ -92,6 +96,9 @@ class Module : public QObject {
     TfmSetOption* fmSetOption_ = nullptr;
     std::unique_ptr<TfmPrint> fmPrint_;
     std::unique_ptr<Frmsplish> splash_;
+    // The control that had the focus when the main window was last left: dllbringtofront
+    // gives it back.
+    QPointer<QWidget> focusOnLeave_;
 };
 
 }  // namespace corvane::host

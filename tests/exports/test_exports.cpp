@@ -304,3 +304,27 @@ TEST_F(Exports, ScriptedAnswersOnlyThroughTheTestExport) {
     QWidget* dialog = topLevel(QStringLiteral("fmSetOption"));
     EXPECT_TRUE(dialog == nullptr || !dialog->isVisible());
 }
+
+TEST_F(Exports, BringToFrontGivesTheFocusBackToTheControlTheUserLeft) {
+    DemoDb demo;
+    HostRecordFixture record(corvane::test::salesman(), demo.server());
+    lib->dllmain(record.get());
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    QApplication::setActiveWindow(main);
+    auto* site = main->findChild<QWidget*>(QStringLiteral("DBEdit29"));
+    ASSERT_NE(site, nullptr);
+    site->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), site);
+
+    // The user goes to the host's window, and the host raises the module again.
+    QWidget hostWindow;
+    hostWindow.show();
+    QApplication::setActiveWindow(&hostWindow);
+    ASSERT_NE(QApplication::activeWindow(), main);
+    lib->dllbringtofront();
+    QApplication::setActiveWindow(main);  // what the window manager does on the request
+    EXPECT_EQ(main->focusWidget(), site);
+    EXPECT_EQ(QApplication::focusWidget(), site);
+}
