@@ -2,9 +2,12 @@
 // library, offscreen, with scripted answers to every message.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +15,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
@@ -320,6 +325,43 @@ TEST_F(MainWindow, SelectorAndKeyListStayInStep) {
     EXPECT_EQ(key->count(), qrKey.recordCount());
     EXPECT_EQ(key->currentIndex(), 0);
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, SelectorDropDownShowsTheCurrentEntryReadably) {
+    start(kCompanyWriter);
+    auto* key = child<QComboBox>("vwKey");
+    key->setCurrentIndex(2);
+    key->showPopup();
+    QAbstractItemView* view = key->view();
+    ASSERT_TRUE(view->isVisible());
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect entry = view->visualRect(view->model()->index(2, 0)) & shot.rect();
+    key->hidePopup();
+
+    // The entry's background is its commonest colour, its text the colour that stands out
+    // most from it; their contrast ratio must be that of readable text (4.5).
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    auto contrast = [&](QRgb a, QRgb b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    QHash<QRgb, int> counts;
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+        for (int x = entry.left(); x <= entry.right(); ++x) ++counts[shot.pixel(x, y)];
+    ASSERT_FALSE(counts.isEmpty());
+    QRgb background = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts[background]) background = it.key();
+    double best = 1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        best = std::max(best, contrast(background, it.key()));
+    EXPECT_GE(best, 4.5) << "entry drawn on " << QColor(background).name().toStdString();
 }
 
 TEST_F(MainWindow, SelectorChoiceDuringAnEditKeepsTheEditedContract) {

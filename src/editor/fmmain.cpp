@@ -47,7 +47,11 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
 
     // The key selector lies over the placeholder at the toolbar's left end.
     ui->vwKey->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui->vwKey->setStyleSheet(QStringLiteral("QComboBox#vwKey { background: #ffffe1; }"));
+    // The drop-down's entry of the shown contract would otherwise be drawn white on the
+    // selector's light yellow: give the list a dark highlight of its own.
+    ui->vwKey->setStyleSheet(
+        QStringLiteral("QComboBox#vwKey { background: #ffffe1; }"
+                       "QComboBox#vwKey::item:selected { background: #000080; color: #ffffff; }"));
     if (auto* list = qobject_cast<QListView*>(ui->vwKey->view())) list->setUniformItemSizes(true);
     ui->vwKey->raise();
 
