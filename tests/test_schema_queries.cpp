@@ -10,7 +10,10 @@
 #include <QVariantMap>
 
 #include "platform/db/catalog.h"
+#include "platform/db/connection.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
+#include "sql/sqlite/procedures.h"
 #include "support/demo_db.h"
 
 using corvane::db::Engine;
@@ -314,23 +317,58 @@ TEST(MssqlCatalog, KeepsTheServerStatementsWithBoundValues) {
                               "         end desc"));
 }
 
-TEST(Catalogs, EveryEngineNamesTheSameStatements) {
-    for (const char* name :
-         {"qrUnit",          "qrHscode",     "qrtrade_method", "qrTrade_method_new",
-          "qrParameter",     "qrNotes",      "qrFactory",      "qrcorp",
-          "qrSign_picture",  "qrUsers",      "qrSalers",       "qrDepts",
-          "QrS_Master",      "QrS_Detail",   "releaseOrderno", "serverNow",
-          "salerDept",       "qrKey.select", "qrKey.from",     "qrKey.whereC",
-          "qrKey.whereD",    "qrKey.whereS", "qrKey.order",    "QrSourceNo.select",
-          "QrSourceNo.order"}) {
-        EXPECT_TRUE(sqliteCatalog().has(name)) << name;
-        EXPECT_TRUE(mssqlCatalog().has(name)) << name;
-        EXPECT_TRUE(postgresCatalog().has(name)) << name;
+// Every engine knows every statement of statements.h and no other, with the same
+// parameters; SQLite runs the procedures as code instead of calling them.
+TEST(Catalogs, EveryEngineKnowsEveryStatementWithTheSameParameters) {
+    namespace stmt = corvane::db::stmt;
+    QStringList statements(stmt::statements.begin(), stmt::statements.end());
+    QStringList calls;
+    for (QLatin1String p : stmt::procedures) {
+        calls << stmt::procedureCall(p);
+        EXPECT_TRUE(corvane::sqlite_procs::has(p)) << p.data();
     }
-    // The server procedures are functions on PostgreSQL, called through the catalog.
-    for (const char* name : {"proc.get_next_orderno_n", "proc.order_update_compare",
-                             "proc.order_update_archieve", "proc.get_password_display"})
-        EXPECT_TRUE(postgresCatalog().has(name)) << name;
+    statements.sort();
+    calls.sort();
+    const QStringList withCalls = [&] {
+        QStringList all = statements + calls;
+        all.sort();
+        return all;
+    }();
+    EXPECT_EQ(sqliteCatalog().names(), statements);
+    EXPECT_EQ(postgresCatalog().names(), withCalls);
+    EXPECT_EQ(mssqlCatalog().names(), withCalls);
+
+    const corvane::db::Catalog* engines[] = {&sqliteCatalog(), &postgresCatalog(), &mssqlCatalog()};
+    for (const QString& name : withCalls) {
+        QStringList expected;
+        QString first;
+        for (const auto* engine : engines) {
+            if (!engine->has(name)) continue;
+            QStringList params = corvane::db::markers(engine->text(name));
+            params.sort();
+            if (first.isEmpty()) {
+                first = engine->engine();
+                expected = params;
+            }
+            EXPECT_EQ(params, expected)
+                << name.toStdString() << " on " << engine->engine().toStdString() << " and "
+                << first.toStdString();
+        }
+    }
+
+    // A text is written once: an engine's own texts neither hide a portable one nor repeat
+    // what the other engine writes the same.
+    const auto& portable = corvane::db::portableCatalog();
+    for (const auto* engine : {&sqliteCatalog(), &postgresCatalog()}) {
+        for (const QString& name : engine->ownNames())
+            EXPECT_FALSE(portable.has(name)) << name.toStdString();
+    }
+    for (const QString& name : sqliteCatalog().ownNames()) {
+        if (postgresCatalog().ownNames().contains(name)) {
+            EXPECT_NE(sqliteCatalog().text(name), postgresCatalog().text(name))
+                << name.toStdString();
+        }
+    }
 }
 
 }  // namespace

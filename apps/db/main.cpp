@@ -8,6 +8,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/statements.h"
 #include "platform/db/table.h"
 #include "seed.h"
 #include "sql/sqlite/procedures.h"
@@ -64,7 +65,7 @@ int draw(const seed::Target& t, int count) {
                   << QStringLiteral("OPEN MODE=READ/WRITE");
     conn.open();
     QTextStream out(stdout);
-    db::StoredProc proc(&conn, QStringLiteral("get_next_orderno_n"));
+    db::StoredProc proc(&conn, db::stmt::get_next_orderno_n);
     for (int i = 0; i < count; ++i) {
         proc.clearParams();
         proc.setParam(QStringLiteral("@user_code"), QStringLiteral("S101"));

@@ -11,6 +11,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 
 namespace corvane::sqlite_procs {
 namespace {
@@ -342,10 +343,10 @@ using Procedure = std::function<QVariantMap(QSqlDatabase&, const QVariantMap&)>;
 
 const QList<QPair<QString, Procedure>>& procedures() {
     static const QList<QPair<QString, Procedure>> list = {
-        {"get_next_orderno_n", nextOrderno},
-        {"order_update_compare", updateCompare},
-        {"order_update_archieve", updateArchive},
-        {"get_password_display", passwordDisplay},
+        {db::stmt::get_next_orderno_n, nextOrderno},
+        {db::stmt::order_update_compare, updateCompare},
+        {db::stmt::order_update_archieve, updateArchive},
+        {db::stmt::get_password_display, passwordDisplay},
     };
     return list;
 }

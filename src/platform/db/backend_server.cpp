@@ -11,6 +11,7 @@
 #include "platform/db/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/statements.h"
 
 namespace corvane::db {
 namespace {
@@ -56,9 +57,9 @@ class ServerBackend : public Backend {
     }
     QVariantMap callProcedure(Connection& conn, const QString& name,
                               const QVariantMap& inputs) override {
-        // Each engine's catalog holds the call text "proc.NAME" with :markers named after
+        // Each engine's catalog holds the call text of the procedure with :markers named after
         // the parameters (without "@"); outputs come back as the columns of one row.
-        const QString sql = catalog().text(QStringLiteral("proc.") + name);
+        const QString sql = catalog().text(stmt::procedureCall(name));
         QVariantMap binds;
         for (auto it = inputs.begin(); it != inputs.end(); ++it) {
             // Parameter names are found without regard to case, as on the server.
