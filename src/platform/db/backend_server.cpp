@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimeZone>
-#include <QUrl>
 #include <cstdlib>
 
 #include "platform/db/backend.h"
@@ -106,10 +105,10 @@ class PostgresBackend : public ServerBackend {
     QString errorText(const QSqlError& e) const override { return pgError(e); }
     const Catalog& catalog() const override { return postgresCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
-        const QUrl url(conn.param(QStringLiteral("SERVER NAME")).trimmed());
+        const ServerName server = parseServerName(conn.param(QStringLiteral("SERVER NAME")));
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn.sqlConnectionName());
-        db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
-        db.setPort(url.port(5432));
+        db.setHostName(server.host);
+        db.setPort(server.port);
         db.setDatabaseName(conn.param(QStringLiteral("DATABASE NAME")).trimmed());
         db.setUserName(conn.param(QStringLiteral("USER NAME")));
         db.setPassword(conn.param(QStringLiteral("PASSWORD")));
@@ -209,7 +208,7 @@ class OdbcBackend : public ServerBackend {
     const Catalog& catalog() const override { return mssqlCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), conn.sqlConnectionName());
-        QString server = conn.param(QStringLiteral("SERVER NAME")).trimmed();
+        const QString server = parseServerName(conn.param(QStringLiteral("SERVER NAME"))).server;
         auto braced = [](QString v) {
             return QLatin1Char('{') + v.replace(QLatin1Char('}'), QLatin1String("}}")) +
                    QLatin1Char('}');
