@@ -217,15 +217,18 @@ TEST_P(SchemaQueries, ServerClockAndReservationRelease) {
 
 TEST_P(SchemaQueries, KeyListSortsByPeriodThenSalesmanGroupThenSerialDescending) {
     // One-character period groups ("3" to "9") count as "03" to "09": below "10" to "26"
-    // and above "02", which a plain text sort would not give.
-    for (const char* no : {"PS101E3000001", "PS201E02000009", "PS102E9000001"})
+    // and above "02", which a plain text sort would not give. The letter groups of 2030 on
+    // ("A0", "B1") are two characters and come above "26".
+    for (const char* no : {"PS101E3000001", "PS201E02000009", "PS102E9000001", "PS101EA0000002",
+                           "PS201EA0000001", "PS102EB1000001"})
         exec(ord, "insert into ordera(orderno,numc) values(?,?)",
              {padFixed(no, 16), padFixed("09HF-E0004", 16)});
     EXPECT_EQ(column(rows(ord, keySql("qrKey.whereC")), "orderno"),
-              (QStringList{"PS201E26000007", "PS102D26000008", "PS101E26000004", "PS101J26000003",
-                           "PS101E26000002", "PS101E26000001", "PS201J25000013", "PS101E25000012",
-                           "PS101E25000011", "PS101E25000010", "PS201E10000002", "PS102E9000001",
-                           "PS101E9000006", "PS101E9000005", "PS101E3000001", "PS201E02000009"}));
+              (QStringList{"PS102EB1000001", "PS201EA0000001", "PS101EA0000002", "PS201E26000007",
+                           "PS102D26000008", "PS101E26000004", "PS101J26000003", "PS101E26000002",
+                           "PS101E26000001", "PS201J25000013", "PS101E25000012", "PS101E25000011",
+                           "PS101E25000010", "PS201E10000002", "PS102E9000001", "PS101E9000006",
+                           "PS101E9000005", "PS101E3000001", "PS201E02000009"}));
 }
 
 TEST_P(SchemaQueries, KeyListScopeClauses) {
@@ -315,6 +318,10 @@ TEST(MssqlCatalog, KeepsTheServerStatementsWithBoundValues) {
                     .text("qrKey.order")
                     .endsWith("else substring(orderno,9,6)   "
                               "         end desc"));
+    // Only "3" to "9" are one-character period groups there too.
+    EXPECT_EQ(
+        mssqlCatalog().text("qrKey.order").count("substring(orderno,7,1) between \"3\" and \"9\""),
+        2);
 }
 
 // Every engine knows every statement of statements.h and no other, with the same

@@ -5,7 +5,8 @@ namespace corvane::db {
 
 // The module's statements as SQL Server has always received them (QUOTED_IDENTIFIER off:
 // double quotes delimit strings). Values that used to be pasted between double quotes
-// are bound parameters now.
+// are bound parameters now, and the key list's order reads the period groups of 2030 on
+// as two characters.
 const Catalog& mssqlCatalog() {
     static const Catalog catalog(
         QStringLiteral("mssql"),
@@ -87,11 +88,15 @@ const Catalog& mssqlCatalog() {
             {stmt::qrKeyWhereC, "  where (1=1) "},
             {stmt::qrKeyWhereD, "   where (depart=:depart2) "},
             {stmt::qrKeyWhereS, "  where (saler=:scope_code) "},
+            // The period group is one character only when it is "3" to "9" (2003 to 2009);
+            // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,
-             " order by case when substring(orderno,7,1)>\"2\" then \"0\"+substring(orderno,7,1) "
+             " order by case when substring(orderno,7,1) between \"3\" and \"9\" "
+             "then \"0\"+substring(orderno,7,1) "
              "               else substring(orderno,7,2)   "
              "          end +substring(orderno,3,3)     "
-             "         +case when substring(orderno,7,1)>\"2\" then substring(orderno,8,6)  "
+             "         +case when substring(orderno,7,1) between \"3\" and \"9\" "
+             "then substring(orderno,8,6)  "
              "            else substring(orderno,9,6)   "
              "         end desc"},
             {stmt::QrSourceNoSelect, "  select   numc from contracta "},

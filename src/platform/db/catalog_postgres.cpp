@@ -41,11 +41,15 @@ const Catalog& postgresCatalog() {
             // The session runs in the client's time zone, so this is the server's clock on
             // the workstation's wall time, to the millisecond the columns keep.
             {stmt::serverNow, "select localtimestamp(3) as \"current_date\""},
+            // The period group is one character only when it is "3" to "9" (2003 to 2009);
+            // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,
-             " order by (case when substr(orderno,7,1)>'2' then '0'||substr(orderno,7,1) "
+             " order by (case when substr(orderno,7,1) collate \"C\" between '3' and '9' "
+             "then '0'||substr(orderno,7,1) "
              "               else substr(orderno,7,2)   "
              "          end ||substr(orderno,3,3)     "
-             "         ||case when substr(orderno,7,1)>'2' then substr(orderno,8,6)  "
+             "         ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' "
+             "then substr(orderno,8,6)  "
              "            else substr(orderno,9,6)   "
              "         end) collate \"C\" desc nulls last"},
             {stmt::QrSourceNoOrder,

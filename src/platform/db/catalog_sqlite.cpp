@@ -35,11 +35,15 @@ const Catalog& sqliteCatalog() {
             // The stored datetime form, on this machine's clock.
             {stmt::serverNow,
              "select strftime('%Y-%m-%d %H:%M:%f','now','localtime') as \"current_date\""},
+            // The period group is one character only when it is "3" to "9" (2003 to 2009);
+            // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,
-             " order by case when substr(orderno,7,1)>'2' then '0'||substr(orderno,7,1) "
+             " order by case when substr(orderno,7,1) between '3' and '9' "
+             "then '0'||substr(orderno,7,1) "
              "               else substr(orderno,7,2)   "
              "          end ||substr(orderno,3,3)     "
-             "         ||case when substr(orderno,7,1)>'2' then substr(orderno,8,6)  "
+             "         ||case when substr(orderno,7,1) between '3' and '9' "
+             "then substr(orderno,8,6)  "
              "            else substr(orderno,9,6)   "
              "         end desc"},
             {stmt::QrSourceNoOrder, " order by substr(numc,1,4)||saler||substr(numc,6,5) desc "},
