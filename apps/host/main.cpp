@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "platform/db/backend.h"
+#include "platform/db/errors.h"
 #include "signon.h"
 
 namespace {
@@ -68,8 +70,13 @@ bool haveDisplay() {
 
 // A missing demo is the usual first-run trouble: say so before the module reports it.
 void warnWhenDemoMissing(const QString& server) {
-    if (!server.startsWith(QLatin1String("sqlite:"))) return;
-    const QString folder = server.mid(7);
+    if (corvane::db::engineForServer(server) != corvane::db::Engine::Sqlite) return;
+    QString folder;
+    try {
+        folder = corvane::db::parseServerName(server).folder;
+    } catch (const corvane::db::DbError&) {
+        return;  // the module says what is wrong with the name
+    }
     if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("ctr_current.db"))))
         std::fprintf(
             stderr,

@@ -1,17 +1,31 @@
 #include "data/datamodule.h"
 
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 
 namespace corvane {
 
 DataModule::DataModule(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("fmdata"));
-    // Fixed statements are looked up by the dataset's own name in the engine's catalog.
-    for (db::Query* q : {&qrUnit, &qrHscode, &qrtrade_method, &qrTrade_method_new, &qrParameter,
-                         &qrNotes, &qrFactory, &qrcorp, &qrSign_picture, &qrUsers, &qrSalers,
-                         &qrDepts, &QrS_Master, &QrS_Detail})
-        q->setCatalogSql(q->name());
+    // Fixed statements come from the engine's catalog.
+    const std::pair<db::Query*, QLatin1String> fixed[] = {
+        {&qrUnit, db::stmt::qrUnit},
+        {&qrHscode, db::stmt::qrHscode},
+        {&qrtrade_method, db::stmt::qrtrade_method},
+        {&qrTrade_method_new, db::stmt::qrTrade_method_new},
+        {&qrParameter, db::stmt::qrParameter},
+        {&qrNotes, db::stmt::qrNotes},
+        {&qrFactory, db::stmt::qrFactory},
+        {&qrcorp, db::stmt::qrcorp},
+        {&qrSign_picture, db::stmt::qrSign_picture},
+        {&qrUsers, db::stmt::qrUsers},
+        {&qrSalers, db::stmt::qrSalers},
+        {&qrDepts, db::stmt::qrDepts},
+        {&QrS_Master, db::stmt::QrS_Master},
+        {&QrS_Detail, db::stmt::QrS_Detail},
+    };
+    for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
     tbA.setTableName(QStringLiteral("dbo.ordera"));
     tbA.setIndexFieldNames(QStringLiteral("orderno"));
     TbB.setTableName(QStringLiteral("dbo.orderb"));
@@ -21,7 +35,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
 }
 
 void DataModule::prReleaseOrderno() {
-    dbOrd.exec(dbOrd.statement(QStringLiteral("releaseOrderno")),
+    dbOrd.exec(dbOrd.statement(db::stmt::releaseOrderno),
                {{QStringLiteral("orderno"), pending_orderno}});
 }
 
