@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/contract_view.h"
+#include "data/control_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -65,6 +66,10 @@ class DataModule : public QObject {
     QString fcUserName(const QString& code);
     // Moves qrUsers to the user with this code (without regard to case).
     bool fcLocateUser(const QString& code);
+
+    // Looks the user up in the kernel's user list, decides the main window's control state
+    // and keeps can_sign and user_sign_password in the run state. The window applies it.
+    ControlState prSetControlState();
 
     // The input lock refuses a change where it starts: throws db::AbortError while
     // input_enabled is false.

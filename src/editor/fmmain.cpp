@@ -11,7 +11,6 @@
 #include "platform/ui/enter_as_tab.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "state/rights.h"
 #include "ui_fmmain.h"
 
 using corvane::db::Dataset;
@@ -227,44 +226,17 @@ void TfmMain::connectCommands() {
 // ---- control state and input lock ----
 
 void TfmMain::prSetControlState() {
-    state::TMain_state& st = state::mainState();
-    const state::HostRecord& rec = state::hostRecord();
-
-    // The signature password is the signing user's own: when the kernel has no row for
-    // the user, no row of anybody else may stand in, and no typed password will match.
-    bool userFound = false;
-    if (dm && dm->qrUsers.active())
-        userFound = dm->qrUsers.locate(QStringLiteral("Userid"), rec.user_code());
-    if (state::fcSignRight(rec)) {
-        st.can_sign = QStringLiteral("Y");
-        st.user_sign_password =
-            userFound ? dm->qrUsers.field(QStringLiteral("sign_password")).asInteger() : -1;
-    } else {
-        st.can_sign = QStringLiteral("N");
-    }
-
-    ui->spApply->hide();
-    ui->sp_sign->hide();
-    ui->spUpdate->hide();
-    ui->sp_sign->setToolTip(QStringLiteral("经理签字"));
-    const bool writable = dm && !dm->tbA.readOnly();
-    if (writable) {
-        ui->spApply->show();
-        ui->spUpdate->show();
-    }
-    if (st.view_history == 0) {
-        if (st.can_sign == QLatin1String("Y")) {
-            ui->sp_sign->show();
-            ui->spApply->show();
-        }
-        if (state::fcIsChecker()) {
-            ui->sp_sign->show();
-            ui->sp_sign->setToolTip(QStringLiteral("财务审核"));
-            ui->spApply->show();
-        }
-    }
-    ui->DBNavigator971->button(DbNavigator::Insert)->setVisible(rec.scope() == QLatin1String("S"));
-    prset_input_readonly(!writable);
+    // Without a data module (a bare window) there is no library: everything stays locked.
+    const corvane::ControlState cs =
+        dm ? dm->prSetControlState()
+           : corvane::fcControlState(state::hostRecord(), false, state::mainState().view_history,
+                                     std::nullopt);
+    ui->spApply->setVisible(cs.showApply);
+    ui->spUpdate->setVisible(cs.showUpdate);
+    ui->sp_sign->setVisible(cs.showSign);
+    ui->sp_sign->setToolTip(cs.signHint);
+    ui->DBNavigator971->button(DbNavigator::Insert)->setVisible(cs.showNewContract);
+    prset_input_readonly(cs.inputLocked);
     ui->vwKey->raise();
     ui->vwKey->setFocus();
 }
