@@ -447,6 +447,16 @@ TEST_F(MainWindow, LinePanelReturnDropsALineWithoutGoodsNumberAndKeepsOneWithIt)
     dm().tbA.cancel();
 }
 
+TEST_F(MainWindow, LocateThatFindsNothingStaysOnTheLastContract) {
+    start(kCompanyWriter);
+    db::Query& qrKey = dm().qrKey;
+    ASSERT_GT(qrKey.recordCount(), 1);
+    EXPECT_FALSE(w()->fcVwKeyLocate(QStringLiteral("ZZ")));
+    EXPECT_EQ(qrKey.recNo(), qrKey.recordCount() - 1);
+    EXPECT_EQ(mainState().key_list_ready, 0);
+    EXPECT_TRUE(child("vwKey")->isVisible());
+}
+
 // Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR
 // names a folder.
 TEST_F(MainWindow, Screenshots) {

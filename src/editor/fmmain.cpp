@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include "data/key_list.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
@@ -347,19 +348,7 @@ bool TfmMain::fcVwKeyLocate(const QString& text) {
     Dataset& key = dm->qrKey;
     if (!key.active() || key.isEmpty()) return false;
     ui->vwKey->hide();
-    const QString wanted = text.trimmed();
-    const int field = key.fieldIndex(QStringLiteral("orderno"));
-    int found = -1;
-    if (!wanted.isEmpty() && field >= 0) {
-        for (int row = 0; row < key.recordCount() && found < 0; ++row) {
-            // Numbers carry no leading blanks and wanted none at its end, so the stored
-            // blank-padded value can be compared as it is; trimming is only for odd rows.
-            const QString no = key.rowValue(row, field).toString();
-            if (no.startsWith(wanted) ||
-                (no.startsWith(QLatin1Char(' ')) && no.trimmed().startsWith(wanted)))
-                found = row;
-        }
-    }
+    const int found = corvane::findKeyPrefix(key, text);
     // Not found: the scan has run to the last row and stays there.
     corvane::ui::runGuarded([&] {
         if (found >= 0)
