@@ -10,6 +10,9 @@
 
 namespace corvane {
 
+// Shown by every command that cannot run while the contract header is being edited.
+inline const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+
 // The data module: the three connections and every dataset of the module, created once
 // when the library loads. Fixed queries take their text from the connection's catalog
 // under their own name when they open.
@@ -52,6 +55,12 @@ class DataModule : public QObject {
     // Value of a run-time parameter of qrParameter (code compared without case); 0 after
     // telling the user when the code is not set. An empty value is 0 without a word.
     double fGet_Parameter_value(const QString& code);
+
+    // The save-or-discard guard: false, after telling the user, while the header is being
+    // edited or inserted; the command must then stop and leave the edit as it is.
+    bool saveOrDiscardGuard();
+    // The guard, and false without a word when no contract is shown.
+    bool prcheckTableState();
 
     // The window the rules show the contract in; none while the rules run on their own.
     void setView(ContractView* view) { view_ = view; }

@@ -8,7 +8,6 @@
 
 #include "data/key_list.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -21,7 +20,6 @@ namespace state = corvane::state;
 
 namespace {
 
-const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
 const QStringList kYesNo = {QStringLiteral("Y"), QStringLiteral("N")};
 
 // Grey and out of the Tab order, but still typed into (the tax refund rate of a line).
@@ -258,17 +256,6 @@ void TfmMain::setCaption(const QString& label, const QString& text) {
     if (auto* l = findChild<QLabel*>(label)) l->setText(text);
 }
 
-bool TfmMain::prSaveOrDiscardGuard() {
-    if (!dm || !dm->tbA.editing()) return true;
-    corvane::prompt::dialogs().info(kSaveOrDiscard);
-    return false;
-}
-
-bool TfmMain::prcheckTableState() {
-    if (!prSaveOrDiscardGuard()) return false;
-    return dm->tbA.active() && !dm->tbA.isEmpty();
-}
-
 void TfmMain::DBMemo1Enter() {
     corvane::ui::setEnterAsTabSuspended(this, true);
 }
@@ -309,7 +296,7 @@ void TfmMain::vwKeyChosen(int index) {
 }
 
 void TfmMain::vwKeyChange() {
-    if (!dm || !prSaveOrDiscardGuard()) return;
+    if (!dm || !dm->saveOrDiscardGuard()) return;
     if (state::mainState().key_list_ready != 1) return;
     const QString orderno =
         corvane::gbk::rtrim(dm->qrKey.value(QStringLiteral("orderno")).toString()).trimmed();
@@ -322,7 +309,7 @@ void TfmMain::vwKeyChange() {
 
 void TfmMain::moveKeyList(void (Dataset::*move)()) {
     ui->vwKey->raise();
-    if (!prSaveOrDiscardGuard()) return;
+    if (!dm || !dm->saveOrDiscardGuard()) return;
     if (!dm->qrKey.active()) return;
     corvane::ui::runGuarded([&] { (dm->qrKey.*move)(); });
 }

@@ -28,12 +28,6 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     QString keyText() const override;
     void setCaption(const QString& label, const QString& text) override;
 
-    // The save-or-discard guard: false (after telling the user) while the header is being
-    // edited, and the command must stop.
-    bool prSaveOrDiscardGuard();
-    // The guard, and false without a word when no contract is shown.
-    bool prcheckTableState();
-
     // Moves the key list to the first contract whose number begins with text; true when
     // one was found. The caller sets key_list_ready back and runs vwKeyChange.
     bool fcVwKeyLocate(const QString& text);

@@ -15,8 +15,6 @@ namespace corvane::host {
 
 namespace {
 
-const QString kSaveFirst = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
-
 QAbstractButton* toolbarButton(TfmMain* fmMain, const char* name) {
     return fmMain->findChild<QAbstractButton*>(QLatin1String(name));
 }
@@ -35,10 +33,7 @@ void Module::wireLibraryCommands() {
 }
 
 void Module::btViewHistoryClick() {
-    if (fmdata_->tbA.editing()) {
-        prompt::dialogs().info(kSaveFirst);
-        return;
-    }
+    if (!fmdata_->saveOrDiscardGuard()) return;
     state::TMain_state& st = state::mainState();
     st.view_history = st.view_history == 1 ? 0 : 1;
     showHistoryHint();
@@ -52,10 +47,7 @@ void Module::showHistoryHint() {
 }
 
 void Module::ToolbarButton973Click() {
-    if (fmdata_->tbA.editing()) {
-        prompt::dialogs().info(kSaveFirst);
-        return;
-    }
+    if (!fmdata_->saveOrDiscardGuard()) return;
     if (prompt::dialogs().execModal(fmSetOption_) != QDialog::Accepted) return;
     restart();
 }
