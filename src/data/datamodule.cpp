@@ -12,12 +12,16 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
                          &qrNotes, &qrFactory, &qrcorp, &qrSign_picture, &qrUsers, &qrSalers,
                          &qrDepts, &QrS_Master, &QrS_Detail})
         q->setCatalogSql(q->name());
+    bindContractTables();
+    registerHeaderRules();
+}
+
+void DataModule::bindContractTables() {
     tbA.setTableName(QStringLiteral("dbo.ordera"));
     tbA.setIndexFieldNames(QStringLiteral("orderno"));
     TbB.setTableName(QStringLiteral("dbo.orderb"));
     TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
     TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
-    registerHeaderRules();
 }
 
 void DataModule::prReleaseOrderno() {

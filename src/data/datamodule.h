@@ -50,6 +50,10 @@ class DataModule : public QObject {
 
     QString pending_orderno;
 
+    // Binds tbA to the contract headers and TbB to their lines as tbA's detail, each in its
+    // key order. Done when the module is made and again each time the library opens.
+    void bindContractTables();
+
     // Deletes the reservation of pending_orderno.
     void prReleaseOrderno();
     // Value of a run-time parameter of qrParameter (code compared without case); 0 after
