@@ -252,8 +252,27 @@ QString TfmMain::keyText() const {
     return ui->dbedKey->text().trimmed();
 }
 
-void TfmMain::setCaption(const QString& label, const QString& text) {
-    if (auto* l = findChild<QLabel*>(label)) l->setText(text);
+void TfmMain::setCaption(corvane::Caption caption, const QString& text) {
+    captionLabel(caption)->setText(text);
+}
+
+QLabel* TfmMain::captionLabel(corvane::Caption caption) const {
+    using corvane::Caption;
+    switch (caption) {
+        case Caption::lbSaler:
+            return ui->lbSaler;
+        case Caption::LbInputer:
+            return ui->LbInputer;
+        case Caption::lbManagerSign:
+            return ui->lbManagerSign;
+        case Caption::lbCheckerSign:
+            return ui->lbCheckerSign;
+        case Caption::lbGmanagerSign:
+            return ui->lbGmanagerSign;
+        case Caption::lbChairmanSign:
+            return ui->lbChairmanSign;
+    }
+    qFatal("TfmMain: no label for caption %d", int(caption));
 }
 
 void TfmMain::DBMemo1Enter() {

@@ -9,6 +9,8 @@ namespace Ui {
 class TfmMain;
 }
 
+class QLabel;
+
 namespace corvane::ui {
 class DatasetListModel;
 }
@@ -26,7 +28,7 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     // ContractView
     void prset_input_readonly(bool lock) override;
     QString keyText() const override;
-    void setCaption(const QString& label, const QString& text) override;
+    void setCaption(corvane::Caption caption, const QString& text) override;
 
     // Moves the key list to the first contract whose number begins with text; true when
     // one was found. The caller sets key_list_ready back and runs vwKeyChange.
@@ -86,6 +88,7 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void keyListMoved();
     void vwKeyChosen(int index);
     void moveKeyList(void (corvane::db::Dataset::*move)());
+    QLabel* captionLabel(corvane::Caption caption) const;
 
     std::unique_ptr<Ui::TfmMain> ui;
     corvane::DataModule* dm;
