@@ -457,6 +457,28 @@ TEST_F(MainWindow, LocateThatFindsNothingStaysOnTheLastContract) {
     EXPECT_TRUE(child("vwKey")->isVisible());
 }
 
+TEST_F(MainWindow, LineNavigatorInsertStartsANewLineUnlessLocked) {
+    start(kCompanyWriter);
+    const struct {
+        const char* orderno;
+        bool inserts;
+    } cases[] = {
+        {"PS101E26000001", true},   // own and open
+        {"PS101E25000010", false},  // manager's signature: the lock refuses silently
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderno);
+        showContract(QString::fromLatin1(c.orderno));
+        db::Table& lines = dm().TbB;
+        const int before = lines.recordCount();
+        child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+        EXPECT_EQ(lines.state(), c.inserts ? db::Dataset::Insert : db::Dataset::Browse);
+        EXPECT_EQ(lines.recordCount(), before + (c.inserts ? 1 : 0));
+        if (lines.editing()) lines.cancel();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 // Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR
 // names a folder.
 TEST_F(MainWindow, Screenshots) {

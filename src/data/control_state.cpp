@@ -1,8 +1,10 @@
 // The control state of the main window: approval buttons by rights and view, the
-// new-contract button by scope, and the library's own input lock.
+// new-contract button by scope, the library's own input lock, and the save-or-discard
+// guard that most commands share.
 #include "data/control_state.h"
 
 #include "data/datamodule.h"
+#include "platform/prompt/dialogs.h"
 #include "state/mainstate.h"
 #include "state/rights.h"
 
@@ -44,6 +46,17 @@ ControlState DataModule::prSetControlState() {
     st.can_sign = cs.canSign ? QStringLiteral("Y") : QStringLiteral("N");
     if (cs.canSign) st.user_sign_password = cs.userSignPassword;
     return cs;
+}
+
+bool DataModule::saveOrDiscardGuard() {
+    if (!tbA.editing()) return true;
+    prompt::dialogs().info(kSaveOrDiscard);
+    return false;
+}
+
+bool DataModule::prcheckTableState() {
+    if (!saveOrDiscardGuard()) return false;
+    return tbA.active() && !tbA.isEmpty();
 }
 
 }  // namespace corvane

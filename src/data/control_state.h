@@ -6,6 +6,9 @@
 
 namespace corvane {
 
+// Shown by every command that cannot run while the contract header is being edited.
+inline const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+
 // Which commands the main window offers and whether its input is locked, decided from the
 // user's record and the library view. The window only applies it.
 struct ControlState {

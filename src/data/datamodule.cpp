@@ -29,17 +29,6 @@ void DataModule::prReleaseOrderno() {
                {{QStringLiteral("orderno"), pending_orderno}});
 }
 
-bool DataModule::saveOrDiscardGuard() {
-    if (!tbA.editing()) return true;
-    prompt::dialogs().info(kSaveOrDiscard);
-    return false;
-}
-
-bool DataModule::prcheckTableState() {
-    if (!saveOrDiscardGuard()) return false;
-    return tbA.active() && !tbA.isEmpty();
-}
-
 double DataModule::fGet_Parameter_value(const QString& code) {
     const int codeField = qrParameter.fieldIndex(QStringLiteral("code"));
     const int valueField = qrParameter.fieldIndex(QStringLiteral("value"));

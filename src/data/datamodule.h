@@ -10,9 +10,6 @@
 
 namespace corvane {
 
-// Shown by every command that cannot run while the contract header is being edited.
-inline const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
-
 // The data module: the three connections and every dataset of the module, created once
 // when the library loads. Fixed queries take their text from the connection's catalog
 // under their own name when they open.
@@ -60,11 +57,18 @@ class DataModule : public QObject {
     // telling the user when the code is not set. An empty value is 0 without a word.
     double fGet_Parameter_value(const QString& code);
 
+    // ---- Control state and save-or-discard guard (control_state.cpp) ----
+
+    // Looks the user up in the kernel's user list, decides the main window's control state
+    // and keeps can_sign and user_sign_password in the run state. The window applies it.
+    ControlState prSetControlState();
     // The save-or-discard guard: false, after telling the user, while the header is being
     // edited or inserted; the command must then stop and leave the edit as it is.
     bool saveOrDiscardGuard();
     // The guard, and false without a word when no contract is shown.
     bool prcheckTableState();
+
+    // ---- Header rules (header_rules.cpp), shown through ContractView ----
 
     // The window the rules show the contract in; none while the rules run on their own.
     void setView(ContractView* view) { view_ = view; }
@@ -80,13 +84,12 @@ class DataModule : public QObject {
     // Moves qrUsers to the user with this code (without regard to case).
     bool fcLocateUser(const QString& code);
 
-    // Looks the user up in the kernel's user list, decides the main window's control state
-    // and keeps can_sign and user_sign_password in the run state. The window applies it.
-    ControlState prSetControlState();
-
     // The input lock refuses a change where it starts: throws db::AbortError while
     // input_enabled is false.
     static void requireInputEnabled();
+
+    // Each further rule area (lines, totals) gets a file and, where it touches the window,
+    // a small view interface of its own beside these.
 
   private:
     void registerHeaderRules();

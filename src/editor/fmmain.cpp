@@ -57,10 +57,11 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
                                   {DbNavigator::Prior, QStringLiteral("上一个货号")},
                                   {DbNavigator::Next, QStringLiteral("下一个货号")},
                                   {DbNavigator::Last, QStringLiteral("最后一个货号")}});
+    // Its insert button adds a line as any navigator does, until the goods import gives it
+    // a command of its own.
     ui->DBNavigator4->setButtons({{DbNavigator::Insert, QStringLiteral("增加货号")},
                                   {DbNavigator::Delete, QStringLiteral("删除货号")},
                                   {DbNavigator::Cancel, QStringLiteral("废除货号操作")}});
-    ui->DBNavigator4->setAction(DbNavigator::Insert, [this] { DBNavigator4BeforeAction(); });
 
     ui->dbedKey->setReadOnly(true);
     for (corvane::ui::DbEdit* e :
@@ -202,19 +203,8 @@ void TfmMain::connectCommands() {
     connect(ui->tbprior, &QToolButton::clicked, this, &TfmMain::tbpriorClick);
     connect(ui->tbnext, &QToolButton::clicked, this, &TfmMain::tbnextClick);
     connect(ui->tblast, &QToolButton::clicked, this, &TfmMain::tblastClick);
-    connect(ui->ToolbarButton971, &QToolButton::clicked, this, &TfmMain::ToolbarButton971Click);
-    connect(ui->btpreview, &QToolButton::clicked, this, &TfmMain::btpreviewClick);
-    connect(ui->spApply, &QToolButton::clicked, this, &TfmMain::spApplyClick);
-    connect(ui->spUpdate, &QToolButton::clicked, this, &TfmMain::spUpdateClick);
-    connect(ui->sp_sign, &QToolButton::clicked, this, &TfmMain::sp_signClick);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    connect(ui->btnote1, &QPushButton::clicked, this, &TfmMain::btnote1Click);
-    connect(ui->btnote3, &QPushButton::clicked, this, &TfmMain::btnote3Click);
-    connect(ui->btInsertAll, &QPushButton::clicked, this, &TfmMain::btInsertAllClick);
-    connect(ui->btReadPrice, &QPushButton::clicked, this, &TfmMain::btReadPriceClick);
     connect(ui->button1, &QPushButton::clicked, this, &TfmMain::button1Click);
     connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TfmMain::dbgrid1DblClick);
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TfmMain::PageControl1Change);
     for (corvane::ui::DbMemo* m : {ui->DBMemo1, ui->DBMemo3, ui->DBMemo4}) {
         connect(m, &corvane::ui::DbMemo::entered, this, &TfmMain::DBMemo1Enter);
         connect(m, &corvane::ui::DbMemo::exited, this, &TfmMain::DBMemo1Exit);

@@ -40,8 +40,6 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void prSetControlState();
     // Shows the key list's current contract in the header.
     void vwKeyChange();
-    void vwKeyEnter() {}
-    void PageControl1Change() {}
 
     void tbfirstClick();
     void tbpriorClick();
@@ -55,18 +53,10 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void DBMemo1Exit();
     void DBCheckBox1Exit();
 
-    // Commands of the search, printing, approval, calendar, notes and goods import.
-    void ToolbarButton971Click() {}
-    void btpreviewClick() {}
-    void spApplyClick() {}
-    void spUpdateClick() {}
-    void sp_signClick() {}
-    void SpeedButton1Click() {}
-    void btnote1Click() {}
-    void btnote3Click() {}
-    void btInsertAllClick() {}
-    void btReadPriceClick() {}
-    void DBNavigator4BeforeAction() {}
+    // The window has no handlers for search, printing, approval, calendar, notes and goods
+    // import: each of those subsystems finds its buttons here by name (findChild) and
+    // connects its own commands, as the host does with the library commands. A command not
+    // built yet is not connected.
 
     void spExitClick();
 

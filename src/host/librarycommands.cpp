@@ -1,5 +1,11 @@
 // The two toolbar commands that close the library and start it again without a new host
 // record: the history switch and the options dialog.
+//
+// This is how a subsystem wires its commands: it finds the main window's buttons by their
+// names and connects them to its own command, in its own folder, never in the window's
+// file. Search, printing and approval wire theirs from src/search, src/print and
+// src/approval in the same way when their commands are built; until then their buttons
+// are not connected.
 #include <QAbstractButton>
 #include <QDialog>
 
