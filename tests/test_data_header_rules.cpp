@@ -69,7 +69,7 @@ TEST_F(HeaderRules, ReadOnlyLibraryLeavesTheLockAlone) {
     view.locks.clear();
     show("PS101E26000001");
     EXPECT_TRUE(view.locks.isEmpty());
-    EXPECT_EQ(view.captions.value(QStringLiteral("lbSaler")), QStringLiteral("张伟"));
+    EXPECT_EQ(view.captions.value(Caption::lbSaler), QStringLiteral("张伟"));
 }
 
 TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
@@ -108,15 +108,14 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
         fresh.tbA.setRange({QStringLiteral("PS201E10000002")}, {QStringLiteral("PS201E10000002")});
         fresh.tbA.applyRange();
 
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbSaler")), QStringLiteral("王芳"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("LbInputer")), QStringLiteral("王芳"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbManagerSign")),
+        EXPECT_EQ(v.captions.value(Caption::lbSaler), QStringLiteral("王芳"));
+        EXPECT_EQ(v.captions.value(Caption::LbInputer), QStringLiteral("王芳"));
+        EXPECT_EQ(v.captions.value(Caption::lbManagerSign),
                   QStringLiteral("经理签字：") + fresh.fcUserName(QStringLiteral("M002")));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbCheckerSign")),
-                  QStringLiteral("财务：无此人:X999"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbGmanagerSign")),
+        EXPECT_EQ(v.captions.value(Caption::lbCheckerSign), QStringLiteral("财务：无此人:X999"));
+        EXPECT_EQ(v.captions.value(Caption::lbGmanagerSign),
                   QString::fromUtf8(c.general) + QStringLiteral("黄磊"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbChairmanSign")),
+        EXPECT_EQ(v.captions.value(Caption::lbChairmanSign),
                   QString::fromUtf8(c.chairman) + QStringLiteral("周强"));
         EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
                   c.value
@@ -129,10 +128,13 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
 TEST_F(HeaderRules, UnsignedContractHasEmptySignatureCaptions) {
     dm.setView(&view);
     open();
-    view.captions[QStringLiteral("lbManagerSign")] = QStringLiteral("left over");
+    view.captions[Caption::lbManagerSign] = QStringLiteral("left over");
     show("PS101E26000001");
-    for (const char* label : {"lbManagerSign", "lbCheckerSign", "lbGmanagerSign", "lbChairmanSign"})
-        EXPECT_EQ(view.captions.value(QLatin1String(label)), QString()) << label;
+    for (Caption c : {Caption::lbManagerSign, Caption::lbCheckerSign, Caption::lbGmanagerSign,
+                      Caption::lbChairmanSign}) {
+        ASSERT_TRUE(view.captions.contains(c)) << captionName(c).toStdString();
+        EXPECT_EQ(view.captions.value(c), QString()) << captionName(c).toStdString();
+    }
 }
 
 TEST_F(HeaderRules, UserLookUpIgnoresCaseAndNamesUnknownCodes) {

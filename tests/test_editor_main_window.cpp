@@ -449,6 +449,38 @@ TEST_F(MainWindow, LinePanelReturnDropsALineWithoutGoodsNumberAndKeepsOneWithIt)
     dm().tbA.cancel();
 }
 
+TEST_F(MainWindow, LocateThatFindsNothingStaysOnTheLastContract) {
+    start(kCompanyWriter);
+    db::Query& qrKey = dm().qrKey;
+    ASSERT_GT(qrKey.recordCount(), 1);
+    EXPECT_FALSE(w()->fcVwKeyLocate(QStringLiteral("ZZ")));
+    EXPECT_EQ(qrKey.recNo(), qrKey.recordCount() - 1);
+    EXPECT_EQ(mainState().key_list_ready, 0);
+    EXPECT_TRUE(child("vwKey")->isVisible());
+}
+
+TEST_F(MainWindow, LineNavigatorInsertStartsANewLineUnlessLocked) {
+    start(kCompanyWriter);
+    const struct {
+        const char* orderno;
+        bool inserts;
+    } cases[] = {
+        {"PS101E26000001", true},   // own and open
+        {"PS101E25000010", false},  // manager's signature: the lock refuses silently
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderno);
+        showContract(QString::fromLatin1(c.orderno));
+        db::Table& lines = dm().TbB;
+        const int before = lines.recordCount();
+        child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+        EXPECT_EQ(lines.state(), c.inserts ? db::Dataset::Insert : db::Dataset::Browse);
+        EXPECT_EQ(lines.recordCount(), before + (c.inserts ? 1 : 0));
+        if (lines.editing()) lines.cancel();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 // Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR
 // names a folder.
 TEST_F(MainWindow, Screenshots) {

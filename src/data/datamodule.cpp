@@ -26,12 +26,16 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
         {&QrS_Detail, db::stmt::QrS_Detail},
     };
     for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
+    bindContractTables();
+    registerHeaderRules();
+}
+
+void DataModule::bindContractTables() {
     tbA.setTableName(QStringLiteral("dbo.ordera"));
     tbA.setIndexFieldNames(QStringLiteral("orderno"));
     TbB.setTableName(QStringLiteral("dbo.orderb"));
     TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
     TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
-    registerHeaderRules();
 }
 
 void DataModule::prReleaseOrderno() {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/contract_view.h"
+#include "data/control_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -46,11 +47,28 @@ class DataModule : public QObject {
 
     QString pending_orderno;
 
+    // Binds tbA to the contract headers and TbB to their lines as tbA's detail, each in its
+    // key order. Done when the module is made and again each time the library opens.
+    void bindContractTables();
+
     // Deletes the reservation of pending_orderno.
     void prReleaseOrderno();
     // Value of a run-time parameter of qrParameter (code compared without case); 0 after
     // telling the user when the code is not set. An empty value is 0 without a word.
     double fGet_Parameter_value(const QString& code);
+
+    // ---- Control state and save-or-discard guard (control_state.cpp) ----
+
+    // Looks the user up in the kernel's user list, decides the main window's control state
+    // and keeps can_sign and user_sign_password in the run state. The window applies it.
+    ControlState prSetControlState();
+    // The save-or-discard guard: false, after telling the user, while the header is being
+    // edited or inserted; the command must then stop and leave the edit as it is.
+    bool saveOrDiscardGuard();
+    // The guard, and false without a word when no contract is shown.
+    bool prcheckTableState();
+
+    // ---- Header rules (header_rules.cpp), shown through ContractView ----
 
     // The window the rules show the contract in; none while the rules run on their own.
     void setView(ContractView* view) { view_ = view; }
@@ -69,6 +87,9 @@ class DataModule : public QObject {
     // The input lock refuses a change where it starts: throws db::AbortError while
     // input_enabled is false.
     static void requireInputEnabled();
+
+    // Each further rule area (lines, totals) gets a file and, where it touches the window,
+    // a small view interface of its own beside these.
 
   private:
     void registerHeaderRules();

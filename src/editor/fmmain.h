@@ -9,6 +9,8 @@ namespace Ui {
 class TfmMain;
 }
 
+class QLabel;
+
 namespace corvane::ui {
 class DatasetListModel;
 }
@@ -26,13 +28,7 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     // ContractView
     void prset_input_readonly(bool lock) override;
     QString keyText() const override;
-    void setCaption(const QString& label, const QString& text) override;
-
-    // The save-or-discard guard: false (after telling the user) while the header is being
-    // edited, and the command must stop.
-    bool prSaveOrDiscardGuard();
-    // The guard, and false without a word when no contract is shown.
-    bool prcheckTableState();
+    void setCaption(corvane::Caption caption, const QString& text) override;
 
     // Moves the key list to the first contract whose number begins with text; true when
     // one was found. The caller sets key_list_ready back and runs vwKeyChange.
@@ -44,8 +40,6 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void prSetControlState();
     // Shows the key list's current contract in the header.
     void vwKeyChange();
-    void vwKeyEnter() {}
-    void PageControl1Change() {}
 
     void tbfirstClick();
     void tbpriorClick();
@@ -59,18 +53,10 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void DBMemo1Exit();
     void DBCheckBox1Exit();
 
-    // Commands of the search, printing, approval, calendar, notes and goods import.
-    void ToolbarButton971Click() {}
-    void btpreviewClick() {}
-    void spApplyClick() {}
-    void spUpdateClick() {}
-    void sp_signClick() {}
-    void SpeedButton1Click() {}
-    void btnote1Click() {}
-    void btnote3Click() {}
-    void btInsertAllClick() {}
-    void btReadPriceClick() {}
-    void DBNavigator4BeforeAction() {}
+    // The window has no handlers for search, printing, approval, calendar, notes and goods
+    // import: each of those subsystems finds its buttons here by name (findChild) and
+    // connects its own commands, as the host does with the library commands. A command not
+    // built yet is not connected.
 
     void spExitClick();
 
@@ -92,6 +78,7 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void keyListMoved();
     void vwKeyChosen(int index);
     void moveKeyList(void (corvane::db::Dataset::*move)());
+    QLabel* captionLabel(corvane::Caption caption) const;
 
     std::unique_ptr<Ui::TfmMain> ui;
     corvane::DataModule* dm;

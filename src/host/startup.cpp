@@ -176,11 +176,7 @@ void prOpenDatabase(DataModule& dm) {
                       conn.statement(db::stmt::QrSourceNoOrder),
                   st.key_binds);
 
-    dm.tbA.setTableName(QStringLiteral("dbo.ordera"));
-    dm.tbA.setIndexFieldNames(QStringLiteral("orderno"));
-    dm.TbB.setTableName(QStringLiteral("dbo.orderb"));
-    dm.TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-    dm.TbB.setMaster(&dm.tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+    dm.bindContractTables();
 
     const bool writable = r.op_type() == QLatin1String("W") && st.view_history == 0;
     dm.tbA.setReadOnly(!writable);

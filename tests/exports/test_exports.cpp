@@ -308,6 +308,7 @@ TEST_F(Exports, ScriptedAnswersOnlyThroughTheTestExport) {
     ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
     EXPECT_TRUE(logged[0].startsWith(QStringLiteral("modal\t")));
     EXPECT_TRUE(logged[1].startsWith(QStringLiteral("unexpected\tmodal: ")));
+    unexpectedBefore = uiLog().unexpected().size();  // this prompt was meant to go unanswered
     EXPECT_FALSE(QFile::exists(uiLog().envLog));
     QWidget* dialog = topLevel(QStringLiteral("fmSetOption"));
     EXPECT_TRUE(dialog == nullptr || !dialog->isVisible());

@@ -18,13 +18,13 @@ namespace corvane::test {
 // state's input flag, as the main window's does.
 class RecordingView : public ContractView {
   public:
-    QMap<QString, QString> captions;
+    QMap<Caption, QString> captions;
     QList<bool> locks;
     QString key;
 
     void prset_input_readonly(bool lock) override;
     QString keyText() const override { return key; }
-    void setCaption(const QString& label, const QString& text) override { captions[label] = text; }
+    void setCaption(Caption caption, const QString& text) override { captions[caption] = text; }
 };
 
 // The data module's rules without any window: a data module of the test's own on the demo
