@@ -67,7 +67,9 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     EXPECT_EQ(countedRefCount(first.p.user_name), 2);  // the host's and the module's
     EXPECT_EQ(st.new_contract_pending, 0);
     EXPECT_EQ(st.view_history, 0);
-    EXPECT_EQ(st.next_sequence, 10);
+    // Reset, then taken from the first contract's current line as the line rules do.
+    ASSERT_FALSE(dm().TbB.isEmpty());
+    EXPECT_EQ(st.next_sequence, dm().TbB.field(QStringLiteral("sequence")).asInteger() + 10);
     EXPECT_TRUE(st.relocate_orderno.isEmpty());
     EXPECT_EQ(dm().dbOrd.param(QStringLiteral("DATABASE NAME")), QStringLiteral("ctr_current"));
     EXPECT_NE(module().fmPrint(), nullptr);

@@ -18,11 +18,31 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
     TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
     registerHeaderRules();
+    registerHeaderEditRules();
+    registerLineRules();
 }
 
 void DataModule::prReleaseOrderno() {
+    if (pending_orderno.isEmpty()) return;
     dbOrd.exec(dbOrd.statement(QStringLiteral("releaseOrderno")),
                {{QStringLiteral("orderno"), pending_orderno}});
+}
+
+bool DataModule::locateKey(const QString& text) {
+    db::Dataset& key = qrKey;
+    if (!key.active() || key.isEmpty()) return false;
+    const QString wanted = text.trimmed();
+    const int field = key.fieldIndex(QStringLiteral("orderno"));
+    int found = -1;
+    if (!wanted.isEmpty() && field >= 0) {
+        for (int row = 0; row < key.recordCount() && found < 0; ++row)
+            if (key.rowValue(row, field).toString().trimmed().startsWith(wanted)) found = row;
+    }
+    if (found >= 0)
+        key.moveTo(found);
+    else
+        key.last();
+    return found >= 0;
 }
 
 double DataModule::fGet_Parameter_value(const QString& code) {

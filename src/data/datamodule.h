@@ -1,8 +1,11 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include "data/contract_view.h"
+#include "data/header_edit.h"
+#include "data/line_rules.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -55,6 +58,8 @@ class DataModule : public QObject {
     // The window the rules show the contract in; none while the rules run on their own.
     void setView(ContractView* view) { view_ = view; }
     ContractView* view() const { return view_; }
+    void setLineView(LineView* view) { lineView_ = view; }
+    void setEditView(HeaderEditView* view) { editView_ = view; }
 
     // Header display rules: captions, names and the input lock of the contract shown.
     void tbAAfterOpen();
@@ -66,15 +71,59 @@ class DataModule : public QObject {
     // Moves qrUsers to the user with this code (without regard to case).
     bool fcLocateUser(const QString& code);
 
+    // Header editing rules.
+    void tbABeforeInsert();
+    void tbANewRecord();
+    void tbAnumcChange();
+    void prReadSourceMaster();
+    void tbABeforePost();
+    void tbAAfterPost();
+    void tbAAfterCancel();
+    void tbABeforeDelete();
+    void tbAAfterDelete();
+    // Re-opens the key list and shows the contract relocate_orderno.
+    void prRefreshKeyList();
+    // Shows the key list's current contract in the header unless it is shown already.
+    void showKeyListContract();
+    // Moves the key list to the first contract whose number begins with text; when none
+    // does, to the last one. True when found.
+    bool locateKey(const QString& text);
+    // The server's clock.
+    QDateTime fcServerNow();
+    // Whether the number field takes typing (a new contract is being entered).
+    bool keyEditable() const { return keyEditable_; }
+
+    // The three totals of the header, from its lines.
+    void prTotalAmount();
+
+    // Line rules.
+    void TbBBeforeInsert();
+    void TbBNewRecord();
+    void TbBBeforeEdit();
+    void tbBQuantityChange();
+    void prSyncDefault();
+    void TbBAfterCancel();
+    void TbBAfterDelete();
+
     // The input lock refuses a change where it starts: throws db::AbortError while
     // input_enabled is false.
     static void requireInputEnabled();
 
   private:
     void registerHeaderRules();
+    void registerHeaderEditRules();
+    void registerLineRules();
+    void setKeyEditable(bool editable);
+    // Refuses (with the module's message) a number that another contract already has.
+    void requireFreeNumber(const QString& orderno);
+    // Lines first, then the header, in one transaction.
+    void applyContract();
     void prset_input_readonly(bool lock);
 
     ContractView* view_ = nullptr;
+    LineView* lineView_ = nullptr;
+    HeaderEditView* editView_ = nullptr;
+    bool keyEditable_ = false;
 };
 
 }  // namespace corvane

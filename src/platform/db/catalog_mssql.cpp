@@ -67,6 +67,7 @@ const Catalog& mssqlCatalog() {
              "   where b.numc=:numc\r\n"
              "   and b.numc=a.numc\r\n"
              " order by sequence"},
+            {"ordernoExists", "select count(*) from dbo.ordera where orderno=:orderno"},
             {"releaseOrderno", "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
             {"serverNow", "select \"current_date\"= getdate() "},
             {"salerDept", "  select \"dept\"=dept from users where userid=:saler4 "},

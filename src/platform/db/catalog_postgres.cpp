@@ -76,6 +76,7 @@ const Catalog& postgresCatalog() {
              "   where rtrim(b.numc)=rtrim(:numc)\n"
              "   and rtrim(b.numc)=rtrim(a.numc)\n"
              " order by sequence"},
+            {"ordernoExists", "select count(*) from ordera where rtrim(orderno)=rtrim(:orderno)"},
             {"releaseOrderno",
              "delete from orderno_inuse_table where rtrim(orderno)=rtrim(:orderno)"},
             // The session runs in the client's time zone, so this is the server's clock on

@@ -70,6 +70,7 @@ const Catalog& sqliteCatalog() {
              "   where rtrim(b.numc)=rtrim(:numc)\n"
              "   and rtrim(b.numc)=rtrim(a.numc)\n"
              " order by sequence"},
+            {"ordernoExists", "select count(*) from ordera where rtrim(orderno)=rtrim(:orderno)"},
             {"releaseOrderno",
              "delete from orderno_inuse_table where rtrim(orderno)=rtrim(:orderno)"},
             // The stored datetime form, on this machine's clock.

@@ -283,8 +283,10 @@ void Dataset::append() { startInsert(-1); }
 
 void Dataset::startInsert(int at) {
     checkWritable();
-    checkBrowseMode();
+    // The rules ask before anything in progress is posted (a new contract asks whether to
+    // save the one being edited).
     fire(beforeInsert);
+    checkBrowseMode();
     fire(beforeScroll);
     Row row;
     row.values.resize(columns_.size());
