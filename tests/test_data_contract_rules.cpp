@@ -158,7 +158,8 @@ TEST_P(ContractRules, NewContractFromNumberToSave) {
     dm.TbB.post();
     typeLine(QStringLiteral("HF26-202"), 1, 9000.0, QStringLiteral("N"));
     EXPECT_EQ(dm.TbB.field(QStringLiteral("sequence")).asInteger(), 20);
-    EXPECT_EQ(dm.TbB.field(QStringLiteral("chinese_description")).text(), QStringLiteral("防寒外衣"));
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("chinese_description")).text(),
+              QStringLiteral("防寒外衣"));
     EXPECT_EQ(view.priceCaption, QStringLiteral("购买金额"));
 
     dm.tbA.post();
@@ -166,10 +167,10 @@ TEST_P(ContractRules, NewContractFromNumberToSave) {
     EXPECT_EQ(count(QStringLiteral("ordera"), number), 1);
     EXPECT_EQ(count(QStringLiteral("orderb"), number), 2);
     EXPECT_EQ(count(QStringLiteral("orderno_inuse_table"), drawn), 0) << "released";
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select total_amount from ordera where rtrim(orderno)=?"),
-                            {number})
-                         .toDouble(),
-                     9050.0);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("select total_amount from ordera where rtrim(orderno)=?"), {number})
+            .toDouble(),
+        9050.0);
     EXPECT_EQ(gbk::rtrim(dm.qrKey.value(QStringLiteral("orderno")).toString()), number)
         << "the key list was rebuilt and shows the new contract";
     EXPECT_EQ(a("orderno"), number);
@@ -198,7 +199,8 @@ TEST_P(ContractRules, NewContractDuringAnEditAsksAndCancelKeepsTheEdit) {
     const int reserved = scalar(QStringLiteral("select count(*) from orderno_inuse_table")).toInt();
     dialogs.answerConfirm(false);
     EXPECT_THROW(dm.tbA.insert(), db::AbortError);
-    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("要保存已有的操作吗？")});
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+              QStringList{QStringLiteral("要保存已有的操作吗？")});
     EXPECT_EQ(dm.tbA.state(), db::Dataset::Edit);
     EXPECT_EQ(a("sign_site"), QStringLiteral("宁波"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from orderno_inuse_table")).toInt(), reserved);
@@ -233,11 +235,13 @@ TEST_P(ContractRules, FinanceCheckSurvivesAnUnchangedSaveAndGoesWithAChange) {
 
     dm.TbB.first();
     dm.TbB.edit();
-    dm.TbB.setValue(QStringLiteral("price"), dm.TbB.field(QStringLiteral("price")).asFloat() + 0.01);
+    dm.TbB.setValue(QStringLiteral("price"),
+                    dm.TbB.field(QStringLiteral("price")).asFloat() + 0.01);
     dm.tbA.post();
     EXPECT_TRUE(dm.tbA.field(QStringLiteral("sign_checker")).isNull()) << "one fen withdraws it";
-    EXPECT_TRUE(scalar(QStringLiteral("select sign_checker from ordera where rtrim(orderno)=?"), {no})
-                    .isNull());
+    EXPECT_TRUE(
+        scalar(QStringLiteral("select sign_checker from ordera where rtrim(orderno)=?"), {no})
+            .isNull());
 }
 
 TEST_P(ContractRules, SupplierChangeWithdrawsTheFinanceCheck) {
@@ -293,7 +297,8 @@ TEST_P(ContractRules, LineBeforeTheExportContractIsRefused) {
     dm.tbA.insert();
     dialogs.messages.clear();
     EXPECT_THROW(dm.TbB.insert(), db::AbortError);
-    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("请先输入合同号！")});
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+              QStringList{QStringLiteral("请先输入合同号！")});
     EXPECT_EQ(view.headerShown, 1);
     EXPECT_EQ(dm.TbB.recordCount(), 0);
     dm.tbA.cancel();
@@ -338,8 +343,9 @@ TEST_P(ContractRules, DeleteRefusesAContractWithLinesAndAsksForAnEmptyOne) {
 }
 
 TEST_P(ContractRules, ZeroTaxFactorRefusesTheSaveAndKeepsTheEdit) {
-    execSql(QStringLiteral("pubdict"),
-            QStringLiteral("update running_parameter set value='0' where rtrim(code)='incr_tax_rate'"));
+    execSql(
+        QStringLiteral("pubdict"),
+        QStringLiteral("update running_parameter set value='0' where rtrim(code)='incr_tax_rate'"));
     dm.qrParameter.close();
     dm.qrParameter.open();
     show(QStringLiteral("PS101E26000001"));
@@ -382,19 +388,26 @@ TEST(ContractTotals, TableOfLines) {
         {{{10, 5.0, 13, "Y"}}, "A", "Y", {10, 50, 13 * 50.0 / f / 100}, "per unit, unrounded"},
         {{{10, 5.0, 13, "y"}}, "A", "Y", {10, 50, 13 * 50.0 / f / 100}, "per unit in lower case"},
         {{{10, 5.0, 13, "N"}}, "A", "Y", {10, 5, 13 * 5.0 / f / 100}, "lump sum: the price"},
-        {{{QVariant(), 5.0, 13, "N"}}, "A", "Y", {0, 5, 13 * 5.0 / f / 100},
+        {{{QVariant(), 5.0, 13, "N"}},
+         "A",
+         "Y",
+         {0, 5, 13 * 5.0 / f / 100},
          "lump sum without quantity still counts its price"},
         {{{10, 5.0, 13, "Y"}}, "B", "Y", {10, 50, 0}, "trade method B earns no drawback"},
         {{{10, 5.0, 13, "Y"}}, "G", "Y", {10, 50, 13 * 50.0 / f / 100}, "trade method G does"},
         {{{10, 5.0, 13, "Y"}}, "A", "N", {10, 50, 0}, "IsDrawback N earns none"},
         {{{10, 5.0, 13, "Y"}}, "A", "", {10, 50, 13 * 50.0 / f / 100}, "blank IsDrawback earns"},
-        {{{10, 5.0, QVariant(), "Y"}, {2, QVariant(), 13, "Y"}}, "A", "Y", {12, 50, 0},
+        {{{10, 5.0, QVariant(), "Y"}, {2, QVariant(), 13, "Y"}},
+         "A",
+         "Y",
+         {12, 50, 0},
          "null numbers count as 0"},
     };
     for (const auto& c : cases) {
         Totals t{-1, -1, -1};
-        ASSERT_TRUE(computeTotals(c.lines, [f] { return f; }, QString::fromLatin1(c.trade),
-                                  QString::fromLatin1(c.drawback), t))
+        ASSERT_TRUE(computeTotals(
+            c.lines, [f] { return f; }, QString::fromLatin1(c.trade),
+            QString::fromLatin1(c.drawback), t))
             << c.why;
         EXPECT_DOUBLE_EQ(t.quantity, c.expected.quantity) << c.why;
         EXPECT_DOUBLE_EQ(t.amount, c.expected.amount) << c.why;
@@ -405,13 +418,17 @@ TEST(ContractTotals, TableOfLines) {
 TEST(ContractTotals, ZeroFactorRefusesAndIsAskedOncePerLine) {
     int asked = 0;
     Totals t{1, 2, 3};
-    EXPECT_FALSE(computeTotals({{1, 1.0, 13, "Y"}}, [&] { return ++asked, 0.0; }, "A", "Y", t));
+    EXPECT_FALSE(computeTotals(
+        {{1, 1.0, 13, "Y"}}, [&] { return ++asked, 0.0; }, "A", "Y", t));
     EXPECT_DOUBLE_EQ(t.amount, 2) << "left untouched";
     asked = 0;
-    EXPECT_TRUE(computeTotals({{1, 1.0, 13, "Y"}, {1, 1.0, 13, "Y"}, {1, 1.0, 13, "Y"}},
-                              [&] { return ++asked, 1.17; }, "A", "Y", t));
+    EXPECT_TRUE(computeTotals(
+        {{1, 1.0, 13, "Y"}, {1, 1.0, 13, "Y"}, {1, 1.0, 13, "Y"}}, [&] { return ++asked, 1.17; },
+        "A", "Y", t));
     EXPECT_EQ(asked, 3);
-    EXPECT_TRUE(computeTotals({}, [&] { return 0.0; }, "A", "Y", t)) << "no lines ask nothing";
+    EXPECT_TRUE(computeTotals(
+        {}, [&] { return 0.0; }, "A", "Y", t))
+        << "no lines ask nothing";
 }
 
 TEST(ContractTotals, StoredLineAmount) {
@@ -420,8 +437,9 @@ TEST(ContractTotals, StoredLineAmount) {
         const char* kind;
         QVariant expected;
     } cases[] = {
-        {5, 100.0, "N", 100.0}, {5, 100.0, "Y", 500.0}, {5, 100.0, "y", 500.0},
-        {QVariant(), 100.0, "Y", QVariant()}, {5, QVariant(), "N", QVariant()},
+        {5, 100.0, "N", 100.0},           {5, 100.0, "Y", 500.0},
+        {5, 100.0, "y", 500.0},           {QVariant(), 100.0, "Y", QVariant()},
+        {5, QVariant(), "N", QVariant()},
     };
     for (const auto& c : cases) {
         const QVariant got = storedLineAmount(c.quantity, c.price, QString::fromLatin1(c.kind));

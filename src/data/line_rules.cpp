@@ -77,7 +77,8 @@ void DataModule::tbBQuantityChange() {
                                              TbB.value(QStringLiteral("price")), kind);
     const QVariant now = TbB.value(QStringLiteral("amount"));
     // Only a real change is written, so a post of an unchanged line changes nothing.
-    if (amount.isNull() != now.isNull() || (!amount.isNull() && amount.toDouble() != now.toDouble()))
+    if (amount.isNull() != now.isNull() ||
+        (!amount.isNull() && amount.toDouble() != now.toDouble()))
         TbB.setValue(QStringLiteral("amount"), amount);
 }
 
