@@ -94,13 +94,19 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
         bindNotesAndPanels();
         bindKeySelector();
         dm->setView(this);
+        dm->setLineView(this);
+        dm->setEditView(this);
     }
     connectCommands();
     corvane::ui::installEnterAsTab(this);
 }
 
 TfmMain::~TfmMain() {
-    if (dm && dm->view() == this) dm->setView(nullptr);
+    if (dm && dm->view() == this) {
+        dm->setView(nullptr);
+        dm->setLineView(nullptr);
+        dm->setEditView(nullptr);
+    }
 }
 
 void TfmMain::bindHeader() {
@@ -163,6 +169,7 @@ void TfmMain::bindLines() {
     ui->DBComboBox5->setField(b, QStringLiteral("IsPrint_Quantity"));
     ui->Dbprice->setField(b, QStringLiteral("price"));
     ui->DBAmount->setField(b, QStringLiteral("amount"));
+    ui->DBAmount->setFullNumber(true);
     ui->DBEdit38->setField(b, QStringLiteral("drawback_rate"));
     ui->DBMemo1->setField(b, QStringLiteral("Comments"));
 }
@@ -285,6 +292,29 @@ void TfmMain::setCaption(const QString& label, const QString& text) {
     if (auto* l = findChild<QLabel*>(label)) l->setText(text);
 }
 
+void TfmMain::setPriceCaption(const QString& text) {
+    ui->lbbuy_price->setText(text);
+}
+
+bool TfmMain::addAtBottom() const {
+    return ui->rbBottom->isChecked();
+}
+
+void TfmMain::showHeaderForNumber() {
+    ui->PageControl1->setCurrentWidget(ui->pgContractA);
+    ui->PanelB->hide();
+    ui->dbedKey->setFocus();
+}
+
+void TfmMain::setKeyEditable(bool editable) {
+    ui->dbedKey->setReadOnly(!editable);
+}
+
+void TfmMain::showContractPage() {
+    ui->PageControl1->setCurrentWidget(ui->pgContractA);
+    ui->dbedKey->setFocus();
+}
+
 bool TfmMain::prSaveOrDiscardGuard() {
     if (!dm || !dm->tbA.editing()) return true;
     corvane::prompt::dialogs().info(kSaveOrDiscard);
@@ -337,14 +367,7 @@ void TfmMain::vwKeyChosen(int index) {
 
 void TfmMain::vwKeyChange() {
     if (!dm || !prSaveOrDiscardGuard()) return;
-    if (state::mainState().key_list_ready != 1) return;
-    const QString orderno =
-        corvane::gbk::rtrim(dm->qrKey.value(QStringLiteral("orderno")).toString()).trimmed();
-    if (orderno.isEmpty() || orderno == keyText()) return;
-    corvane::ui::runGuarded([&] {
-        dm->tbA.setRange({orderno}, {orderno});
-        dm->tbA.applyRange();
-    });
+    corvane::ui::runGuarded([&] { dm->showKeyListContract(); });
 }
 
 void TfmMain::moveKeyList(void (Dataset::*move)()) {

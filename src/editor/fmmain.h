@@ -15,7 +15,10 @@ class DatasetListModel;
 
 // The module's main window: toolbar, key selector and the contract pages. Created once when
 // the library loads and hidden, not destroyed, when the user closes it.
-class TfmMain : public QMainWindow, public corvane::ContractView {
+class TfmMain : public QMainWindow,
+                public corvane::ContractView,
+                public corvane::LineView,
+                public corvane::HeaderEditView {
     Q_OBJECT
   public:
     explicit TfmMain(corvane::DataModule* dm, QWidget* parent = nullptr);
@@ -27,6 +30,13 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void prset_input_readonly(bool lock) override;
     QString keyText() const override;
     void setCaption(const QString& label, const QString& text) override;
+    // LineView
+    void setPriceCaption(const QString& text) override;
+    bool addAtBottom() const override;
+    void showHeaderForNumber() override;
+    // HeaderEditView
+    void setKeyEditable(bool editable) override;
+    void showContractPage() override;
 
     // The save-or-discard guard: false (after telling the user) while the header is being
     // edited, and the command must stop.
