@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" corvane corvane-host corvane-db
 demo="${CORVANE_DEMO:-$root/demo}"
 if [ ! -f "$demo/ctr_current.db" ]; then
-  "$root/build/apps/db/corvane-db" demo "$demo"
+  "$root/build/apps/db/corvane-db" demo "sqlite:$demo"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: run it under xvfb-run, e.g. xvfb-run -a scripts/run-demo.sh" >&2

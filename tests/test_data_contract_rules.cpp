@@ -13,6 +13,7 @@
 #include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
+#include "support/data_rules.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
@@ -22,55 +23,23 @@ using namespace corvane::state;
 
 namespace {
 
-class RecordingView : public ContractView, public LineView, public HeaderEditView {
-  public:
-    QString key;
-    bool keyEditable = false;
-    bool bottom = true;
-    int headerShown = 0;
-    int contractPageShown = 0;
-    QString priceCaption;
-
-    void prset_input_readonly(bool lock) override { mainState().input_enabled = !lock; }
-    QString keyText() const override { return key; }
-    void setCaption(const QString&, const QString&) override {}
-    void setPriceCaption(const QString& text) override { priceCaption = text; }
-    bool addAtBottom() const override { return bottom; }
-    void showHeaderForNumber() override { ++headerShown; }
-    void setKeyEditable(bool editable) override { keyEditable = editable; }
-    void showContractPage() override { ++contractPageShown; }
-};
-
-class ContractRules : public ::testing::TestWithParam<test::EngineCase> {
+class ContractRules : public test::DataRulesOnEngines {
   protected:
     void SetUp() override {
-        CORVANE_REQUIRE_ENGINE(GetParam());
-        demo = std::make_unique<test::DemoDb>(GetParam());
-        mainState() = TMain_state{};
-        hostRecord() = test::demoRecord(*demo, {.scope = QStringLiteral("S"),
-                                                .scopeCode = QStringLiteral("S101"),
-                                                .salerDepart = QStringLiteral("01")});
-        prInitialglobalVar();
+        DataRulesOnEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        signOn({.scope = QStringLiteral("S"),
+                .scopeCode = QStringLiteral("S101"),
+                .salerDepart = QStringLiteral("01")});
         dm.setView(&view);
         dm.setLineView(&view);
         dm.setEditView(&view);
         // The number field follows the header as the window's does.
         QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
         QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
-        prInitialDateFormat();
-        prInitialDatabase(dm);
-        prOpenDictionary(dm);
-        prOpenDatabase(dm);
+        open();
         followKey();
         dm.tbAAfterScroll();
-    }
-    void TearDown() override {
-        if (!demo) return;
-        prCloseDatabase(dm);
-        dm.dbOrdPub.close();
-        dm.OrdMISKer.close();
-        EXPECT_TRUE(dialogs.unexpected.isEmpty()) << dialogs.unexpected.join('\n').toStdString();
-        EXPECT_TRUE(dialogs.allAnswered());
     }
 
     void followKey() {
@@ -85,7 +54,7 @@ class ContractRules : public ::testing::TestWithParam<test::EngineCase> {
     }
     // One value from the contract database.
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) {
-        QSqlQuery q(demo->open(QStringLiteral("ctr_current")));
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
         q.prepare(sql);
         for (const QVariant& b : binds) q.addBindValue(b);
         if (!q.exec() || !q.next()) {
@@ -99,10 +68,6 @@ class ContractRules : public ::testing::TestWithParam<test::EngineCase> {
                       {orderno})
             .toInt();
     }
-    void execSql(const QString& dbName, const QString& sql) {
-        QSqlQuery q(demo->open(dbName));
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
     QString a(const char* column) { return dm.tbA.field(QLatin1String(column)).text(); }
     // Types one line as the line panel would: a new line, its values, posted.
     void typeLine(const QString& goodno, const QVariant& quantity, const QVariant& price,
@@ -115,11 +80,6 @@ class ContractRules : public ::testing::TestWithParam<test::EngineCase> {
         dm.TbB.setValue(QStringLiteral("drawback_rate"), 13);
         dm.TbB.post();
     }
-
-    std::unique_ptr<test::DemoDb> demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    DataModule dm;
-    RecordingView view;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, ContractRules, test::bothEngines());
@@ -222,10 +182,10 @@ TEST_P(ContractRules, FinanceCheckSurvivesAnUnchangedSaveAndGoesWithAChange) {
     // The check as the checker leaves it: the amount and supplier signed for.
     dm.tbA.edit();
     dm.tbA.post();
-    execSql(QStringLiteral("ctr_current"),
-            QStringLiteral("update ordera set sign_checker='F001', total_amount_sign=total_amount, "
-                           "supplier_sign=supplier where rtrim(orderno)='%1'")
-                .arg(no));
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral("update ordera set sign_checker='F001', total_amount_sign=total_amount, "
+                       "supplier_sign=supplier where rtrim(orderno)='%1'")
+            .arg(no));
     show(QStringLiteral("PS101E26000002"));
     show(no);
 
@@ -246,10 +206,10 @@ TEST_P(ContractRules, FinanceCheckSurvivesAnUnchangedSaveAndGoesWithAChange) {
 
 TEST_P(ContractRules, SupplierChangeWithdrawsTheFinanceCheck) {
     const QString no = QStringLiteral("PS101E26000001");
-    execSql(QStringLiteral("ctr_current"),
-            QStringLiteral("update ordera set sign_checker='F001', total_amount_sign=total_amount, "
-                           "supplier_sign=supplier where rtrim(orderno)='%1'")
-                .arg(no));
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral("update ordera set sign_checker='F001', total_amount_sign=total_amount, "
+                       "supplier_sign=supplier where rtrim(orderno)='%1'")
+            .arg(no));
     show(QStringLiteral("PS101E26000002"));
     show(no);
     dm.tbA.edit();
@@ -299,7 +259,7 @@ TEST_P(ContractRules, LineBeforeTheExportContractIsRefused) {
     EXPECT_THROW(dm.TbB.insert(), db::AbortError);
     EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
               QStringList{QStringLiteral("请先输入合同号！")});
-    EXPECT_EQ(view.headerShown, 1);
+    EXPECT_EQ(view.headerShownForNumber, 1);
     EXPECT_EQ(dm.TbB.recordCount(), 0);
     dm.tbA.cancel();
 }
@@ -343,8 +303,7 @@ TEST_P(ContractRules, DeleteRefusesAContractWithLinesAndAsksForAnEmptyOne) {
 }
 
 TEST_P(ContractRules, ZeroTaxFactorRefusesTheSaveAndKeepsTheEdit) {
-    execSql(
-        QStringLiteral("pubdict"),
+    sql(QStringLiteral("pubdict"),
         QStringLiteral("update running_parameter set value='0' where rtrim(code)='incr_tax_rate'"));
     dm.qrParameter.close();
     dm.qrParameter.open();

@@ -2,17 +2,14 @@
 // library with a recording view in place of the main window.
 #include <gtest/gtest.h>
 
-#include <QMap>
 #include <QSqlQuery>
 
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/data_rules.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -20,40 +17,8 @@ using namespace corvane::state;
 
 namespace {
 
-class RecordingView : public ContractView {
-  public:
-    QMap<QString, QString> captions;
-    QList<bool> locks;
-    QString key;
-
-    void prset_input_readonly(bool lock) override {
-        locks.append(lock);
-        mainState().input_enabled = !lock;
-    }
-    QString keyText() const override { return key; }
-    void setCaption(const QString& label, const QString& text) override { captions[label] = text; }
-};
-
-class HeaderRules : public ::testing::Test {
+class HeaderRules : public test::DataRulesTest {
   protected:
-    void SetUp() override {
-        hostRecord() = test::demoRecord(demo, {});
-        prInitialglobalVar();
-        mainState().key_where.clear();
-    }
-    void TearDown() override {
-        for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
-    }
-
-    void sql(const QString& dbName, const QString& statement) {
-        QSqlQuery q(demo.open(dbName));
-        ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
-    void open() {
-        prInitialDatabase(dm);
-        prOpenDictionary(dm);
-        prOpenDatabase(dm);
-    }
     // Shows one contract as the key selector would.
     void show(const char* orderno) {
         view.key = dm.tbA.isEmpty() ? QString() : dm.tbA.field(QStringLiteral("orderno")).text();
@@ -61,11 +26,6 @@ class HeaderRules : public ::testing::Test {
         dm.tbA.applyRange();
         ASSERT_EQ(dm.tbA.recordCount(), 1) << orderno;
     }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    DataModule dm;
-    RecordingView view;
 };
 
 TEST_F(HeaderRules, LockFollowsSignaturesLetterAndAuthor) {
@@ -109,7 +69,7 @@ TEST_F(HeaderRules, ReadOnlyLibraryLeavesTheLockAlone) {
     view.locks.clear();
     show("PS101E26000001");
     EXPECT_TRUE(view.locks.isEmpty());
-    EXPECT_EQ(view.captions.value(QStringLiteral("lbSaler")), QStringLiteral("张伟"));
+    EXPECT_EQ(view.captions.value(Caption::lbSaler), QStringLiteral("张伟"));
 }
 
 TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
@@ -139,7 +99,7 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
                 QStringLiteral(
                     "delete from running_parameter where rtrim(code)='authority_set_id'"));
         DataModule fresh;
-        RecordingView v;
+        test::RecordingView v;
         fresh.setView(&v);
         prInitialDatabase(fresh);
         prOpenDictionary(fresh);
@@ -148,32 +108,33 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
         fresh.tbA.setRange({QStringLiteral("PS201E10000002")}, {QStringLiteral("PS201E10000002")});
         fresh.tbA.applyRange();
 
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbSaler")), QStringLiteral("王芳"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("LbInputer")), QStringLiteral("王芳"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbManagerSign")),
+        EXPECT_EQ(v.captions.value(Caption::lbSaler), QStringLiteral("王芳"));
+        EXPECT_EQ(v.captions.value(Caption::LbInputer), QStringLiteral("王芳"));
+        EXPECT_EQ(v.captions.value(Caption::lbManagerSign),
                   QStringLiteral("经理签字：") + fresh.fcUserName(QStringLiteral("M002")));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbCheckerSign")),
-                  QStringLiteral("财务：无此人:X999"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbGmanagerSign")),
+        EXPECT_EQ(v.captions.value(Caption::lbCheckerSign), QStringLiteral("财务：无此人:X999"));
+        EXPECT_EQ(v.captions.value(Caption::lbGmanagerSign),
                   QString::fromUtf8(c.general) + QStringLiteral("黄磊"));
-        EXPECT_EQ(v.captions.value(QStringLiteral("lbChairmanSign")),
+        EXPECT_EQ(v.captions.value(Caption::lbChairmanSign),
                   QString::fromUtf8(c.chairman) + QStringLiteral("周强"));
         EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
                   c.value
                       ? QStringList()
                       : QStringList{QStringLiteral("系统运行参数表:authority_set_id没有设置！")});
-        for (db::Connection* conn : {&fresh.dbOrd, &fresh.dbOrdPub, &fresh.OrdMISKer})
-            conn->close();
+        test::closeConnections(fresh);
     }
 }
 
 TEST_F(HeaderRules, UnsignedContractHasEmptySignatureCaptions) {
     dm.setView(&view);
     open();
-    view.captions[QStringLiteral("lbManagerSign")] = QStringLiteral("left over");
+    view.captions[Caption::lbManagerSign] = QStringLiteral("left over");
     show("PS101E26000001");
-    for (const char* label : {"lbManagerSign", "lbCheckerSign", "lbGmanagerSign", "lbChairmanSign"})
-        EXPECT_EQ(view.captions.value(QLatin1String(label)), QString()) << label;
+    for (Caption c : {Caption::lbManagerSign, Caption::lbCheckerSign, Caption::lbGmanagerSign,
+                      Caption::lbChairmanSign}) {
+        ASSERT_TRUE(view.captions.contains(c)) << captionName(c).toStdString();
+        EXPECT_EQ(view.captions.value(c), QString()) << captionName(c).toStdString();
+    }
 }
 
 TEST_F(HeaderRules, UserLookUpIgnoresCaseAndNamesUnknownCodes) {

@@ -21,7 +21,7 @@ namespace {
 
 // A two-table contract store, small enough to see every row.
 class ClientDb : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         {
@@ -29,17 +29,21 @@ protected:
             db.setDatabaseName(dir.filePath("ctr.db"));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec("create table ordera (orderno char(16) not null unique, "
-                               "numc char(16) not null, sign_site char(20), total_amount money, "
-                               "inputdate datetime, comments text, sign_checker char(4))"));
-            ASSERT_TRUE(q.exec("create table orderb (orderno char(16) not null, goodno char(20) not null, "
-                               "sequence int not null, quantity float, amount money, "
-                               "id integer primary key autoincrement)"));
-            ASSERT_TRUE(q.exec("insert into ordera values ('P1001A26000001  ','EX26A001        ',"
-                               "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"));
-            ASSERT_TRUE(q.exec("insert into orderb (orderno,goodno,sequence,quantity,amount) values "
-                               "('P1001A26000001  ','G1                  ',10,2,50),"
-                               "('P1001A26000001  ','G2                  ',20,1,50)"));
+            ASSERT_TRUE(
+                q.exec("create table ordera (orderno char(16) not null unique, "
+                       "numc char(16) not null, sign_site char(20), total_amount money, "
+                       "inputdate datetime, comments text, sign_checker char(4))"));
+            ASSERT_TRUE(
+                q.exec("create table orderb (orderno char(16) not null, goodno char(20) not null, "
+                       "sequence int not null, quantity float, amount money, "
+                       "id integer primary key autoincrement)"));
+            ASSERT_TRUE(
+                q.exec("insert into ordera values ('P1001A26000001  ','EX26A001        ',"
+                       "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"));
+            ASSERT_TRUE(
+                q.exec("insert into orderb (orderno,goodno,sequence,quantity,amount) values "
+                       "('P1001A26000001  ','G1                  ',10,2,50),"
+                       "('P1001A26000001  ','G2                  ',20,1,50)"));
         }
         QSqlDatabase::removeDatabase("setup");
         conn.params() = params("READ/WRITE");
@@ -86,7 +90,8 @@ TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
     Table::applyUpdates(conn, {&lines, &header});
     EXPECT_FALSE(header.updatesPending());
     EXPECT_FALSE(lines.updatesPending());
-    QSqlQuery q = conn.exec("select sign_site, length(orderno) from ordera where numc like 'EX26B002%'");
+    QSqlQuery q =
+        conn.exec("select sign_site, length(orderno) from ordera where numc like 'EX26B002%'");
     ASSERT_TRUE(q.next());
     // Fixed-width text is stored blank-padded to its width in GBK bytes: 4 + 16 blanks.
     EXPECT_EQ(q.value(0).toString(), QString("杭州") + QString(16, ' '));
@@ -307,9 +312,12 @@ TEST(EngineChoice, ServerNamePicksTheEngine) {
         const char* server;
         Engine engine;
     } cases[] = {
-        {"sqlite:/data/demo", Engine::Sqlite}, {"/data/demo", Engine::Sqlite},
-        {"./demo", Engine::Sqlite},             {"postgres://db1:5433", Engine::Postgres},
-        {"postgres://db1", Engine::Postgres},   {"SRV-SQL01", Engine::SqlServer},
+        {"sqlite:/data/demo", Engine::Sqlite},
+        {"/data/demo", Engine::Sqlite},
+        {"./demo", Engine::Sqlite},
+        {"postgres://db1:5433", Engine::Postgres},
+        {"postgres://db1", Engine::Postgres},
+        {"SRV-SQL01", Engine::SqlServer},
     };
     for (const auto& c : cases) EXPECT_EQ(engineForServer(c.server), c.engine) << c.server;
 }

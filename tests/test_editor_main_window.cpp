@@ -2,9 +2,12 @@
 // library, offscreen, with scripted answers to every message.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,19 +15,18 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_navigator.h"
-#include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/running_module.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -33,29 +35,6 @@ using namespace corvane::state;
 namespace {
 
 const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
-
-struct SignOn {
-    const char* user;
-    const char* name;
-    const char* rights;
-    const char* scope;
-    const char* scopeCode;
-    const char* op;
-    const char* depart = "01";
-};
-
-// The host's record variable for one start.
-struct HostPara : test::HostPara {
-    HostPara(const test::DemoDb& demo, const SignOn& s)
-        : test::HostPara(test::demoRecord(demo, {.user = QString::fromUtf8(s.user),
-                                                 .depart = QString::fromUtf8(s.depart),
-                                                 .rights = QString::fromUtf8(s.rights),
-                                                 .scope = QString::fromUtf8(s.scope),
-                                                 .scopeCode = QString::fromUtf8(s.scopeCode),
-                                                 .opType = QString::fromUtf8(s.op),
-                                                 .salerDepart = QString::fromUtf8(s.depart)}),
-                         QString::fromUtf8(s.name)) {}
-};
 
 // Types text as an input method sends it, one character at a time.
 void typeText(QWidget* w, const QString& text) {
@@ -66,18 +45,25 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
-const SignOn kSalesman{"S101", "张伟", "S101SW", "S", "S101", "W"};
+// S101 on his own contracts.
+const test::SignOn kSalesman{
+    .rights = "S101SW", .scope = "S", .scopeCode = "S101", .salerDepart = "01"};
 // The whole library, writable, for moving between contracts of every state.
-const SignOn kCompanyWriter{"S101", "张伟", "****CW", "C", "", "W"};
+const test::SignOn kCompanyWriter{.salerDepart = "01"};
+// M001, manager of department 01, with the rights given.
+test::SignOn deptManager(const char* rights, const char* op = "W") {
+    return {.user = "M001",
+            .userName = "刘洋",
+            .rights = rights,
+            .scope = "D",
+            .scopeCode = "01",
+            .opType = op,
+            .salerDepart = "01"};
+}
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public test::RunningModuleTest {
   protected:
-    void TearDown() override {
-        if (Module::onScreen()) w()->close();
-    }
-    static Module& module() { return Module::ensure(); }
-    static DataModule& dm() { return *module().fmdata(); }
-    static TfmMain* w() { return module().fmMain(); }
+    static TfmMain* w() { return fmMain(); }
     template <class T = QWidget>
     static T* child(const char* name) {
         T* c = w()->findChild<T*>(QLatin1String(name));
@@ -85,14 +71,12 @@ class MainWindow : public ::testing::Test {
         return c;
     }
 
-    void start(const SignOn& s) {
-        para = std::make_unique<HostPara>(demo, s);
-        module().dllmain(&para->p);
-        ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    void start(const test::SignOn& s) {
+        RunningModuleTest::start(s);
         dialogs.messages.clear();
     }
     void sql(const QString& statement) {
-        QSqlQuery q(demo.open(QStringLiteral("ctr_current")));
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
         ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
     }
     // Shows a contract as the search command does.
@@ -104,59 +88,37 @@ class MainWindow : public ::testing::Test {
     }
     static QString shownOrderno() { return dm().tbA.field(QStringLiteral("orderno")).text(); }
     static QString keyOrderno() { return dm().qrKey.field(QStringLiteral("orderno")).text(); }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    std::unique_ptr<HostPara> para;
 };
 
 TEST_F(MainWindow, ApprovalButtonsFollowRightsAndView) {
     const struct {
-        SignOn signOn;
+        test::SignOn signOn;
         bool history;
         bool apply, update, sign;
         const char* hint;
         bool locked;
     } cases[] = {
         {kSalesman, false, true, true, false, "经理签字", false},
-        {{"M001", "刘洋", "**01DW**01DN", "D", "01", "W"},
-         true,
-         false,
-         false,
-         false,
-         "经理签字",
-         true},
-        {{"M001", "刘洋", "**01DW**01DN", "D", "01", "W"},
-         false,
-         true,
-         true,
-         true,
-         "经理签字",
-         false},
-        {{"F001", "赵敏", "****CR****CH", "C", "", "R", "09"},
+        {deptManager("**01DW**01DN"), true, false, false, false, "经理签字", true},
+        {deptManager("**01DW**01DN"), false, true, true, true, "经理签字", false},
+        {{.user = "F001",
+          .userName = "赵敏",
+          .depart = "09",
+          .rights = "****CR****CH",
+          .scope = "C",
+          .opType = "R",
+          .salerDepart = "09"},
          false,
          true,
          false,
          true,
          "财务审核",
          true},
-        {{"M001", "刘洋", "**01DW**01DN****CH", "D", "01", "W"},
-         false,
-         true,
-         true,
-         true,
-         "财务审核",
-         false},
-        {{"M001", "刘洋", "**01DR**01DN", "D", "01", "R"},
-         false,
-         true,
-         false,
-         true,
-         "经理签字",
-         true},
+        {deptManager("**01DW**01DN****CH"), false, true, true, true, "财务审核", false},
+        {deptManager("**01DR**01DN", "R"), false, true, false, true, "经理签字", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.signOn.rights) + (c.history ? " history" : ""));
+        SCOPED_TRACE(c.signOn.rights.toStdString() + (c.history ? " history" : ""));
         start(c.signOn);
         if (c.history) {
             mainState().view_history = 1;
@@ -178,16 +140,19 @@ TEST_F(MainWindow, ApprovalButtonsFollowRightsAndView) {
 }
 
 TEST_F(MainWindow, SignaturePasswordIsTheUsersOwnOrNone) {
-    start({"M001", "刘洋", "**01DW**01DN", "D", "01", "W"});
+    start(deptManager("**01DW**01DN"));
     EXPECT_EQ(mainState().can_sign, QStringLiteral("Y"));
-    QSqlQuery q(demo.open(QStringLiteral("miskernel")));
+    QSqlQuery q(demo().open(QStringLiteral("miskernel")));
     ASSERT_TRUE(q.exec(QStringLiteral("select sign_password from users where UserID='M001'")) &&
                 q.next());
     EXPECT_EQ(mainState().user_sign_password, q.value(0).toInt());
     w()->close();
 
     // A manager the kernel does not know: no other user's password stands in.
-    start({"M009", "无名", "**01DW**01DN", "D", "01", "W"});
+    test::SignOn unknown = deptManager("**01DW**01DN");
+    unknown.user = "M009";
+    unknown.userName = "无名";
+    start(unknown);
     EXPECT_EQ(mainState().can_sign, QStringLiteral("Y"));
     EXPECT_EQ(mainState().user_sign_password, -1);
 }
@@ -200,7 +165,7 @@ TEST_F(MainWindow, NewContractButtonOnlyInSalesmanScope) {
     } cases[] = {{"S", "S101", true}, {"s", "S101", false}, {"D", "01", false}, {"C", "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scope);
-        start({"S101", "张伟", "****CW", c.scope, c.code, "W"});
+        start({.scope = c.scope, .scopeCode = c.code, .salerDepart = "01"});
         auto* nav = child<ui::DbNavigator>("DBNavigator971");
         EXPECT_EQ(nav->button(ui::DbNavigator::Insert)->isVisibleTo(w()), c.shown);
         for (auto b : {ui::DbNavigator::Delete, ui::DbNavigator::Post, ui::DbNavigator::Cancel})
@@ -362,6 +327,43 @@ TEST_F(MainWindow, SelectorAndKeyListStayInStep) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+TEST_F(MainWindow, SelectorDropDownShowsTheCurrentEntryReadably) {
+    start(kCompanyWriter);
+    auto* key = child<QComboBox>("vwKey");
+    key->setCurrentIndex(2);
+    key->showPopup();
+    QAbstractItemView* view = key->view();
+    ASSERT_TRUE(view->isVisible());
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect entry = view->visualRect(view->model()->index(2, 0)) & shot.rect();
+    key->hidePopup();
+
+    // The entry's background is its commonest colour, its text the colour that stands out
+    // most from it; their contrast ratio must be that of readable text (4.5).
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    auto contrast = [&](QRgb a, QRgb b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    QHash<QRgb, int> counts;
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+        for (int x = entry.left(); x <= entry.right(); ++x) ++counts[shot.pixel(x, y)];
+    ASSERT_FALSE(counts.isEmpty());
+    QRgb background = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts[background]) background = it.key();
+    double best = 1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        best = std::max(best, contrast(background, it.key()));
+    EXPECT_GE(best, 4.5) << "entry drawn on " << QColor(background).name().toStdString();
+}
+
 TEST_F(MainWindow, SelectorChoiceDuringAnEditKeepsTheEditedContract) {
     start(kSalesman);
     showContract(QStringLiteral("PS101E26000001"));
@@ -445,6 +447,38 @@ TEST_F(MainWindow, LinePanelReturnDropsALineWithoutGoodsNumberAndKeepsOneWithIt)
     EXPECT_TRUE(lines.locate(QStringLiteral("goodno"), QStringLiteral("NK-90")));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     dm().tbA.cancel();
+}
+
+TEST_F(MainWindow, LocateThatFindsNothingStaysOnTheLastContract) {
+    start(kCompanyWriter);
+    db::Query& qrKey = dm().qrKey;
+    ASSERT_GT(qrKey.recordCount(), 1);
+    EXPECT_FALSE(w()->fcVwKeyLocate(QStringLiteral("ZZ")));
+    EXPECT_EQ(qrKey.recNo(), qrKey.recordCount() - 1);
+    EXPECT_EQ(mainState().key_list_ready, 0);
+    EXPECT_TRUE(child("vwKey")->isVisible());
+}
+
+TEST_F(MainWindow, LineNavigatorInsertStartsANewLineUnlessLocked) {
+    start(kCompanyWriter);
+    const struct {
+        const char* orderno;
+        bool inserts;
+    } cases[] = {
+        {"PS101E26000001", true},   // own and open
+        {"PS101E25000010", false},  // manager's signature: the lock refuses silently
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderno);
+        showContract(QString::fromLatin1(c.orderno));
+        db::Table& lines = dm().TbB;
+        const int before = lines.recordCount();
+        child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+        EXPECT_EQ(lines.state(), c.inserts ? db::Dataset::Insert : db::Dataset::Browse);
+        EXPECT_EQ(lines.recordCount(), before + (c.inserts ? 1 : 0));
+        if (lines.editing()) lines.cancel();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR

@@ -9,11 +9,9 @@
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/running_module.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -21,31 +19,26 @@ using namespace corvane::state;
 
 namespace {
 
-class HistorySwitch : public ::testing::Test {
+class HistorySwitch : public test::RunningModuleTest {
   protected:
     void SetUp() override {
-        mainState() = TMain_state{};
+        ASSERT_NO_FATAL_FAILURE(RunningModuleTest::SetUp());
         start();
     }
+    // G001, the general manager, on the whole library.
     void start() {
-        const Tdll_para p = test::demoRecord(demo, {.user = QStringLiteral("G001"),
-                                                    .depart = QStringLiteral("10"),
-                                                    .rights = QStringLiteral("****CW****GM")})
-                                .raw();
-        module().dllmain(&p);
-        ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+        ASSERT_NO_FATAL_FAILURE(
+            RunningModuleTest::start({.user = QStringLiteral("G001"),
+                                      .userName = QStringLiteral("黄磊"),
+                                      .depart = QStringLiteral("10"),
+                                      .rights = QStringLiteral("****CW****GM")}));
         button = module().fmMain()->findChild<QAbstractButton*>(QStringLiteral("btViewHistory"));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
     }
-    void TearDown() override {
-        if (Module::onScreen()) module().fmMain()->close();
-    }
-    static Module& module() { return Module::ensure(); }
-    static DataModule& dm() { return *Module::ensure().fmdata(); }
 
     QStringList contractsOf(const QString& dbName) {
-        QSqlQuery q(demo.open(dbName));
+        QSqlQuery q(demo().open(dbName));
         EXPECT_TRUE(q.exec(QStringLiteral("select rtrim(orderno) from ordera order by 1")));
         QStringList out;
         while (q.next()) out << q.value(0).toString();
@@ -61,8 +54,6 @@ class HistorySwitch : public ::testing::Test {
         return out;
     }
 
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
     QAbstractButton* button = nullptr;
 };
 

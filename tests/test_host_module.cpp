@@ -8,12 +8,10 @@
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/dateformat.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/running_module.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -21,30 +19,17 @@ using namespace corvane::state;
 
 namespace {
 
-// The host's record variable for one start: salesman user on his own contracts.
-struct HostSide : test::HostPara {
-    HostSide(const test::DemoDb& demo, const QString& user, const QString& name,
-             const QString& rights, const QString& moduleRights)
-        : test::HostPara(test::demoRecord(demo, {.user = user,
-                                                 .rights = rights,
-                                                 .scope = QStringLiteral("S"),
-                                                 .scopeCode = user,
-                                                 .salerDepart = QStringLiteral("01"),
-                                                 .moduleRights = moduleRights}),
-                         name) {}
-};
+// S201 on his own contracts.
+test::SignOn secondSalesman() {
+    return {.user = QStringLiteral("S201"),
+            .userName = QStringLiteral("王芳"),
+            .rights = QStringLiteral("S201SW****SW"),
+            .scope = QStringLiteral("S"),
+            .scopeCode = QStringLiteral("S201"),
+            .salerDepart = QStringLiteral("01")};
+}
 
-class HostModule : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        if (Module::onScreen()) module().fmMain()->close();
-    }
-    static Module& module() { return Module::ensure(); }
-    static DataModule& dm() { return *Module::ensure().fmdata(); }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-};
+class HostModule : public test::RunningModuleTest {};
 
 }  // namespace
 
@@ -56,8 +41,9 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     st.relocate_orderno = QStringLiteral("old");
     ui::dateSettings().separator = QLatin1Char('/');
 
-    HostSide first(demo, QStringLiteral("S101"), QStringLiteral("张伟"),
-                   QStringLiteral("S101SW****SW"), QStringLiteral("  ****CW  "));
+    test::SignOn withModuleRights = test::salesman();
+    withModuleRights.moduleRights = QStringLiteral("  ****CW  ");
+    test::HostPara first(withModuleRights, demo());
     module().dllmain(&first.p);
     ASSERT_TRUE(Module::onScreen()) << Module::lastError();
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -88,8 +74,7 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     EXPECT_FALSE(dm().OrdMISKer.isOpen());
 
     // The next start replaces the record and gives the first name back to its host.
-    HostSide second(demo, QStringLiteral("S201"), QStringLiteral("王芳"),
-                    QStringLiteral("S201SW****SW"), QString());
+    test::HostPara second(secondSalesman(), demo());
     module().dllmain(&second.p);
     ASSERT_TRUE(Module::onScreen()) << Module::lastError();
     EXPECT_EQ(countedRefCount(first.p.user_name), 1);
@@ -99,10 +84,7 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
 }
 
 TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
-    HostSide host(demo, QStringLiteral("S101"), QStringLiteral("张伟"),
-                  QStringLiteral("S101SW****SW"), QString());
-    module().dllmain(&host.p);
-    ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
     db::Table& tbA = dm().tbA;
     ASSERT_EQ(tbA.recordCount(), 1);
     const QString orderno = tbA.field(QStringLiteral("orderno")).text();
@@ -114,7 +96,7 @@ TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
     module().fmMain()->close();
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
-    QSqlQuery q(demo.open(QStringLiteral("ctr_current")));
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
     q.prepare(QStringLiteral("select telephone from ordera where rtrim(orderno)=?"));
     q.addBindValue(orderno);
     ASSERT_TRUE(q.exec() && q.next());
@@ -122,10 +104,7 @@ TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
 }
 
 TEST_F(HostModule, FailedRestartReportsAndLeavesTheWindowOpen) {
-    HostSide host(demo, QStringLiteral("S101"), QStringLiteral("张伟"),
-                  QStringLiteral("S101SW****SW"), QString());
-    module().dllmain(&host.p);
-    ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+    ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
 
     hostRecord().setText(Slot::db_order, QStringLiteral("no_such_db"));
     EXPECT_FALSE(module().restart());

@@ -2,6 +2,7 @@
 
 #include <QTime>
 #include <cstring>
+#include <vector>
 
 #include "host/startup.h"
 #include "platform/db/gbk.h"
@@ -129,6 +130,43 @@ TEST(HostRecordUserName, ReferenceCountFollowsCopiesAssignmentsAndRelease) {
     EXPECT_EQ(countedText(first), QStringLiteral("王芳"));
     countedRelease(first);
     countedRelease(second);
+}
+
+TEST(HostRecordUserName, CountIsNotTrustedPastTheTextOrTheCap) {
+    // One block as the host's runtime lays it out, with a count the host got wrong and
+    // marker bytes after the terminator that a read past it would pick up.
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::int32_t count;
+        QString expected;
+    };
+    const QByteArray name = gbk::encode(QStringLiteral("张伟"));
+    const Case cases[] = {
+        {"count beyond the terminator", name, 200, QStringLiteral("张伟")},
+        {"count far beyond any block", name, 0x7fffffff, QStringLiteral("张伟")},
+        {"count shorter than the text", QByteArray("S101abc"), 4, QStringLiteral("S101")},
+        {"negative count", name, -5, QString()},
+        {"text longer than any name", QByteArray(3000, 'a'), 3000,
+         QString(static_cast<qsizetype>(kCountedTextCap), QLatin1Char('a'))},
+    };
+    for (const Case& c : cases) {
+        const QByteArray marker(64, 'X');
+        std::vector<char> block(sizeof(CountedTextHeader) + c.text.size() + 1 + marker.size());
+        const CountedTextHeader header{1, c.count};
+        std::memcpy(block.data(), &header, sizeof header);
+        char* chars = block.data() + sizeof header;
+        std::memcpy(chars, c.text.constData(), static_cast<std::size_t>(c.text.size()));
+        chars[c.text.size()] = '\0';
+        std::memcpy(chars + c.text.size() + 1, marker.constData(), marker.size());
+
+        EXPECT_EQ(countedText(chars), c.expected) << c.what;
+        Tdll_para p = noisyRecord();
+        p.user_name = chars;
+        HostRecord r(p);
+        EXPECT_EQ(r.userName(), c.expected) << c.what;
+        r.release();  // the block is the test's own: give the reference back, never free
+    }
 }
 
 TEST(HostRecordRights, ModuleRightsReplaceRightsWhenNotBlank) {

@@ -8,11 +8,9 @@
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/data_rules.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -20,41 +18,25 @@ using namespace corvane::state;
 
 namespace {
 
-class HostStart : public ::testing::Test {
+class HostStart : public test::DataRulesTest {
   protected:
-    void SetUp() override {
-        mainState() = TMain_state{};
-        prInitialglobalVar();
-    }
-
     void signOn(const QString& scope, const QString& scopeCode, const QString& opType,
                 const QString& salerDepart = QStringLiteral("01")) {
-        test::SignOn s;
-        s.rights.clear();
-        s.scope = scope;
-        s.scopeCode = scopeCode;
-        s.opType = opType;
-        s.salerDepart = salerDepart;
-        s.hostName = QStringLiteral("WORKSTATION-0001");
-        hostRecord() = test::demoRecord(demo, s);
+        DataRulesTest::signOn({.rights = QString(),
+                               .scope = scope,
+                               .scopeCode = scopeCode,
+                               .opType = opType,
+                               .salerDepart = salerDepart});
     }
 
-    void start() {
-        prInitialDateFormat();
-        prInitialDatabase(dm);
-        prOpenDictionary(dm);
-        prOpenDatabase(dm);
-    }
+    // The start steps, as a run takes them.
+    void start() { open(); }
 
     int count(const QString& dbName, const QString& sql) {
-        QSqlQuery q(demo.open(dbName));
+        QSqlQuery q(demo().open(dbName));
         EXPECT_TRUE(q.exec(sql));
         return q.next() ? q.value(0).toInt() : -1;
     }
-
-    test::DemoDb demo;
-    DataModule dm;
-    prompt::ScopedScriptedDialogs dialogs;
 };
 
 }  // namespace
@@ -206,7 +188,7 @@ TEST_F(HostStart, QueryOnlyLibraryRefusesWritesInTheDatasets) {
 
 TEST_F(HostStart, RunTimeParameters) {
     {
-        QSqlQuery q(demo.open(QStringLiteral("pubdict")));
+        QSqlQuery q(demo().open(QStringLiteral("pubdict")));
         ASSERT_TRUE(q.exec(QStringLiteral(
             "insert into running_parameter(code, value) values ('empty_value', null)")));
     }

@@ -11,11 +11,9 @@
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/running_module.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -25,24 +23,14 @@ namespace {
 
 const QString kOptionsCaption = QStringLiteral("Tamrix外贸MIS           设置操作选项");
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public test::RunningModuleTest {
   protected:
-    void SetUp() override { mainState() = TMain_state{}; }
-    void TearDown() override {
-        if (Module::onScreen()) module().fmMain()->close();
-    }
-    static Module& module() { return Module::ensure(); }
-    static DataModule& dm() { return *Module::ensure().fmdata(); }
-
     // Starts the module for S101 of department 01 on his own contracts.
     void start(const QString& rights) {
-        const Tdll_para p = test::demoRecord(demo, {.rights = rights,
-                                                    .scope = QStringLiteral("S"),
-                                                    .scopeCode = QStringLiteral("S101"),
-                                                    .salerDepart = QStringLiteral("01")})
-                                .raw();
-        module().dllmain(&p);
-        ASSERT_TRUE(Module::onScreen()) << Module::lastError();
+        RunningModuleTest::start({.rights = rights,
+                                  .scope = QStringLiteral("S"),
+                                  .scopeCode = QStringLiteral("S101"),
+                                  .salerDepart = QStringLiteral("01")});
     }
 
     static void clickToolbar(const char* name) {
@@ -53,13 +41,10 @@ class OptionsDialog : public ::testing::Test {
     }
 
     int contracts(const QString& where) {
-        QSqlQuery q(demo.open(QStringLiteral("ctr_current")));
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
         EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from ordera where ") + where));
         return q.next() ? q.value(0).toInt() : -1;
     }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
 };
 
 QComboBox* combo(QDialog* d, const char* name) {

@@ -5,11 +5,9 @@
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "support/demo_db.h"
-#include "support/sign_on.h"
+#include "support/data_rules.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -24,36 +22,21 @@ QStringList column(db::Query& q, const QString& name) {
     return out;
 }
 
-class LibraryScope : public ::testing::TestWithParam<test::EngineCase> {
+class LibraryScope : public test::DataRulesOnEngines {
   protected:
-    void SetUp() override {
-        CORVANE_REQUIRE_ENGINE(GetParam());
-        demo = std::make_unique<test::DemoDb>(GetParam());
-        mainState() = TMain_state{};
-        prInitialglobalVar();
-    }
     void TearDown() override {
         prCloseDatabase(dm);
-        dm.dbOrdPub.close();
-        dm.OrdMISKer.close();
+        DataRulesOnEngines::TearDown();
     }
 
     void start(const QString& scope, const QString& scopeCode, const QString& salerDepart) {
-        hostRecord() = test::demoRecord(*demo, {.rights = QString(),
-                                                .scope = scope,
-                                                .scopeCode = scopeCode,
-                                                .salerDepart = salerDepart,
-                                                .hostName = QStringLiteral("WORKSTATION-0001")});
+        signOn({.rights = QString(),
+                .scope = scope,
+                .scopeCode = scopeCode,
+                .salerDepart = salerDepart});
         if (dm.dbOrd.isOpen()) prCloseDatabase(dm);
-        prInitialDateFormat();
-        prInitialDatabase(dm);
-        prOpenDictionary(dm);
-        prOpenDatabase(dm);
+        open();
     }
-
-    std::unique_ptr<test::DemoDb> demo;
-    DataModule dm;
-    prompt::ScopedScriptedDialogs dialogs;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryScope, test::bothEngines());

@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 #include "sql/sqlite/procedures.h"
 #include "support/demo_db.h"
 
@@ -36,12 +37,15 @@ void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) 
     scalar(db, sql, values);
 }
 
-TEST(PeriodGroup, OneDigitFor2003To2009OtherwiseTwo) {
+TEST(PeriodGroup, OneDigitFor2003To2009TwoDigitsTo2029ThenALetterPerDecade) {
     const struct {
         int year;
         const char* group;
-    } cases[] = {{2002, "02"}, {2003, "3"}, {2009, "9"}, {2010, "10"}, {2026, "26"}};
+    } cases[] = {{2000, "00"}, {2002, "02"}, {2003, "3"},  {2009, "9"},  {2010, "10"},
+                 {2026, "26"}, {2029, "29"}, {2030, "A0"}, {2031, "A1"}, {2039, "A9"},
+                 {2040, "B0"}, {2041, "B1"}, {2289, "Z9"}};
     for (const auto& c : cases) EXPECT_EQ(procs::periodGroup(c.year), c.group) << c.year;
+    for (int year : {1999, 2290}) EXPECT_THROW(procs::periodGroup(year), DbError) << year;
 }
 
 class Procedures : public ::testing::TestWithParam<corvane::test::EngineCase> {
@@ -61,6 +65,19 @@ class Procedures : public ::testing::TestWithParam<corvane::test::EngineCase> {
     }
     QString draw(const QString& user = "S101") {
         return call("get_next_orderno_n", {{"@user_code", user}, {"@head", "P"}})
+            .value("@out_orderno")
+            .toString();
+    }
+    // A number for S101 issued as in the given year. The module's call leaves the year to
+    // the server's clock, so on PostgreSQL the function is called with its year directly.
+    QString drawIn(int year) {
+        if (GetParam() == Engine::Postgres) {
+            QSqlQuery q = conn.exec("select out_orderno from get_next_orderno_n(:u, :h, :y)",
+                                    {{"u", "S101"}, {"h", "P"}, {"y", year}});
+            return q.next() ? q.value(0).toString() : QString();
+        }
+        return call("get_next_orderno_n",
+                    {{"@user_code", "S101"}, {"@head", "P"}, {"@issue_year", year}})
             .value("@out_orderno")
             .toString();
     }
@@ -141,6 +158,58 @@ TEST_P(Procedures, RefusesWhenThePeriodsSerialsAreUsedUp) {
         EXPECT_EQ(e.message(), "合同号已用完: 期号 " + group + " 的六位序号已到 999999");
     }
     EXPECT_EQ(count("select count(*) from orderno_inuse_table"), 0);
+}
+
+// Numbers issued from 2030 on read back in the key list above those of 2010 to 2029 and
+// in the order of their years; the numbers of earlier years keep their form and place.
+TEST_P(Procedures, NumbersOfEveryYearSortByYearInTheKeyList) {
+    if (GetParam() == Engine::Postgres) {
+        // The server's groups are the embedded engine's, year for year.
+        QStringList embedded;
+        for (int year = 2000; year <= 2289; ++year) embedded << procs::periodGroup(year);
+        EXPECT_EQ(scalar(ord,
+                         "select string_agg(orderno_period_group(y), ',' order by y) "
+                         "from generate_series(2000, 2289) y")
+                      .toString(),
+                  embedded.join(','));
+    }
+
+    QHash<int, QString> drawn;
+    for (int year : {2009, 2010, 2029, 2030, 2035, 2041}) {
+        drawn[year] = drawIn(year);
+        addContract(drawn[year]);
+    }
+    // The demo's highest serials are 000006 in period "9" and 000002 in period "10".
+    EXPECT_EQ(drawn[2009], "PS10109000007");
+    EXPECT_EQ(drawn[2010], "PS101010000003");
+    EXPECT_EQ(drawn[2029], "PS101029000001");
+    EXPECT_EQ(drawn[2030], "PS1010A0000001");
+    EXPECT_EQ(drawn[2035], "PS1010A5000001");
+    EXPECT_EQ(drawn[2041], "PS1010B1000001");
+    // A letter period continues after the highest serial stored in it.
+    addContract("PS201EA0000500");
+    const QString next2030 = drawIn(2030);
+    EXPECT_EQ(next2030, "PS1010A0000501");
+    addContract(next2030);
+    try {
+        drawIn(2290);
+        ADD_FAILURE() << "a number was issued for 2290";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "2290 年没有合同号的期号");
+    }
+
+    QSqlQuery q(ord);
+    const QString keyList = conn.statement(corvane::db::stmt::qrKeySelect) +
+                            conn.statement(corvane::db::stmt::qrKeyFrom) +
+                            conn.statement(corvane::db::stmt::qrKeyWhereC) + "\r\n" +
+                            conn.statement(corvane::db::stmt::qrKeyOrder);
+    ASSERT_TRUE(q.exec(keyList)) << q.lastError().text().toStdString();
+    QStringList order;
+    while (q.next()) order << corvane::gbk::rtrim(q.value(0).toString());
+    EXPECT_EQ(order.mid(0, 7), (QStringList{drawn[2041], drawn[2035], "PS201EA0000500", next2030,
+                                            drawn[2030], drawn[2029], "PS201E26000007"}));
+    EXPECT_EQ(order.mid(order.size() - 5), (QStringList{"PS201E10000002", drawn[2010], drawn[2009],
+                                                        "PS101E9000006", "PS101E9000005"}));
 }
 
 TEST_P(Procedures, ApplicationLetterFollowsTheTickedLevels) {

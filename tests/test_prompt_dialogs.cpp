@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include "approval/fmapply.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/prompt/scripted_dialogs.h"
+#include "support/strict_dialogs.h"
 
 using namespace corvane::prompt;
 
@@ -70,16 +72,57 @@ TEST(UiScriptedDialogs, ModalAnswerFillsTheDialogAndItKeepsItsState) {
     EXPECT_TRUE(script.unexpected.isEmpty());
 }
 
+TEST(UiStrictDialogs, FailTheTestOnAnUnexpectedPromptOrAnUnusedAnswer) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            corvane::test::StrictDialogs strict;
+            dialogs().confirm("nobody answers?");
+        },
+        "confirm: nobody answers?");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            corvane::test::StrictDialogs strict;
+            strict.answerConfirm(true);
+            strict.answerModal(ScriptedDialogs::accept());
+        },
+        "1 confirmation(s), 1 modal dialog(s)");
+    // Each breach is reported once, though verified again at the end.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            corvane::test::StrictDialogs strict;
+            dialogs().confirm("first?");
+            strict.verify();
+            strict.answerConfirm(false);
+            dialogs().confirm("answered");
+        },
+        "first?");
+}
+
+TEST(UiStrictDialogs, ATestThatMeansItSaysSo) {
+    {
+        corvane::test::StrictDialogs strict;
+        strict.expectUnanswered();
+        EXPECT_FALSE(dialogs().confirm("nobody answers?"));
+    }
+    {
+        corvane::test::StrictDialogs strict;
+        strict.expectUnusedAnswers();
+        strict.answerConfirm(true);
+        dialogs().info("only a message");
+    }
+    {
+        corvane::test::StrictDialogs strict;
+        strict.answerConfirm(true);
+        EXPECT_TRUE(dialogs().confirm("answered?"));
+    }
+}
+
 namespace {
 
-// Sets the two variables for one test and removes them afterwards.
-class UiDialogsEnvironment : public ::testing::Test {
+// A script file and a log in a folder of the test's own.
+class UiDialogsScriptFile : public ::testing::Test {
   protected:
-    void TearDown() override {
-        setDialogs(nullptr);
-        qunsetenv("CORVANE_UI_SCRIPT");
-        qunsetenv("CORVANE_UI_LOG");
-    }
+    void TearDown() override { removeScriptedDialogs(); }
     QString path(const char* name) const { return dir.filePath(name); }
     QStringList logLines() const {
         QFile log(path("log.txt"));
@@ -91,14 +134,12 @@ class UiDialogsEnvironment : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(UiDialogsEnvironment, ScriptAnswersAndEveryMessageIsLoggedAtOnce) {
+TEST_F(UiDialogsScriptFile, ScriptAnswersAndEveryMessageIsLoggedAtOnce) {
     QFile script(path("script.txt"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("cancel\naccept\nok\n");
     script.close();
-    qputenv("CORVANE_UI_SCRIPT", path("script.txt").toUtf8());
-    qputenv("CORVANE_UI_LOG", path("log.txt").toUtf8());
-    installDialogsFromEnvironment();
+    installScriptedDialogs(path("script.txt"), path("log.txt"));
 
     dialogs().info("！\r\nError ,Message:\tx");
     EXPECT_EQ(logLines(), QStringList({"info\t！\\r\\nError ,Message:\\tx"}));
@@ -115,17 +156,15 @@ TEST_F(UiDialogsEnvironment, ScriptAnswersAndEveryMessageIsLoggedAtOnce) {
                                        "unexpected\tconfirm: 多余?", "error\tbad"}));
 }
 
-TEST_F(UiDialogsEnvironment, MissingScriptAnswersNothingAndNoVariableChangesNothing) {
-    ScopedScriptedDialogs before;
-    installDialogsFromEnvironment();
-    EXPECT_EQ(&dialogs(), &before);
-
-    qputenv("CORVANE_UI_SCRIPT", path("absent.txt").toUtf8());
-    qputenv("CORVANE_UI_LOG", path("log.txt").toUtf8());
-    installDialogsFromEnvironment();
-    EXPECT_NE(&dialogs(), &before);
+TEST_F(UiDialogsScriptFile, MissingScriptAnswersNothingAndRemovingRestoresTheDefault) {
+    Dialogs* before = &dialogs();
+    installScriptedDialogs(path("absent.txt"), path("log.txt"));
+    EXPECT_NE(&dialogs(), before);
     QDialog dialog;
     dialog.setObjectName("fmNamed");
     EXPECT_EQ(dialogs().execModal(&dialog), QDialog::Rejected);
     EXPECT_EQ(logLines(), QStringList({"modal\tfmNamed", "unexpected\tmodal: fmNamed"}));
+
+    removeScriptedDialogs();
+    EXPECT_EQ(&dialogs(), before);
 }

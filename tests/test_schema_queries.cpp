@@ -10,7 +10,10 @@
 #include <QVariantMap>
 
 #include "platform/db/catalog.h"
+#include "platform/db/connection.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
+#include "sql/sqlite/procedures.h"
 #include "support/demo_db.h"
 
 using corvane::db::Engine;
@@ -214,15 +217,18 @@ TEST_P(SchemaQueries, ServerClockAndReservationRelease) {
 
 TEST_P(SchemaQueries, KeyListSortsByPeriodThenSalesmanGroupThenSerialDescending) {
     // One-character period groups ("3" to "9") count as "03" to "09": below "10" to "26"
-    // and above "02", which a plain text sort would not give.
-    for (const char* no : {"PS101E3000001", "PS201E02000009", "PS102E9000001"})
+    // and above "02", which a plain text sort would not give. The letter groups of 2030 on
+    // ("A0", "B1") are two characters and come above "26".
+    for (const char* no : {"PS101E3000001", "PS201E02000009", "PS102E9000001", "PS101EA0000002",
+                           "PS201EA0000001", "PS102EB1000001"})
         exec(ord, "insert into ordera(orderno,numc) values(?,?)",
              {padFixed(no, 16), padFixed("09HF-E0004", 16)});
     EXPECT_EQ(column(rows(ord, keySql("qrKey.whereC")), "orderno"),
-              (QStringList{"PS201E26000007", "PS102D26000008", "PS101E26000004", "PS101J26000003",
-                           "PS101E26000002", "PS101E26000001", "PS201J25000013", "PS101E25000012",
-                           "PS101E25000011", "PS101E25000010", "PS201E10000002", "PS102E9000001",
-                           "PS101E9000006", "PS101E9000005", "PS101E3000001", "PS201E02000009"}));
+              (QStringList{"PS102EB1000001", "PS201EA0000001", "PS101EA0000002", "PS201E26000007",
+                           "PS102D26000008", "PS101E26000004", "PS101J26000003", "PS101E26000002",
+                           "PS101E26000001", "PS201J25000013", "PS101E25000012", "PS101E25000011",
+                           "PS101E25000010", "PS201E10000002", "PS102E9000001", "PS101E9000006",
+                           "PS101E9000005", "PS101E3000001", "PS201E02000009"}));
 }
 
 TEST_P(SchemaQueries, KeyListScopeClauses) {
@@ -313,25 +319,64 @@ TEST(MssqlCatalog, KeepsTheServerStatementsWithBoundValues) {
                     .text("qrKey.order")
                     .endsWith("else substring(orderno,9,6)   "
                               "         end desc"));
+    // Only "3" to "9" are one-character period groups there too.
+    EXPECT_EQ(
+        mssqlCatalog().text("qrKey.order").count("substring(orderno,7,1) between \"3\" and \"9\""),
+        2);
 }
 
-TEST(Catalogs, EveryEngineNamesTheSameStatements) {
-    for (const char* name :
-         {"qrUnit",          "qrHscode",     "qrtrade_method", "qrTrade_method_new",
-          "qrParameter",     "qrNotes",      "qrFactory",      "qrcorp",
-          "qrSign_picture",  "qrUsers",      "qrSalers",       "qrDepts",
-          "QrS_Master",      "QrS_Detail",   "releaseOrderno", "serverNow",
-          "salerDept",       "qrKey.select", "qrKey.from",     "qrKey.whereC",
-          "qrKey.whereD",    "qrKey.whereS", "qrKey.order",    "QrSourceNo.select",
-          "QrSourceNo.order"}) {
-        EXPECT_TRUE(sqliteCatalog().has(name)) << name;
-        EXPECT_TRUE(mssqlCatalog().has(name)) << name;
-        EXPECT_TRUE(postgresCatalog().has(name)) << name;
+// Every engine knows every statement of statements.h and no other, with the same
+// parameters; SQLite runs the procedures as code instead of calling them.
+TEST(Catalogs, EveryEngineKnowsEveryStatementWithTheSameParameters) {
+    namespace stmt = corvane::db::stmt;
+    QStringList statements(stmt::statements.begin(), stmt::statements.end());
+    QStringList calls;
+    for (QLatin1String p : stmt::procedures) {
+        calls << stmt::procedureCall(p);
+        EXPECT_TRUE(corvane::sqlite_procs::has(p)) << p.data();
     }
-    // The server procedures are functions on PostgreSQL, called through the catalog.
-    for (const char* name : {"proc.get_next_orderno_n", "proc.order_update_compare",
-                             "proc.order_update_archieve", "proc.get_password_display"})
-        EXPECT_TRUE(postgresCatalog().has(name)) << name;
+    statements.sort();
+    calls.sort();
+    const QStringList withCalls = [&] {
+        QStringList all = statements + calls;
+        all.sort();
+        return all;
+    }();
+    EXPECT_EQ(sqliteCatalog().names(), statements);
+    EXPECT_EQ(postgresCatalog().names(), withCalls);
+    EXPECT_EQ(mssqlCatalog().names(), withCalls);
+
+    const corvane::db::Catalog* engines[] = {&sqliteCatalog(), &postgresCatalog(), &mssqlCatalog()};
+    for (const QString& name : withCalls) {
+        QStringList expected;
+        QString first;
+        for (const auto* engine : engines) {
+            if (!engine->has(name)) continue;
+            QStringList params = corvane::db::markers(engine->text(name));
+            params.sort();
+            if (first.isEmpty()) {
+                first = engine->engine();
+                expected = params;
+            }
+            EXPECT_EQ(params, expected)
+                << name.toStdString() << " on " << engine->engine().toStdString() << " and "
+                << first.toStdString();
+        }
+    }
+
+    // A text is written once: an engine's own texts neither hide a portable one nor repeat
+    // what the other engine writes the same.
+    const auto& portable = corvane::db::portableCatalog();
+    for (const auto* engine : {&sqliteCatalog(), &postgresCatalog()}) {
+        for (const QString& name : engine->ownNames())
+            EXPECT_FALSE(portable.has(name)) << name.toStdString();
+    }
+    for (const QString& name : sqliteCatalog().ownNames()) {
+        if (postgresCatalog().ownNames().contains(name)) {
+            EXPECT_NE(sqliteCatalog().text(name), postgresCatalog().text(name))
+                << name.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/statements.h"
 #include "platform/db/table.h"
 #include "seed.h"
 #include "sql/sqlite/procedures.h"
@@ -20,8 +21,10 @@ namespace {
 const char* kUsage =
     "Usage: corvane-db COMMAND SERVER [ARGS] [OPTIONS]\n"
     "\n"
-    "SERVER is a folder for the SQLite files (\"sqlite:FOLDER\" works too) or a\n"
-    "PostgreSQL server, postgres://HOST[:PORT], where each database is a database.\n"
+    "SERVER is a folder for the SQLite files, sqlite:FOLDER or a path starting with\n"
+    "/, ./, ../ or ~, or a PostgreSQL server, postgres://HOST[:PORT], where each\n"
+    "database is a database. Other names mean a SQL Server, where this tool creates\n"
+    "nothing.\n"
     "\n"
     "Commands:\n"
     "  demo SERVER [--force]  create the databases and fill the demo company;\n"
@@ -40,13 +43,26 @@ const char* kUsage =
     "                         ctr_history, pubdict, miskernel), for several demos on\n"
     "                         one server\n";
 
+// The server names mean what they mean to the module: a bare name is a SQL Server, which
+// the tool refuses rather than taking it for a folder the module would never look in.
 seed::Target targetFor(const QString& server) {
+    const db::ServerName n = db::parseServerName(server);
     seed::Target t;
-    if (server.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ||
-        server.contains(QLatin1String("://")))
-        t.server = server;
-    else
-        t.server = QStringLiteral("sqlite:") + server;
+    switch (n.engine) {
+        case db::Engine::Sqlite:
+            t.server = QStringLiteral("sqlite:") + n.folder;
+            break;
+        case db::Engine::Postgres:
+            t.server = server.trimmed();
+            break;
+        case db::Engine::SqlServer:
+            throw db::DbError(
+                QStringLiteral("\"%1\" names a SQL Server; corvane-db cannot create databases "
+                               "there. For SQLite files give sqlite:FOLDER or a path starting "
+                               "with /, ./, ../ or ~ (for example ./%1); for PostgreSQL give "
+                               "postgres://HOST[:PORT].")
+                    .arg(server));
+    }
     return t;
 }
 
@@ -64,7 +80,7 @@ int draw(const seed::Target& t, int count) {
                   << QStringLiteral("OPEN MODE=READ/WRITE");
     conn.open();
     QTextStream out(stdout);
-    db::StoredProc proc(&conn, QStringLiteral("get_next_orderno_n"));
+    db::StoredProc proc(&conn, db::stmt::get_next_orderno_n);
     for (int i = 0; i < count; ++i) {
         proc.clearParams();
         proc.setParam(QStringLiteral("@user_code"), QStringLiteral("S101"));

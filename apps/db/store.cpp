@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QTextStream>
-#include <QUrl>
 #include <QUuid>
 #include <functional>
 
@@ -30,10 +29,8 @@ bool isPostgres(const Target& t) {
 }
 
 QString sqliteFolder(const Target& t) {
-    const QString s = t.server.trimmed();
-    if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) return s.mid(7);
-    if (s.contains(QLatin1String("://"))) return {};
-    return s;
+    const db::ServerName n = db::parseServerName(t.server);
+    return n.engine == db::Engine::Sqlite ? n.folder : QString();
 }
 
 QString sqliteFile(const Target& t, const QString& dbName) {
@@ -48,10 +45,10 @@ QString newConnectionName() {
 
 // A session on one database of a PostgreSQL target.
 QSqlDatabase openPostgres(const Target& t, const QString& connection, const QString& dbName) {
-    const QUrl url(t.server.trimmed());
+    const db::ServerName server = db::parseServerName(t.server);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-    db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
-    db.setPort(url.port(5432));
+    db.setHostName(server.host);
+    db.setPort(server.port);
     db.setDatabaseName(dbName);
     db.setUserName(t.user);
     db.setPassword(t.password);
@@ -173,8 +170,9 @@ DbHandle::DbHandle(const Target& t, const QString& dbName) {
     }
     const QString folder = sqliteFolder(t);
     if (folder.isEmpty())
-        throw DbError(QStringLiteral("Unknown kind of server %1: give a folder, sqlite:FOLDER or "
-                                     "postgres://HOST[:PORT]")
+        throw DbError(QStringLiteral("%1 names a SQL Server, where this tool cannot create "
+                                     "databases: give sqlite:FOLDER, a path (/, ./, ../ or ~) "
+                                     "or postgres://HOST[:PORT]")
                           .arg(t.server));
     if (!QDir().mkpath(folder))
         throw DbError(QStringLiteral("Cannot create the folder %1").arg(folder));

@@ -14,7 +14,7 @@ namespace corvane::seed {
 
 // Whether the target is a PostgreSQL server ("postgres://HOST[:PORT]").
 bool isPostgres(const Target& t);
-// The folder of an SQLite target ("sqlite:FOLDER" or a plain path); empty for other engines.
+// The folder of an SQLite target, absolute; empty for other engines.
 QString sqliteFolder(const Target& t);
 // The file of one database of an SQLite target.
 QString sqliteFile(const Target& t, const QString& dbName);

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "platform/db/backend.h"
+#include "platform/db/errors.h"
 #include "signon.h"
 
 namespace {
@@ -25,6 +27,7 @@ struct Module {
     void (*dllbringtofront)() = nullptr;
     bool (*dllonscreen)() = nullptr;
     const char* (*dlllasterror)() = nullptr;
+    void (*dllscriptprompts)(const char*, const char*) = nullptr;
 
     bool load(const QString& path, QString* error) {
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -37,6 +40,8 @@ struct Module {
             reinterpret_cast<decltype(dllbringtofront)>(dlsym(handle, "dllbringtofront"));
         dllonscreen = reinterpret_cast<decltype(dllonscreen)>(dlsym(handle, "dllonscreen"));
         dlllasterror = reinterpret_cast<decltype(dlllasterror)>(dlsym(handle, "dlllasterror"));
+        dllscriptprompts =
+            reinterpret_cast<decltype(dllscriptprompts)>(dlsym(handle, "dllscriptprompts"));
         if (!dllmain || !dllbringtofront || !dllonscreen) {
             *error = QStringLiteral("%1 lacks the module exports").arg(path);
             return false;
@@ -65,8 +70,13 @@ bool haveDisplay() {
 
 // A missing demo is the usual first-run trouble: say so before the module reports it.
 void warnWhenDemoMissing(const QString& server) {
-    if (!server.startsWith(QLatin1String("sqlite:"))) return;
-    const QString folder = server.mid(7);
+    if (corvane::db::engineForServer(server) != corvane::db::Engine::Sqlite) return;
+    QString folder;
+    try {
+        folder = corvane::db::parseServerName(server).folder;
+    } catch (const corvane::db::DbError&) {
+        return;  // the module says what is wrong with the name
+    }
     if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("ctr_current.db"))))
         std::fprintf(
             stderr,
@@ -113,8 +123,22 @@ int main(int argc, char** argv) {
     const QCommandLineOption quitOpt(QStringLiteral("quit"),
                                      QStringLiteral("Close the module and leave after the start "
                                                     "(exit 0 when it came up, 1 when it failed)."));
-    cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, libraryOpt, shotOpt, quitOpt});
+    const QCommandLineOption scriptOpt(
+        QStringLiteral("ui-script"),
+        QStringLiteral("For scripted runs: answer the module's questions from this file (one a "
+                       "line: ok, cancel, accept, reject) instead of showing message boxes."),
+        QStringLiteral("file"));
+    const QCommandLineOption logOpt(
+        QStringLiteral("ui-log"),
+        QStringLiteral("With --ui-script: append every message of the module to this file."),
+        QStringLiteral("file"));
+    cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, libraryOpt, shotOpt, quitOpt,
+                    scriptOpt, logOpt});
     cli.process(app);
+    if (cli.isSet(logOpt) && !cli.isSet(scriptOpt)) {
+        std::fprintf(stderr, "corvane-host: --ui-log needs --ui-script\n");
+        return 2;
+    }
 
     Signon signon;
     QString error;
@@ -132,6 +156,14 @@ int main(int argc, char** argv) {
     if (!module.load(cli.value(libraryOpt), &error)) {
         std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
         return 2;
+    }
+    if (cli.isSet(scriptOpt)) {
+        if (!module.dllscriptprompts) {
+            std::fprintf(stderr, "corvane-host: the library takes no scripted answers\n");
+            return 2;
+        }
+        module.dllscriptprompts(cli.value(scriptOpt).toUtf8().constData(),
+                                cli.value(logOpt).toUtf8().constData());
     }
 
     HostRecord record;

@@ -6,13 +6,27 @@
 
 -- ---- get_next_orderno_n -------------------------------------------------------------------
 -- Number form: head letter, user code (4, blanks as "0"), a "0" standing for the 6th
--- character until the export contract is chosen, the period group (2003 to 2009 one digit,
--- otherwise the year's last two) and a six-digit serial.
+-- character until the export contract is chosen, the period group and a six-digit serial.
 
+-- Period group of a year: 2003 to 2009 one digit; 2000 to 2002 and 2010 to 2029 the
+-- year's last two digits; from 2030 a letter for the decade and the year's last digit
+-- ("A0" 2030, "B0" 2040, up to "Z9" 2289). The key list reads a group as one character
+-- only when it is "3" to "9", and its descending byte order puts each later year's group
+-- above the earlier ones.
 create or replace function orderno_period_group(y int) returns text
-language sql immutable as
-$$ select case when y between 2003 and 2009 then (y - 2000)::text
-               else lpad((((y % 100) + 100) % 100)::text, 2, '0') end $$;
+language plpgsql immutable as
+$$
+begin
+    if y between 2003 and 2009 then
+        return (y - 2000)::text;
+    elsif y between 2000 and 2029 then
+        return lpad((y - 2000)::text, 2, '0');
+    elsif y between 2030 and 2289 then
+        return chr(ascii('A') + (y - 2030) / 10) || (y % 10)::text;
+    end if;
+    raise exception '% 年没有合同号的期号', y;
+end
+$$;
 
 -- Highest serial of the period among the contracts or the reservations, read through the
 -- index on the part after character 6.
@@ -37,14 +51,21 @@ begin
 end
 $$;
 
+-- The function once took two inputs; left beside the new one, it would make calls with two
+-- arguments ambiguous.
+drop function if exists get_next_orderno_n(text, text);
+
+-- The period is the year of the server's clock unless the caller names the year.
 create or replace function get_next_orderno_n(p_user_code text, p_head text,
+                                              p_issue_year int default null,
                                               out out_orderno text)
 language plpgsql as
 $$
 declare
     h text := left(rtrim(coalesce(p_head, '')), 1);
     prefix text;
-    grp text := orderno_period_group(extract(year from localtimestamp)::int);
+    grp text := orderno_period_group(coalesce(p_issue_year,
+                                              extract(year from localtimestamp)::int));
     n int;
     tail text;
 begin

@@ -11,6 +11,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 
 namespace corvane::sqlite_procs {
 namespace {
@@ -98,7 +99,12 @@ QVariantMap nextOrderno(QSqlDatabase& db, const QVariantMap& inputs) {
     QString head = inputText(inputs, "@head").left(1);
     if (head.isEmpty() || head == " ") head = QStringLiteral("P");
     const QString user = gbk::padFixed(input(inputs, "@user_code").toString(), 4).replace(' ', '0');
-    const int year = scalar(db, QStringLiteral("select strftime('%Y','now','localtime')")).toInt();
+    // The year of the server's clock unless the caller names the year to issue for.
+    const QVariant issueYear = input(inputs, "@issue_year");
+    const int year =
+        issueYear.isNull()
+            ? scalar(db, QStringLiteral("select strftime('%Y','now','localtime')")).toInt()
+            : issueYear.toInt();
     const QString group = periodGroup(year);
 
     int serial = scalar(db, QStringLiteral("select serial from orderno_serial where period=:p"),
@@ -342,10 +348,10 @@ using Procedure = std::function<QVariantMap(QSqlDatabase&, const QVariantMap&)>;
 
 const QList<QPair<QString, Procedure>>& procedures() {
     static const QList<QPair<QString, Procedure>> list = {
-        {"get_next_orderno_n", nextOrderno},
-        {"order_update_compare", updateCompare},
-        {"order_update_archieve", updateArchive},
-        {"get_password_display", passwordDisplay},
+        {db::stmt::get_next_orderno_n, nextOrderno},
+        {db::stmt::order_update_compare, updateCompare},
+        {db::stmt::order_update_archieve, updateArchive},
+        {db::stmt::get_password_display, passwordDisplay},
     };
     return list;
 }
@@ -354,7 +360,11 @@ const QList<QPair<QString, Procedure>>& procedures() {
 
 QString periodGroup(int year) {
     if (year >= 2003 && year <= 2009) return QString::number(year - 2000);
-    return QStringLiteral("%1").arg(((year % 100) + 100) % 100, 2, 10, QChar('0'));
+    if (year >= 2000 && year <= 2029)
+        return QStringLiteral("%1").arg(year - 2000, 2, 10, QChar('0'));
+    if (year >= 2030 && year <= 2289)
+        return QChar(char16_t(u'A' + (year - 2030) / 10)) + QString::number(year % 10);
+    throw db::DbError(QStringLiteral("%1 年没有合同号的期号").arg(year));
 }
 
 QString applicationLetter(bool departManager, bool generalManager, bool onDuty) {

@@ -9,6 +9,8 @@
 namespace corvane::sqlite_procs {
 
 // Inputs and outputs are named with their "@"; the answer also holds "@RETURN_VALUE" (0).
+// get_next_orderno_n also takes an optional "@issue_year": the year whose period the
+// number belongs to, the server clock's year when it is missing or null.
 QVariantMap call(QSqlDatabase& db, const QString& name, const QVariantMap& inputs);
 
 // The number kept in users.sign_password for a typed signature password: SHA-256 of the
@@ -16,8 +18,12 @@ QVariantMap call(QSqlDatabase& db, const QString& name, const QVariantMap& input
 // when the text is not a whole number.
 int passwordNumber(const QString& typed);
 
-// Period group of a contract number for a year: 2003 to 2009 one digit, otherwise the
-// year's last two digits.
+// Period group of a contract number for a year: 2003 to 2009 one digit; 2000 to 2002 and
+// 2010 to 2029 the year's last two digits; from 2030 a letter for the decade and the
+// year's last digit ("A0" 2030, "A9" 2039, "B0" 2040, up to "Z9" 2289). The key list
+// reads a group as one character only when it is "3" to "9", and its descending byte
+// order puts each later year's group above the earlier ones. Throws DbError for a year
+// outside 2000 to 2289.
 QString periodGroup(int year);
 
 // Pending-signature letter for an application: "Z" department manager and a general

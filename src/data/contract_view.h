@@ -3,8 +3,24 @@
 
 namespace corvane {
 
-// What the data module's rules need of the window that shows the contract. The main
-// window implements it; rule tests use a plain recording one.
+// The captions the header rules set on the window, named as the window's labels are. A
+// caption the window does not show cannot be written.
+enum class Caption {
+    lbSaler,
+    LbInputer,
+    lbManagerSign,
+    lbCheckerSign,
+    lbGmanagerSign,
+    lbChairmanSign,
+};
+inline constexpr Caption kCaptions[] = {Caption::lbSaler,        Caption::LbInputer,
+                                        Caption::lbManagerSign,  Caption::lbCheckerSign,
+                                        Caption::lbGmanagerSign, Caption::lbChairmanSign};
+// The label's control name ("lbSaler", ...), for messages and tests.
+QString captionName(Caption caption);
+
+// What the header rules need of the window that shows the contract. The main window
+// implements it; rule tests use a plain recording one.
 class ContractView {
   public:
     virtual ~ContractView() = default;
@@ -12,8 +28,7 @@ class ContractView {
     virtual void prset_input_readonly(bool lock) = 0;
     // The contract number shown in the number field.
     virtual QString keyText() const = 0;
-    // Sets the text of a caption by its control name ("lbSaler", "lbManagerSign", ...).
-    virtual void setCaption(const QString& label, const QString& text) = 0;
+    virtual void setCaption(Caption caption, const QString& text) = 0;
 };
 
 }  // namespace corvane

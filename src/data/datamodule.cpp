@@ -1,47 +1,60 @@
 #include "data/datamodule.h"
 
+#include "data/key_list.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 
 namespace corvane {
 
 DataModule::DataModule(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("fmdata"));
-    // Fixed statements are looked up by the dataset's own name in the engine's catalog.
-    for (db::Query* q : {&qrUnit, &qrHscode, &qrtrade_method, &qrTrade_method_new, &qrParameter,
-                         &qrNotes, &qrFactory, &qrcorp, &qrSign_picture, &qrUsers, &qrSalers,
-                         &qrDepts, &QrS_Master, &QrS_Detail})
-        q->setCatalogSql(q->name());
-    tbA.setTableName(QStringLiteral("dbo.ordera"));
-    tbA.setIndexFieldNames(QStringLiteral("orderno"));
-    TbB.setTableName(QStringLiteral("dbo.orderb"));
-    TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-    TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+    // Fixed statements come from the engine's catalog.
+    const std::pair<db::Query*, QLatin1String> fixed[] = {
+        {&qrUnit, db::stmt::qrUnit},
+        {&qrHscode, db::stmt::qrHscode},
+        {&qrtrade_method, db::stmt::qrtrade_method},
+        {&qrTrade_method_new, db::stmt::qrTrade_method_new},
+        {&qrParameter, db::stmt::qrParameter},
+        {&qrNotes, db::stmt::qrNotes},
+        {&qrFactory, db::stmt::qrFactory},
+        {&qrcorp, db::stmt::qrcorp},
+        {&qrSign_picture, db::stmt::qrSign_picture},
+        {&qrUsers, db::stmt::qrUsers},
+        {&qrSalers, db::stmt::qrSalers},
+        {&qrDepts, db::stmt::qrDepts},
+        {&QrS_Master, db::stmt::QrS_Master},
+        {&QrS_Detail, db::stmt::QrS_Detail},
+    };
+    for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
+    bindContractTables();
     registerHeaderRules();
     registerHeaderEditRules();
     registerLineRules();
 }
 
+void DataModule::bindContractTables() {
+    tbA.setTableName(QStringLiteral("dbo.ordera"));
+    tbA.setIndexFieldNames(QStringLiteral("orderno"));
+    TbB.setTableName(QStringLiteral("dbo.orderb"));
+    TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
+    TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+}
+
 void DataModule::prReleaseOrderno() {
     if (pending_orderno.isEmpty()) return;
-    dbOrd.exec(dbOrd.statement(QStringLiteral("releaseOrderno")),
+    dbOrd.exec(dbOrd.statement(db::stmt::releaseOrderno),
                {{QStringLiteral("orderno"), pending_orderno}});
 }
 
 bool DataModule::locateKey(const QString& text) {
-    db::Dataset& key = qrKey;
-    if (!key.active() || key.isEmpty()) return false;
-    const QString wanted = text.trimmed();
-    const int field = key.fieldIndex(QStringLiteral("orderno"));
-    int found = -1;
-    if (!wanted.isEmpty() && field >= 0) {
-        for (int row = 0; row < key.recordCount() && found < 0; ++row)
-            if (key.rowValue(row, field).toString().trimmed().startsWith(wanted)) found = row;
-    }
+    if (!qrKey.active() || qrKey.isEmpty()) return false;
+    const int found = findKeyPrefix(qrKey, text);
+    // Not found: the scan has run to the last row and stays there.
     if (found >= 0)
-        key.moveTo(found);
+        qrKey.moveTo(found);
     else
-        key.last();
+        qrKey.last();
     return found >= 0;
 }
 

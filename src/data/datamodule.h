@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "data/contract_view.h"
+#include "data/control_state.h"
 #include "data/header_edit.h"
 #include "data/line_rules.h"
 #include "platform/db/connection.h"
@@ -49,17 +50,32 @@ class DataModule : public QObject {
 
     QString pending_orderno;
 
+    // Binds tbA to the contract headers and TbB to their lines as tbA's detail, each in its
+    // key order. Done when the module is made and again each time the library opens.
+    void bindContractTables();
+
     // Deletes the reservation of pending_orderno.
     void prReleaseOrderno();
     // Value of a run-time parameter of qrParameter (code compared without case); 0 after
     // telling the user when the code is not set. An empty value is 0 without a word.
     double fGet_Parameter_value(const QString& code);
 
+    // ---- Control state and save-or-discard guard (control_state.cpp) ----
+
+    // Looks the user up in the kernel's user list, decides the main window's control state
+    // and keeps can_sign and user_sign_password in the run state. The window applies it.
+    ControlState prSetControlState();
+    // The save-or-discard guard: false, after telling the user, while the header is being
+    // edited or inserted; the command must then stop and leave the edit as it is.
+    bool saveOrDiscardGuard();
+    // The guard, and false without a word when no contract is shown.
+    bool prcheckTableState();
+
+    // ---- Header rules (header_rules.cpp), shown through ContractView ----
+
     // The window the rules show the contract in; none while the rules run on their own.
     void setView(ContractView* view) { view_ = view; }
     ContractView* view() const { return view_; }
-    void setLineView(LineView* view) { lineView_ = view; }
-    void setEditView(HeaderEditView* view) { editView_ = view; }
 
     // Header display rules: captions, names and the input lock of the contract shown.
     void tbAAfterOpen();
@@ -71,7 +87,9 @@ class DataModule : public QObject {
     // Moves qrUsers to the user with this code (without regard to case).
     bool fcLocateUser(const QString& code);
 
-    // Header editing rules.
+    // ---- Header editing rules (header_edit_rules.cpp), shown through HeaderEditView ----
+
+    void setEditView(HeaderEditView* view) { editView_ = view; }
     void tbABeforeInsert();
     void tbANewRecord();
     void tbAnumcChange();
@@ -93,10 +111,12 @@ class DataModule : public QObject {
     // Whether the number field takes typing (a new contract is being entered).
     bool keyEditable() const { return keyEditable_; }
 
-    // The three totals of the header, from its lines.
+    // The three totals of the header, from its lines (the sums are in totals.cpp).
     void prTotalAmount();
 
-    // Line rules.
+    // ---- Line rules (line_rules.cpp), shown through LineView ----
+
+    void setLineView(LineView* view) { lineView_ = view; }
     void TbBBeforeInsert();
     void TbBNewRecord();
     void TbBBeforeEdit();

@@ -7,6 +7,7 @@
 #include "data/totals.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -50,7 +51,7 @@ void DataModule::setKeyEditable(bool editable) {
 }
 
 QDateTime DataModule::fcServerNow() {
-    QSqlQuery q = dbOrd.exec(dbOrd.statement(QStringLiteral("serverNow")));
+    QSqlQuery q = dbOrd.exec(dbOrd.statement(db::stmt::serverNow));
     if (!q.next()) throw db::DbError(QStringLiteral("服务器没有返回时间"));
     const QVariant v = q.value(0);
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
@@ -63,7 +64,7 @@ void DataModule::tbABeforeInsert() {
             throw db::AbortError();
         tbA.post();
     }
-    db::StoredProc proc(&dbOrd, QStringLiteral("get_next_orderno_n"));
+    db::StoredProc proc(&dbOrd, db::stmt::get_next_orderno_n);
     proc.setParam(QStringLiteral("@user_code"), state::hostRecord().scope_code());
     proc.setParam(QStringLiteral("@head"), QStringLiteral("P"));
     proc.execProc();
@@ -157,7 +158,7 @@ void DataModule::tbABeforePost() {
 }
 
 void DataModule::requireFreeNumber(const QString& orderno) {
-    QSqlQuery q = dbOrd.exec(dbOrd.statement(QStringLiteral("ordernoExists")),
+    QSqlQuery q = dbOrd.exec(dbOrd.statement(db::stmt::ordernoExists),
                              {{QStringLiteral("orderno"), orderno}});
     if (q.next() && q.value(0).toInt() > 0)
         throw db::DbError(QStringLiteral("合同号已存在：") + orderno);

@@ -95,21 +95,20 @@ void DataModule::tbAAfterScroll() {
     if (!view_) return;
 
     // With no contract shown no names stay behind from the one shown before.
-    view_->setCaption(QStringLiteral("lbSaler"),
+    view_->setCaption(Caption::lbSaler,
                       hasContract ? fcUserName(fieldText(tbA, "saler")) : QString());
-    view_->setCaption(QStringLiteral("LbInputer"),
+    view_->setCaption(Caption::LbInputer,
                       hasContract ? fcUserName(fieldText(tbA, "inputer")) : QString());
 
     auto signature = [&](const char* column, const QString& caption) {
         return signedBy(tbA, column) ? caption + fcUserName(fieldText(tbA, column)) : QString();
     };
-    view_->setCaption(QStringLiteral("lbManagerSign"),
+    view_->setCaption(Caption::lbManagerSign,
                       signature("sign_depart_manager", QStringLiteral("经理签字：")));
-    view_->setCaption(QStringLiteral("lbCheckerSign"),
-                      signature("sign_checker", QStringLiteral("财务：")));
-    view_->setCaption(QStringLiteral("lbGmanagerSign"),
+    view_->setCaption(Caption::lbCheckerSign, signature("sign_checker", QStringLiteral("财务：")));
+    view_->setCaption(Caption::lbGmanagerSign,
                       signature("sign_general_manager", upper.generalManager));
-    view_->setCaption(QStringLiteral("lbChairmanSign"), signature("sign_chairman", upper.chairman));
+    view_->setCaption(Caption::lbChairmanSign, signature("sign_chairman", upper.chairman));
 }
 
 bool DataModule::fcLocateUser(const QString& code) {

@@ -6,12 +6,11 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include "data/key_list.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
-#include "state/rights.h"
 #include "ui_fmmain.h"
 
 using corvane::db::Dataset;
@@ -21,7 +20,6 @@ namespace state = corvane::state;
 
 namespace {
 
-const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
 const QStringList kYesNo = {QStringLiteral("Y"), QStringLiteral("N")};
 
 // Grey and out of the Tab order, but still typed into (the tax refund rate of a line).
@@ -47,7 +45,11 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
 
     // The key selector lies over the placeholder at the toolbar's left end.
     ui->vwKey->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui->vwKey->setStyleSheet(QStringLiteral("QComboBox#vwKey { background: #ffffe1; }"));
+    // The drop-down's entry of the shown contract would otherwise be drawn white on the
+    // selector's light yellow: give the list a dark highlight of its own.
+    ui->vwKey->setStyleSheet(
+        QStringLiteral("QComboBox#vwKey { background: #ffffe1; }"
+                       "QComboBox#vwKey::item:selected { background: #000080; color: #ffffff; }"));
     if (auto* list = qobject_cast<QListView*>(ui->vwKey->view())) list->setUniformItemSizes(true);
     ui->vwKey->raise();
 
@@ -59,10 +61,11 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
                                   {DbNavigator::Prior, QStringLiteral("上一个货号")},
                                   {DbNavigator::Next, QStringLiteral("下一个货号")},
                                   {DbNavigator::Last, QStringLiteral("最后一个货号")}});
+    // Its insert button adds a line as any navigator does, until the goods import gives it
+    // a command of its own.
     ui->DBNavigator4->setButtons({{DbNavigator::Insert, QStringLiteral("增加货号")},
                                   {DbNavigator::Delete, QStringLiteral("删除货号")},
                                   {DbNavigator::Cancel, QStringLiteral("废除货号操作")}});
-    ui->DBNavigator4->setAction(DbNavigator::Insert, [this] { DBNavigator4BeforeAction(); });
 
     ui->dbedKey->setReadOnly(true);
     for (corvane::ui::DbEdit* e :
@@ -211,19 +214,8 @@ void TfmMain::connectCommands() {
     connect(ui->tbprior, &QToolButton::clicked, this, &TfmMain::tbpriorClick);
     connect(ui->tbnext, &QToolButton::clicked, this, &TfmMain::tbnextClick);
     connect(ui->tblast, &QToolButton::clicked, this, &TfmMain::tblastClick);
-    connect(ui->ToolbarButton971, &QToolButton::clicked, this, &TfmMain::ToolbarButton971Click);
-    connect(ui->btpreview, &QToolButton::clicked, this, &TfmMain::btpreviewClick);
-    connect(ui->spApply, &QToolButton::clicked, this, &TfmMain::spApplyClick);
-    connect(ui->spUpdate, &QToolButton::clicked, this, &TfmMain::spUpdateClick);
-    connect(ui->sp_sign, &QToolButton::clicked, this, &TfmMain::sp_signClick);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    connect(ui->btnote1, &QPushButton::clicked, this, &TfmMain::btnote1Click);
-    connect(ui->btnote3, &QPushButton::clicked, this, &TfmMain::btnote3Click);
-    connect(ui->btInsertAll, &QPushButton::clicked, this, &TfmMain::btInsertAllClick);
-    connect(ui->btReadPrice, &QPushButton::clicked, this, &TfmMain::btReadPriceClick);
     connect(ui->button1, &QPushButton::clicked, this, &TfmMain::button1Click);
     connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TfmMain::dbgrid1DblClick);
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TfmMain::PageControl1Change);
     for (corvane::ui::DbMemo* m : {ui->DBMemo1, ui->DBMemo3, ui->DBMemo4}) {
         connect(m, &corvane::ui::DbMemo::entered, this, &TfmMain::DBMemo1Enter);
         connect(m, &corvane::ui::DbMemo::exited, this, &TfmMain::DBMemo1Exit);
@@ -234,44 +226,17 @@ void TfmMain::connectCommands() {
 // ---- control state and input lock ----
 
 void TfmMain::prSetControlState() {
-    state::TMain_state& st = state::mainState();
-    const state::HostRecord& rec = state::hostRecord();
-
-    // The signature password is the signing user's own: when the kernel has no row for
-    // the user, no row of anybody else may stand in, and no typed password will match.
-    bool userFound = false;
-    if (dm && dm->qrUsers.active())
-        userFound = dm->qrUsers.locate(QStringLiteral("Userid"), rec.user_code());
-    if (state::fcSignRight(rec)) {
-        st.can_sign = QStringLiteral("Y");
-        st.user_sign_password =
-            userFound ? dm->qrUsers.field(QStringLiteral("sign_password")).asInteger() : -1;
-    } else {
-        st.can_sign = QStringLiteral("N");
-    }
-
-    ui->spApply->hide();
-    ui->sp_sign->hide();
-    ui->spUpdate->hide();
-    ui->sp_sign->setToolTip(QStringLiteral("经理签字"));
-    const bool writable = dm && !dm->tbA.readOnly();
-    if (writable) {
-        ui->spApply->show();
-        ui->spUpdate->show();
-    }
-    if (st.view_history == 0) {
-        if (st.can_sign == QLatin1String("Y")) {
-            ui->sp_sign->show();
-            ui->spApply->show();
-        }
-        if (state::fcIsChecker()) {
-            ui->sp_sign->show();
-            ui->sp_sign->setToolTip(QStringLiteral("财务审核"));
-            ui->spApply->show();
-        }
-    }
-    ui->DBNavigator971->button(DbNavigator::Insert)->setVisible(rec.scope() == QLatin1String("S"));
-    prset_input_readonly(!writable);
+    // Without a data module (a bare window) there is no library: everything stays locked.
+    const corvane::ControlState cs =
+        dm ? dm->prSetControlState()
+           : corvane::fcControlState(state::hostRecord(), false, state::mainState().view_history,
+                                     std::nullopt);
+    ui->spApply->setVisible(cs.showApply);
+    ui->spUpdate->setVisible(cs.showUpdate);
+    ui->sp_sign->setVisible(cs.showSign);
+    ui->sp_sign->setToolTip(cs.signHint);
+    ui->DBNavigator971->button(DbNavigator::Insert)->setVisible(cs.showNewContract);
+    prset_input_readonly(cs.inputLocked);
     ui->vwKey->raise();
     ui->vwKey->setFocus();
 }
@@ -288,8 +253,27 @@ QString TfmMain::keyText() const {
     return ui->dbedKey->text().trimmed();
 }
 
-void TfmMain::setCaption(const QString& label, const QString& text) {
-    if (auto* l = findChild<QLabel*>(label)) l->setText(text);
+void TfmMain::setCaption(corvane::Caption caption, const QString& text) {
+    captionLabel(caption)->setText(text);
+}
+
+QLabel* TfmMain::captionLabel(corvane::Caption caption) const {
+    using corvane::Caption;
+    switch (caption) {
+        case Caption::lbSaler:
+            return ui->lbSaler;
+        case Caption::LbInputer:
+            return ui->LbInputer;
+        case Caption::lbManagerSign:
+            return ui->lbManagerSign;
+        case Caption::lbCheckerSign:
+            return ui->lbCheckerSign;
+        case Caption::lbGmanagerSign:
+            return ui->lbGmanagerSign;
+        case Caption::lbChairmanSign:
+            return ui->lbChairmanSign;
+    }
+    qFatal("TfmMain: no label for caption %d", int(caption));
 }
 
 void TfmMain::setPriceCaption(const QString& text) {
@@ -313,17 +297,6 @@ void TfmMain::setKeyEditable(bool editable) {
 void TfmMain::showContractPage() {
     ui->PageControl1->setCurrentWidget(ui->pgContractA);
     ui->dbedKey->setFocus();
-}
-
-bool TfmMain::prSaveOrDiscardGuard() {
-    if (!dm || !dm->tbA.editing()) return true;
-    corvane::prompt::dialogs().info(kSaveOrDiscard);
-    return false;
-}
-
-bool TfmMain::prcheckTableState() {
-    if (!prSaveOrDiscardGuard()) return false;
-    return dm->tbA.active() && !dm->tbA.isEmpty();
 }
 
 void TfmMain::DBMemo1Enter() {
@@ -366,13 +339,13 @@ void TfmMain::vwKeyChosen(int index) {
 }
 
 void TfmMain::vwKeyChange() {
-    if (!dm || !prSaveOrDiscardGuard()) return;
+    if (!dm || !dm->saveOrDiscardGuard()) return;
     corvane::ui::runGuarded([&] { dm->showKeyListContract(); });
 }
 
 void TfmMain::moveKeyList(void (Dataset::*move)()) {
     ui->vwKey->raise();
-    if (!prSaveOrDiscardGuard()) return;
+    if (!dm || !dm->saveOrDiscardGuard()) return;
     if (!dm->qrKey.active()) return;
     corvane::ui::runGuarded([&] { (dm->qrKey.*move)(); });
 }
@@ -398,29 +371,11 @@ bool TfmMain::fcVwKeyLocate(const QString& text) {
     Dataset& key = dm->qrKey;
     if (!key.active() || key.isEmpty()) return false;
     ui->vwKey->hide();
-    const QString wanted = text.trimmed();
-    const int field = key.fieldIndex(QStringLiteral("orderno"));
-    int found = -1;
-    if (!wanted.isEmpty() && field >= 0) {
-        for (int row = 0; row < key.recordCount() && found < 0; ++row) {
-            // Numbers carry no leading blanks and wanted none at its end, so the stored
-            // blank-padded value can be compared as it is; trimming is only for odd rows.
-            const QString no = key.rowValue(row, field).toString();
-            if (no.startsWith(wanted) ||
-                (no.startsWith(QLatin1Char(' ')) && no.trimmed().startsWith(wanted)))
-                found = row;
-        }
-    }
-    // Not found: the scan has run to the last row and stays there.
-    corvane::ui::runGuarded([&] {
-        if (found >= 0)
-            key.moveTo(found);
-        else
-            key.last();
-    });
+    bool found = false;
+    corvane::ui::runGuarded([&] { found = dm->locateKey(text); });
     ui->vwKey->show();
     ui->vwKey->raise();
-    return found >= 0;
+    return found;
 }
 
 void TfmMain::prVwKeyLocate(const QString& text) {

@@ -9,6 +9,8 @@ namespace Ui {
 class TfmMain;
 }
 
+class QLabel;
+
 namespace corvane::ui {
 class DatasetListModel;
 }
@@ -29,7 +31,7 @@ class TfmMain : public QMainWindow,
     // ContractView
     void prset_input_readonly(bool lock) override;
     QString keyText() const override;
-    void setCaption(const QString& label, const QString& text) override;
+    void setCaption(corvane::Caption caption, const QString& text) override;
     // LineView
     void setPriceCaption(const QString& text) override;
     bool addAtBottom() const override;
@@ -37,12 +39,6 @@ class TfmMain : public QMainWindow,
     // HeaderEditView
     void setKeyEditable(bool editable) override;
     void showContractPage() override;
-
-    // The save-or-discard guard: false (after telling the user) while the header is being
-    // edited, and the command must stop.
-    bool prSaveOrDiscardGuard();
-    // The guard, and false without a word when no contract is shown.
-    bool prcheckTableState();
 
     // Moves the key list to the first contract whose number begins with text; true when
     // one was found. The caller sets key_list_ready back and runs vwKeyChange.
@@ -54,8 +50,6 @@ class TfmMain : public QMainWindow,
     void prSetControlState();
     // Shows the key list's current contract in the header.
     void vwKeyChange();
-    void vwKeyEnter() {}
-    void PageControl1Change() {}
 
     void tbfirstClick();
     void tbpriorClick();
@@ -69,18 +63,10 @@ class TfmMain : public QMainWindow,
     void DBMemo1Exit();
     void DBCheckBox1Exit();
 
-    // Commands of the search, printing, approval, calendar, notes and goods import.
-    void ToolbarButton971Click() {}
-    void btpreviewClick() {}
-    void spApplyClick() {}
-    void spUpdateClick() {}
-    void sp_signClick() {}
-    void SpeedButton1Click() {}
-    void btnote1Click() {}
-    void btnote3Click() {}
-    void btInsertAllClick() {}
-    void btReadPriceClick() {}
-    void DBNavigator4BeforeAction() {}
+    // The window has no handlers for search, printing, approval, calendar, notes and goods
+    // import: each of those subsystems finds its buttons here by name (findChild) and
+    // connects its own commands, as the host does with the library commands. A command not
+    // built yet is not connected.
 
     void spExitClick();
 
@@ -102,6 +88,7 @@ class TfmMain : public QMainWindow,
     void keyListMoved();
     void vwKeyChosen(int index);
     void moveKeyList(void (corvane::db::Dataset::*move)());
+    QLabel* captionLabel(corvane::Caption caption) const;
 
     std::unique_ptr<Ui::TfmMain> ui;
     corvane::DataModule* dm;

@@ -6,6 +6,7 @@
 
 #include "data/datamodule.h"
 #include "platform/db/errors.h"
+#include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 #include "state/rights.h"
 #include "ui_fmsetoption.h"
@@ -123,7 +124,7 @@ void TfmSetOption::SpeedButton1Click() {
         } else if (scope == QLatin1String("S")) {
             const QString saler4 = ui->dbvwSalers->currentText().left(4);
             r.setText(state::Slot::scope_code, saler4);
-            QSqlQuery q = dm_->OrdMISKer.exec(dm_->OrdMISKer.statement(QStringLiteral("salerDept")),
+            QSqlQuery q = dm_->OrdMISKer.exec(dm_->OrdMISKer.statement(db::stmt::salerDept),
                                               {{QStringLiteral("saler4"), saler4}});
             r.setText(state::Slot::saler_depart, q.next() ? q.value(0).toString() : QString());
         }

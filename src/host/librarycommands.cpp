@@ -1,5 +1,11 @@
 // The two toolbar commands that close the library and start it again without a new host
 // record: the history switch and the options dialog.
+//
+// This is how a subsystem wires its commands: it finds the main window's buttons by their
+// names and connects them to its own command, in its own folder, never in the window's
+// file. Search, printing and approval wire theirs from src/search, src/print and
+// src/approval in the same way when their commands are built; until then their buttons
+// are not connected.
 #include <QAbstractButton>
 #include <QDialog>
 
@@ -14,8 +20,6 @@
 namespace corvane::host {
 
 namespace {
-
-const QString kSaveFirst = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
 
 QAbstractButton* toolbarButton(TfmMain* fmMain, const char* name) {
     return fmMain->findChild<QAbstractButton*>(QLatin1String(name));
@@ -35,10 +39,7 @@ void Module::wireLibraryCommands() {
 }
 
 void Module::btViewHistoryClick() {
-    if (fmdata_->tbA.editing()) {
-        prompt::dialogs().info(kSaveFirst);
-        return;
-    }
+    if (!fmdata_->saveOrDiscardGuard()) return;
     state::TMain_state& st = state::mainState();
     st.view_history = st.view_history == 1 ? 0 : 1;
     showHistoryHint();
@@ -52,10 +53,7 @@ void Module::showHistoryHint() {
 }
 
 void Module::ToolbarButton973Click() {
-    if (fmdata_->tbA.editing()) {
-        prompt::dialogs().info(kSaveFirst);
-        return;
-    }
+    if (!fmdata_->saveOrDiscardGuard()) return;
     if (prompt::dialogs().execModal(fmSetOption_) != QDialog::Accepted) return;
     restart();
 }

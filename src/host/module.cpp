@@ -1,6 +1,7 @@
 #include "host/module.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <exception>
 
 #include "approval/fmapply.h"
@@ -10,9 +11,9 @@
 #include "host/fmsetoption.h"
 #include "host/splash.h"
 #include "host/startup.h"
+#include "host/version.h"
 #include "platform/db/errors.h"
 #include "platform/prompt/dialogs.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "platform/ui/dateformat.h"
 #include "platform/ui/enter_as_tab.h"
 #include "platform/ui/message_boxes.h"
@@ -32,7 +33,7 @@ QApplication* g_ownApp = nullptr;  // only when the host brought none
 bool g_onScreen = false;
 QByteArray g_lastError;
 
-const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V4.5.02");
+const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V" CORVANE_VERSION_TEXT);
 
 // Message of whatever ended a start, for the user and for dlllasterror.
 QString failureText(std::exception_ptr e) {
@@ -55,42 +56,63 @@ Module* Module::instance() {
     return g_module;
 }
 
+// How the module ends depends on how the library goes:
+// - dlclose: the library's own finaliser (unloadLibrary below) runs before its static
+//   objects are destroyed and before the toolkit libraries it pulled in are unloaded, so the
+//   windows, the data module and an application object of the module's own are torn down
+//   while everything they use is still whole.
+// - the process ends (exit, or main returns) with the library loaded: every exit handler of
+//   the process runs first, and among them the toolkit's own global objects (thread storage,
+//   fonts, the platform) in an order no library controls; the finaliser runs only after all
+//   of them. Deleting a window then works on destroyed objects, so at process end nothing is
+//   destroyed: the process is going and the system takes its windows, memory, files and
+//   connections. Nothing is lost by it: what was saved is committed, and an unsaved edit
+//   is dropped just as closing the window drops it.
+// An exit handler tells the two apart: exit runs it before any finaliser, dlclose after ours.
+namespace {
+
+bool g_processEnding = false;
+
+void markProcessEnding() {
+    g_processEnding = true;
+}
+
+__attribute__((destructor)) void unloadLibrary() {
+    if (g_processEnding) return;
+    try {
+        Module::destroy();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 Module& Module::ensure() {
     if (g_module) return *g_module;
+    static const bool endWatched = std::atexit(markProcessEnding) == 0;
+    (void)endWatched;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         static int argc = 1;
         static char name[] = "corvane";
         static char* argv[] = {name, nullptr};
         g_ownApp = new QApplication(argc, argv);
     }
-    // The records outlive the windows: touch them before the module exists so that they are
-    // torn down after it.
     state::hostRecord();
     state::mainState();
     sqlite_procs::install();
     ui::installMessageBoxes();
-    prompt::installDialogsFromEnvironment();
     g_module = new Module;
-    // Registered after the records, so unloading the library (or ending the process) takes
-    // the windows down while everything they use still exists.
-    static struct Unloader {
-        ~Unloader() {
-            try {
-                Module::destroy();
-            } catch (...) {
-            }
-        }
-    } unloader;
     return *g_module;
 }
 
 void Module::destroy() {
     if (!g_module) return;
+    // Windows may only be deleted while an application object exists: a host that destroyed
+    // its own before unloading the library took their native windows with it.
     if (QCoreApplication::instance()) {
         delete g_module;
         delete g_ownApp;
     }
-    // Without an application object the process is ending and its windows went with it.
     g_module = nullptr;
     g_ownApp = nullptr;
     g_onScreen = false;
@@ -119,13 +141,24 @@ Module::Module() {
     wireLibraryCommands();
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
+    fmMain_->installEventFilter(this);
     g_onScreen = false;
+}
+
+bool Module::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fmMain_ &&
+        (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide)) {
+        QWidget* focus = fmMain_->focusWidget();
+        if (focus && focus != fmMain_) focusOnLeave_ = focus;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 Module::~Module() {
     splash_.reset();
     fmPrint_.reset();
     disconnect(fmMain_, nullptr, this, nullptr);
+    fmMain_->removeEventFilter(this);
     delete fmMain_;
     delete fmdata_;
     delete fmSearch_;
@@ -163,6 +196,7 @@ void Module::dllmain(const state::Tdll_para* para) {
         fmPrint_ = std::make_unique<TfmPrint>(fmdata_);
         prBtStartDll();
         splash_.reset();
+        focusOnLeave_.clear();  // a new run starts at its own first control
         fmMain_->show();
     } catch (...) {
         failStart(failureText(std::current_exception()));
@@ -175,7 +209,11 @@ void Module::dllbringtofront() {
     fmMain_->show();
     fmMain_->raise();
     fmMain_->activateWindow();
-    fmMain_->setFocus(Qt::ActiveWindowFocusReason);
+    // The user goes on where he left the window, not on the bare window. A control that
+    // has since gone from view leaves the focus to the window's own choice.
+    QWidget* control = focusOnLeave_;
+    if (control && fmMain_->isAncestorOf(control) && control->isVisible() && control->isEnabled())
+        control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Module::prBtStartDll() {

@@ -26,7 +26,8 @@ class Frmsplish;
 class TfmSetOption;
 
 // The loaded library: its windows, data module and the run they serve. Created once at the
-// first export call and destroyed when the library is unloaded.
+// first export call and destroyed when the library is unloaded (left to the system when the
+// process ends with the library loaded).
 class Module : public QObject {
     Q_OBJECT
   public:
@@ -35,8 +36,9 @@ class Module : public QObject {
     // The module, created with its windows on first use (with an application object of its
     // own when the host has none).
     static Module& ensure();
-    // Unload: windows and data module go in their fixed order. Safe when the application
-    // object is already gone (the process is ending; the windows are left to it).
+    // Unload: windows and data module go in their fixed order, then an application object of
+    // the module's own. Run when the library is unloaded, never at process end (see
+    // module.cpp). Leaves the windows alone when the host's application object is gone.
     static void destroy();
 
     // The on-screen flag: 1 from FormShow until FormClose.
@@ -71,6 +73,10 @@ class Module : public QObject {
     void btViewHistoryClick();
     void ToolbarButton973Click();
 
+  protected:
+    // Notes the main window's focus control when the user leaves the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     Module();
     ~Module() override;
@@ -90,6 +96,9 @@ class Module : public QObject {
     TfmSetOption* fmSetOption_ = nullptr;
     std::unique_ptr<TfmPrint> fmPrint_;
     std::unique_ptr<Frmsplish> splash_;
+    // The control that had the focus when the main window was last left: dllbringtofront
+    // gives it back.
+    QPointer<QWidget> focusOnLeave_;
 };
 
 }  // namespace corvane::host

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "host/version.h"
+
 namespace corvane::host {
 
 namespace {
@@ -47,7 +49,7 @@ QPixmap banner() {
     p.drawText(QRect(120, 70, 170, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Tamrix外贸MIS"));
     p.drawText(QRect(120, 92, 170, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("V4.5.02"));
+               QStringLiteral("V" CORVANE_VERSION_TEXT));
     return pm;
 }
 

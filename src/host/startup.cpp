@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "data/datamodule.h"
+#include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/dateformat.h"
 #include "state/mainstate.h"
@@ -102,20 +103,28 @@ void prInitialDatabase(DataModule& dm) {
 
 void prOpenDictionary(DataModule& dm) {
     dm.qrFactory.close();
-    dm.qrFactory.setCatalogSql(dm.qrFactory.name());
+    dm.qrFactory.setCatalogSql(db::stmt::qrFactory);
     dm.qrFactory.setParam(QStringLiteral("departcode"), supplierPattern(state::hostRecord()));
     dm.qrFactory.open();
 
     if (!dm.qrUnit.active()) {
-        for (db::Query* q : {&dm.qrUnit, &dm.qrcorp, &dm.qrHscode, &dm.qrParameter,
-                             &dm.qrtrade_method, &dm.qrTrade_method_new, &dm.qrNotes}) {
-            q->setCatalogSql(q->name());
+        const std::pair<db::Query*, QLatin1String> lists[] = {
+            {&dm.qrUnit, db::stmt::qrUnit},
+            {&dm.qrcorp, db::stmt::qrcorp},
+            {&dm.qrHscode, db::stmt::qrHscode},
+            {&dm.qrParameter, db::stmt::qrParameter},
+            {&dm.qrtrade_method, db::stmt::qrtrade_method},
+            {&dm.qrTrade_method_new, db::stmt::qrTrade_method_new},
+            {&dm.qrNotes, db::stmt::qrNotes},
+        };
+        for (const auto& [q, statement] : lists) {
+            q->setCatalogSql(statement);
             q->open();
             if (q == &dm.qrcorp) q->first();
         }
     }
     if (!dm.qrUsers.active()) {
-        dm.qrUsers.setCatalogSql(dm.qrUsers.name());
+        dm.qrUsers.setCatalogSql(db::stmt::qrUsers);
         dm.qrUsers.open();
     }
 }
@@ -126,13 +135,13 @@ namespace {
 void setScopeClause(db::Connection& conn, const state::HostRecord& r, state::TMain_state& st) {
     const QString scope = r.scope();
     if (scope == QLatin1String("C")) {
-        st.key_where = conn.statement(QStringLiteral("qrKey.whereC"));
+        st.key_where = conn.statement(db::stmt::qrKeyWhereC);
         st.key_binds.clear();
     } else if (scope == QLatin1String("D")) {
-        st.key_where = conn.statement(QStringLiteral("qrKey.whereD"));
+        st.key_where = conn.statement(db::stmt::qrKeyWhereD);
         st.key_binds = {{QStringLiteral("depart2"), r.scope_code().left(2)}};
     } else if (scope == QLatin1String("S")) {
-        st.key_where = conn.statement(QStringLiteral("qrKey.whereS"));
+        st.key_where = conn.statement(db::stmt::qrKeyWhereS);
         st.key_binds = {{QStringLiteral("scope_code"), r.scope_code()}};
     }
     // Any other letter keeps the clause of the previous opening together with its values;
@@ -155,23 +164,19 @@ void prOpenDatabase(DataModule& dm) {
     const state::HostRecord& r = state::hostRecord();
     db::Connection& conn = dm.dbOrd;
 
-    st.key_from = conn.statement(QStringLiteral("qrKey.from"));
+    st.key_from = conn.statement(db::stmt::qrKeyFrom);
     setScopeClause(conn, r, st);
 
     openWithBinds(dm.qrKey,
-                  conn.statement(QStringLiteral("qrKey.select")) + st.key_from + st.key_where +
-                      QStringLiteral("\r\n") + conn.statement(QStringLiteral("qrKey.order")),
+                  conn.statement(db::stmt::qrKeySelect) + st.key_from + st.key_where +
+                      QStringLiteral("\r\n") + conn.statement(db::stmt::qrKeyOrder),
                   st.key_binds);
     openWithBinds(dm.QrSourceNo,
-                  conn.statement(QStringLiteral("QrSourceNo.select")) + st.key_where +
-                      conn.statement(QStringLiteral("QrSourceNo.order")),
+                  conn.statement(db::stmt::QrSourceNoSelect) + st.key_where +
+                      conn.statement(db::stmt::QrSourceNoOrder),
                   st.key_binds);
 
-    dm.tbA.setTableName(QStringLiteral("dbo.ordera"));
-    dm.tbA.setIndexFieldNames(QStringLiteral("orderno"));
-    dm.TbB.setTableName(QStringLiteral("dbo.orderb"));
-    dm.TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-    dm.TbB.setMaster(&dm.tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+    dm.bindContractTables();
 
     const bool writable = r.op_type() == QLatin1String("W") && st.view_history == 0;
     dm.tbA.setReadOnly(!writable);

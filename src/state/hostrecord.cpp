@@ -18,7 +18,7 @@ void setSlotText(Tdll_para& p, Slot slot, const QString& text) {
 
 QString countedText(const char* text) {
     if (!text) return {};
-    return gbk::decode(text, countedLength(text));
+    return gbk::decode(text, static_cast<int>(countedSize(text)));
 }
 
 HostRecord::HostRecord() {

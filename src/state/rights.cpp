@@ -60,7 +60,10 @@ bool fcSignRight(const HostRecord& rec) {
 }
 
 bool fcIsChecker() {
-    return hostRecord().rights().contains(QStringLiteral("****CH"));
+    return fcIsChecker(hostRecord());
+}
+bool fcIsChecker(const HostRecord& record) {
+    return record.rights().contains(QStringLiteral("****CH"));
 }
 bool fcIsGeneralManager() {
     return hostRecord().rights().contains(QStringLiteral("****GM"));

@@ -14,6 +14,8 @@ bool fcAccessRight(const HostRecord& record);
 bool fcSignRight(const HostRecord& record);
 // Finance check, general manager and chairman rights of the running module's user.
 bool fcIsChecker();
+// The finance-check right of the record's user.
+bool fcIsChecker(const HostRecord& record);
 bool fcIsGeneralManager();
 bool fcIsChairman();
 

@@ -59,8 +59,24 @@ inline CountedTextHeader* countedHeader(const char* text) {
                                                 sizeof(CountedTextHeader));
 }
 
+// The character count as the host wrote it: not to be trusted for reading (see countedSize).
 inline std::int32_t countedLength(const char* text) {
     return text ? countedHeader(text)->length : 0;
+}
+
+// No user name is longer than this; a count beyond it is a broken record.
+constexpr std::size_t kCountedTextCap = 1024;
+
+// Bytes of a counted text that are safe to read: its count, but never past the terminator
+// the host's runtime always writes, nor past the cap. A host that sends a count larger than
+// its text cannot make the module read beyond the block.
+inline std::size_t countedSize(const char* text) {
+    const std::int32_t length = countedLength(text);
+    if (length <= 0) return 0;
+    const std::size_t limit = static_cast<std::size_t>(length) < kCountedTextCap
+                                  ? static_cast<std::size_t>(length)
+                                  : kCountedTextCap;
+    return strnlen(text, limit);
 }
 
 inline std::int32_t countedRefCount(const char* text) {

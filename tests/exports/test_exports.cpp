@@ -14,7 +14,8 @@
 #include <QWidget>
 
 #include "../support/demo_db.h"
-#include "host_records.h"
+#include "../support/sign_on.h"
+#include "host/version.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -23,11 +24,12 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 using corvane::state::Tdll_para;
 using corvane::test::DemoDb;
-using corvane::test::HostRecordFixture;
+using corvane::test::HostPara;
 
 namespace {
 
-const QString kCaption = QStringLiteral("华纺进出口-- 收购合同 V4.5.02");
+const QString kCaptionSuffix = QStringLiteral("-- 收购合同 V" CORVANE_VERSION_TEXT);
+const QString kCaption = QStringLiteral("华纺进出口") + kCaptionSuffix;
 
 struct Library {
     void* handle = nullptr;
@@ -35,17 +37,29 @@ struct Library {
     void (*dllbringtofront)() = nullptr;
     bool (*dllonscreen)() = nullptr;
     const char* (*dlllasterror)() = nullptr;
+    void (*dllscriptprompts)(const char*, const char*) = nullptr;
 };
 
-// Scripted answers and the message log, set up before the library's first call reads them.
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Scripted answers and the message log, handed to the library through its test export. The
+// variables a user might set name a script that would accept everything: the library must
+// not read them.
 struct UiLog {
     QTemporaryDir dir;
+    QString script = dir.filePath(QStringLiteral("ui.script"));
     QString log = dir.filePath(QStringLiteral("ui.log"));
+    QString envLog = dir.filePath(QStringLiteral("env.log"));
     UiLog() {
-        QFile script(dir.filePath(QStringLiteral("ui.script")));
-        script.open(QIODevice::WriteOnly);  // no prompt is expected
-        qputenv("CORVANE_UI_SCRIPT", script.fileName().toUtf8());
-        qputenv("CORVANE_UI_LOG", log.toUtf8());
+        writeFile(script, QByteArray());  // no prompt is expected
+        const QString envScript = dir.filePath(QStringLiteral("env.script"));
+        writeFile(envScript, "ok\nok\naccept\naccept\nok\naccept\n");
+        qputenv("CORVANE_UI_SCRIPT", envScript.toUtf8());
+        qputenv("CORVANE_UI_LOG", envLog.toUtf8());
     }
     QStringList lines() const {
         QFile f(log);
@@ -53,6 +67,8 @@ struct UiLog {
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QStringList errors() const { return lines().filter(QRegularExpression("^error\t")); }
+    // Prompts that found no scripted answer.
+    QStringList unexpected() const { return lines().filter(QRegularExpression("^unexpected\t")); }
 };
 
 UiLog& uiLog() {
@@ -74,6 +90,11 @@ Library& library() {
             reinterpret_cast<decltype(lib.dllonscreen)>(dlsym(lib.handle, "dllonscreen"));
         lib.dlllasterror =
             reinterpret_cast<decltype(lib.dlllasterror)>(dlsym(lib.handle, "dlllasterror"));
+        lib.dllscriptprompts =
+            reinterpret_cast<decltype(lib.dllscriptprompts)>(dlsym(lib.handle, "dllscriptprompts"));
+        if (lib.dllscriptprompts)
+            lib.dllscriptprompts(uiLog().script.toUtf8().constData(),
+                                 uiLog().log.toUtf8().constData());
     }
     return lib;
 }
@@ -115,16 +136,23 @@ class Exports : public ::testing::Test {
         ASSERT_NE(lib->dllbringtofront, nullptr);
         ASSERT_NE(lib->dllonscreen, nullptr);
         ASSERT_NE(lib->dlllasterror, nullptr);
+        ASSERT_NE(lib->dllscriptprompts, nullptr);
         errorsBefore = uiLog().errors().size();
+        unexpectedBefore = uiLog().unexpected().size();
     }
     void TearDown() override {
         // Leave the module closed for the next test in this process.
         if (lib->dllonscreen()) clickExit();
+        // No test here expects a question or a modal dialog: the script answers none.
+        const QStringList prompts = uiLog().unexpected().mid(unexpectedBefore);
+        EXPECT_TRUE(prompts.isEmpty()) << "prompts nobody expected:\n"
+                                       << prompts.join('\n').toStdString();
     }
     QStringList newErrors() const { return uiLog().errors().mid(errorsBefore); }
 
     Library* lib = nullptr;
     qsizetype errorsBefore = 0;
+    qsizetype unexpectedBefore = 0;
 };
 
 }  // namespace
@@ -138,7 +166,7 @@ TEST_F(Exports, OffScreenUntilStarted) {
 TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
     DemoDb demo;
     {
-        HostRecordFixture record(corvane::test::salesman(), demo.server());
+        HostPara record(corvane::test::salesman(), demo);
         lib->dllmain(record.get());
     }  // the host drops its record at once; the module keeps its own reference on the name
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
@@ -155,7 +183,7 @@ TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
     execOn(other, QStringLiteral("pubdict"),
            QStringLiteral("update corp_set set name_simple='远东纺织'"));
     {
-        HostRecordFixture record(corvane::test::manager(), other.server());
+        HostPara record(corvane::test::manager(), other);
         lib->dllmain(record.get());
     }
     EXPECT_TRUE(lib->dllonscreen());
@@ -170,11 +198,11 @@ TEST_F(Exports, StartCloseAndStartAgainWithAnotherRecord) {
 
     // The next run works on the new record's databases.
     {
-        HostRecordFixture record(corvane::test::manager(), other.server());
+        HostPara record(corvane::test::manager(), other);
         lib->dllmain(record.get());
     }
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("远东纺织-- 收购合同 V4.5.02"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("远东纺织") + kCaptionSuffix);
     EXPECT_TRUE(main->isVisible());
 
     main->close();  // the window's own close box runs the same close
@@ -205,7 +233,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
         SCOPED_TRACE(c.what);
         const qsizetype before = uiLog().errors().size();
         {
-            HostRecordFixture record(corvane::test::salesman(), c.server);
+            HostPara record(corvane::test::salesman(), c.server);
             record.set(corvane::state::Slot::db_order, c.dbOrder);
             lib->dllmain(record.get());
         }
@@ -225,7 +253,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
     EXPECT_FALSE(lib->dllonscreen());
     EXPECT_STRNE(lib->dlllasterror(), "");
 
-    HostRecordFixture record(corvane::test::salesman(), good.server());
+    HostPara record(corvane::test::salesman(), good);
     lib->dllmain(record.get());
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
     EXPECT_STREQ(lib->dlllasterror(), "");
@@ -240,7 +268,7 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
 TEST_F(Exports, UnloadTakesTheWindowsDown) {
     DemoDb demo;
     {
-        HostRecordFixture record(corvane::test::salesman(), demo.server());
+        HostPara record(corvane::test::salesman(), demo);
         lib->dllmain(record.get());
     }
     ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
@@ -256,4 +284,56 @@ TEST_F(Exports, UnloadTakesTheWindowsDown) {
     lib = &library();
     ASSERT_NE(lib->handle, nullptr);
     EXPECT_FALSE(lib->dllonscreen());
+}
+
+TEST_F(Exports, ScriptedAnswersOnlyThroughTheTestExport) {
+    // The library ships no reader of the variables: only the export installs answers.
+    QFile so(QStringLiteral(CORVANE_LIBRARY_PATH));
+    ASSERT_TRUE(so.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(so.readAll().contains("CORVANE_UI_SCRIPT"));
+
+    DemoDb demo;
+    HostPara record(corvane::test::salesman(), demo);
+    lib->dllmain(record.get());
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    const qsizetype before = uiLog().lines().size();
+    // The options dialog: the variables' script would accept it, the test's own answers
+    // nothing, so it ends rejected and is logged as unexpected.
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    auto* options = main->findChild<QAbstractButton*>(QStringLiteral("ToolbarButton973"));
+    ASSERT_NE(options, nullptr);
+    options->click();
+    const QStringList logged = uiLog().lines().mid(before);
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("modal\t")));
+    EXPECT_TRUE(logged[1].startsWith(QStringLiteral("unexpected\tmodal: ")));
+    unexpectedBefore = uiLog().unexpected().size();  // this prompt was meant to go unanswered
+    EXPECT_FALSE(QFile::exists(uiLog().envLog));
+    QWidget* dialog = topLevel(QStringLiteral("fmSetOption"));
+    EXPECT_TRUE(dialog == nullptr || !dialog->isVisible());
+}
+
+TEST_F(Exports, BringToFrontGivesTheFocusBackToTheControlTheUserLeft) {
+    DemoDb demo;
+    HostPara record(corvane::test::salesman(), demo);
+    lib->dllmain(record.get());
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    QWidget* main = topLevel(QStringLiteral("fmMain"));
+    ASSERT_NE(main, nullptr);
+    QApplication::setActiveWindow(main);
+    auto* site = main->findChild<QWidget*>(QStringLiteral("DBEdit29"));
+    ASSERT_NE(site, nullptr);
+    site->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), site);
+
+    // The user goes to the host's window, and the host raises the module again.
+    QWidget hostWindow;
+    hostWindow.show();
+    QApplication::setActiveWindow(&hostWindow);
+    ASSERT_NE(QApplication::activeWindow(), main);
+    lib->dllbringtofront();
+    QApplication::setActiveWindow(main);  // what the window manager does on the request
+    EXPECT_EQ(main->focusWidget(), site);
+    EXPECT_EQ(QApplication::focusWidget(), site);
 }

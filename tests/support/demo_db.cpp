@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QUuid>
 #include <atomic>
 #include <stdexcept>
@@ -157,10 +156,10 @@ QSqlDatabase DemoDb::open(const QString& name) const {
     const QString conn = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::Id128);
     QSqlDatabase db;
     if (engine_ == db::Engine::Postgres) {
-        const QUrl url(server());
+        const db::ServerName pg = db::parseServerName(server());
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
+        db.setHostName(pg.host);
+        db.setPort(pg.port);
         db.setUserName(user());
         db.setDatabaseName(dbName(name));
     } else {

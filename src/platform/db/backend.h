@@ -69,8 +69,25 @@ using EmbeddedProcedures = QVariantMap (*)(QSqlDatabase& db, const QString& name
 void registerSqliteProcedures(EmbeddedProcedures run);
 EmbeddedProcedures sqliteProcedures();
 
-// The engine a server name selects: "sqlite:FOLDER" or a path, "postgres://HOST[:PORT]",
-// anything else SQL Server through ODBC.
+// What a server name (the host record's, or corvane-db's SERVER) names. The rule:
+//   "sqlite:FOLDER", or a path starting with "/", "./", "../" or "~": SQLite files in
+//     that folder; "~" is the home folder and a relative folder is taken from the
+//     current one;
+//   "postgres://HOST[:PORT]" or "postgresql://...": a PostgreSQL server, port 5432
+//     unless given;
+//   anything else, the empty name included: a SQL Server reached through ODBC.
+struct ServerName {
+    Engine engine = Engine::SqlServer;
+    QString folder;   // SQLite: absolute and clean
+    QString host;     // PostgreSQL: "localhost" when the name has none
+    int port = 5432;  // PostgreSQL
+    QString server;   // SQL Server: the name as ODBC gets it (trimmed)
+};
+
+// Throws DbError, saying what is wrong, for a name of the SQLite or PostgreSQL form that
+// cannot be used: "sqlite:" without a folder, "~name", a port that is not a number.
+ServerName parseServerName(const QString& serverName);
+// The engine alone; never throws.
 Engine engineForServer(const QString& serverName);
 std::unique_ptr<Backend> makeBackend(Engine engine);
 

@@ -4,13 +4,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimeZone>
-#include <QUrl>
 #include <cstdlib>
 
 #include "platform/db/backend.h"
 #include "platform/db/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/statements.h"
 
 namespace corvane::db {
 namespace {
@@ -56,9 +56,9 @@ class ServerBackend : public Backend {
     }
     QVariantMap callProcedure(Connection& conn, const QString& name,
                               const QVariantMap& inputs) override {
-        // Each engine's catalog holds the call text "proc.NAME" with :markers named after
+        // Each engine's catalog holds the call text of the procedure with :markers named after
         // the parameters (without "@"); outputs come back as the columns of one row.
-        const QString sql = catalog().text(QStringLiteral("proc.") + name);
+        const QString sql = catalog().text(stmt::procedureCall(name));
         QVariantMap binds;
         for (auto it = inputs.begin(); it != inputs.end(); ++it) {
             // Parameter names are found without regard to case, as on the server.
@@ -105,10 +105,10 @@ class PostgresBackend : public ServerBackend {
     QString errorText(const QSqlError& e) const override { return pgError(e); }
     const Catalog& catalog() const override { return postgresCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
-        const QUrl url(conn.param(QStringLiteral("SERVER NAME")).trimmed());
+        const ServerName server = parseServerName(conn.param(QStringLiteral("SERVER NAME")));
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn.sqlConnectionName());
-        db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
-        db.setPort(url.port(5432));
+        db.setHostName(server.host);
+        db.setPort(server.port);
         db.setDatabaseName(conn.param(QStringLiteral("DATABASE NAME")).trimmed());
         db.setUserName(conn.param(QStringLiteral("USER NAME")));
         db.setPassword(conn.param(QStringLiteral("PASSWORD")));
@@ -208,7 +208,7 @@ class OdbcBackend : public ServerBackend {
     const Catalog& catalog() const override { return mssqlCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), conn.sqlConnectionName());
-        QString server = conn.param(QStringLiteral("SERVER NAME")).trimmed();
+        const QString server = parseServerName(conn.param(QStringLiteral("SERVER NAME"))).server;
         auto braced = [](QString v) {
             return QLatin1Char('{') + v.replace(QLatin1Char('}'), QLatin1String("}}")) +
                    QLatin1Char('}');

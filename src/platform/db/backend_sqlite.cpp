@@ -24,15 +24,8 @@ class SqliteBackend : public Backend {
     Engine engine() const override { return Engine::Sqlite; }
     const Catalog& catalog() const override { return sqliteCatalog(); }
 
-    static QString folderOf(const QString& server) {
-        QString f = server.trimmed();
-        if (f.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) f = f.mid(7);
-        if (f.startsWith(QLatin1Char('~'))) f = QDir::homePath() + f.mid(1);
-        return f;
-    }
-
     void open(QSqlDatabase& db, const Connection& conn) override {
-        const QString folder = folderOf(conn.param(QStringLiteral("SERVER NAME")));
+        const QString folder = parseServerName(conn.param(QStringLiteral("SERVER NAME"))).folder;
         const QString name = conn.param(QStringLiteral("DATABASE NAME")).trimmed();
         if (!QFileInfo(folder).isDir())
             throw DbError(

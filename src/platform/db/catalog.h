@@ -1,27 +1,39 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace corvane::db {
 
-// The statements whose text differs between engines, one name and one text per engine.
-// Texts use :name markers for bound values; nothing typed by a user is ever pasted in.
+// Statement texts by name (the names are in statements.h). Texts use :name markers for
+// bound values; nothing typed by a user is ever pasted in. An engine's catalog may rest on
+// another: a name it lacks is looked up there, so a text that reads the same on several
+// engines is written once.
 class Catalog {
-public:
-    Catalog(QString engine, QHash<QString, QString> statements)
-        : engine_(std::move(engine)), statements_(std::move(statements)) {}
+  public:
+    Catalog(QString engine, QHash<QString, QString> statements, const Catalog* base = nullptr)
+        : engine_(std::move(engine)), statements_(std::move(statements)), base_(base) {}
     const QString& engine() const { return engine_; }
-    bool has(const QString& name) const { return statements_.contains(name); }
+    bool has(const QString& name) const;
     // Throws DbError naming the statement when the engine lacks it.
     QString text(const QString& name) const;
+    // Every name the catalog answers, its own and its base's.
+    QStringList names() const;
+    // The names this catalog holds itself.
+    QStringList ownNames() const { return statements_.keys(); }
 
-private:
+  private:
     QString engine_;
     QHash<QString, QString> statements_;
+    const Catalog* base_;
 };
 
+// The texts that read the same on SQLite and PostgreSQL.
+const Catalog& portableCatalog();
+// SQLite's and PostgreSQL's differences, each resting on the portable catalog.
 const Catalog& sqliteCatalog();
 const Catalog& postgresCatalog();
+// SQL Server's own complete texts.
 const Catalog& mssqlCatalog();
 
 }  // namespace corvane::db

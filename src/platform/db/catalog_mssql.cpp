@@ -1,62 +1,64 @@
 #include "platform/db/catalog.h"
+#include "platform/db/statements.h"
 
 namespace corvane::db {
 
 // The module's statements as SQL Server has always received them (QUOTED_IDENTIFIER off:
 // double quotes delimit strings). Values that used to be pasted between double quotes
-// are bound parameters now.
+// are bound parameters now, and the key list's order reads the period groups of 2030 on
+// as two characters.
 const Catalog& mssqlCatalog() {
     static const Catalog catalog(
         QStringLiteral("mssql"),
         {
-            {"qrUnit",
+            {stmt::qrUnit,
              "select code,namee,'list'=code+' '+name,nameesingle,\r\n"
              "       name from units"},
-            {"qrHscode",
+            {stmt::qrHscode,
              "select\r\n"
              "   code,'list'=substring(code,1,12)\r\n"
              "     +rtrim(convert(char(10),isnull(drawback_rate,0)))+' '\r\n"
              "     +name,\r\n"
              "     'drawback_rate'=isnull(drawback_rate,0)\r\n"
              "   from    hscode"},
-            {"qrtrade_method",
+            {stmt::qrtrade_method,
              "select code,'list'=code+name,numc_prefix,trade_attribute\r\n"
              " from trade_method"},
-            {"qrTrade_method_new",
+            {stmt::qrTrade_method_new,
              "select code,'list'=code+name,numc_prefix,trade_attribute\r\n"
              " from trade_method"},
-            {"qrParameter", "select * from running_parameter"},
-            {"qrNotes",
+            {stmt::qrParameter, "select * from running_parameter"},
+            {stmt::qrNotes,
              "select\r\n"
              "    code,note\r\n"
              " from    document_notes\r\n"
              "  where site='order'\r\n"
              "    or rtrim(isnull(site,''))=''"},
-            {"qrFactory",
+            {stmt::qrFactory,
              "select code,'list'=code+name,name\r\n"
              " from factory\r\n"
              " where (rtrim(isnull(departcode,''))='')\r\n"
              "    or  (departcode like :departcode)\r\n"
              " order by code"},
-            {"qrcorp", "select *,'list'=code+' '+name_ch from corp_set"},
-            {"qrSign_picture",
+            {stmt::qrcorp, "select *,'list'=code+' '+name_ch from corp_set"},
+            {stmt::qrSign_picture,
              "select sign_picture from User_sign_picture\r\n"
              "where code=:para1"},
-            {"qrUsers", "select * from users"},
-            {"qrSalers",
+            {stmt::qrUsers, "select * from users"},
+            {stmt::qrSalers,
              "select UserId,Username,'list'=UserId+' '+Username from users\r\n"
              "where upper(classid)='S'\r\n"
              "order by userid"},
-            {"qrDepts",
+            {stmt::qrDepts,
              "select DeptId,deptname,'list'=DeptId+' '+Deptname from dept\r\n"
              "where  upper(classid)='B'\r\n"
              "order by deptid"},
-            {"QrS_Master",
+            {stmt::QrS_Master,
              "select trade_method,tel,fax,\r\n"
              "   isdrawback,  saler\r\n"
              "   from contracta\r\n"
              "   where numc=:numc"},
-            {"QrS_Detail",
+            {stmt::QrS_Detail,
              "select goodno,chinese_description,\r\n"
              "   quantity,unit, buy_price,\r\n"
              "   hscode,drawback_rate,Isprint_quantity,\r\n"
@@ -67,12 +69,12 @@ const Catalog& mssqlCatalog() {
              "   where b.numc=:numc\r\n"
              "   and b.numc=a.numc\r\n"
              " order by sequence"},
-            {"ordernoExists", "select count(*) from dbo.ordera where orderno=:orderno"},
-            {"releaseOrderno", "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
-            {"serverNow", "select \"current_date\"= getdate() "},
-            {"salerDept", "  select \"dept\"=dept from users where userid=:saler4 "},
+            {stmt::ordernoExists, "select count(*) from dbo.ordera where orderno=:orderno"},
+            {stmt::releaseOrderno, "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
+            {stmt::serverNow, "select \"current_date\"= getdate() "},
+            {stmt::salerDept, "  select \"dept\"=dept from users where userid=:saler4 "},
             // The key list: select + from + where + CRLF + order, assembled by the caller.
-            {"qrKey.select",
+            {stmt::qrKeySelect,
              "  select    orderno,    \"orderno_list\"=rtrim(orderno)"
              "     +case isnull(backup_n,\" \")        when \" \" then \"  \"        when \"Z\" "
              "then \"WX\"        when \"X\" then \" X\"        else backup_n+\" \"      end"
@@ -83,33 +85,38 @@ const Catalog& mssqlCatalog() {
              "      +case isnull(sign_general_manager,\" \") when \" \" then \" \"          else "
              "\"#\"      end"
              "     +case complete when \"1\" then \"F\" else \" \"      end     +numc "},
-            {"qrKey.from", "     from  ordera "},
-            {"qrKey.whereC", "  where (1=1) "},
-            {"qrKey.whereD", "   where (depart=:depart2) "},
-            {"qrKey.whereS", "  where (saler=:scope_code) "},
-            {"qrKey.order",
-             " order by case when substring(orderno,7,1)>\"2\" then \"0\"+substring(orderno,7,1) "
+            {stmt::qrKeyFrom, "     from  ordera "},
+            {stmt::qrKeyWhereC, "  where (1=1) "},
+            {stmt::qrKeyWhereD, "   where (depart=:depart2) "},
+            {stmt::qrKeyWhereS, "  where (saler=:scope_code) "},
+            // The period group is one character only when it is "3" to "9" (2003 to 2009);
+            // letter groups (2030 on) are two and sort above "29".
+            {stmt::qrKeyOrder,
+             " order by case when substring(orderno,7,1) between \"3\" and \"9\" "
+             "then \"0\"+substring(orderno,7,1) "
              "               else substring(orderno,7,2)   "
              "          end +substring(orderno,3,3)     "
-             "         +case when substring(orderno,7,1)>\"2\" then substring(orderno,8,6)  "
+             "         +case when substring(orderno,7,1) between \"3\" and \"9\" "
+             "then substring(orderno,8,6)  "
              "            else substring(orderno,9,6)   "
              "         end desc"},
-            {"QrSourceNo.select", "  select   numc from contracta "},
-            {"QrSourceNo.order", " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
+            {stmt::QrSourceNoSelect, "  select   numc from contracta "},
+            {stmt::QrSourceNoOrder,
+             " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
             // Procedure calls: one row back whose columns are the outputs.
-            {"proc.get_next_orderno_n",
+            {stmt::procedureCall(stmt::get_next_orderno_n),
              "set nocount on declare @o varchar(16) "
              "exec dbo.get_next_orderno_n @user_code=:user_code, @head=:head, "
              "@out_orderno=@o output select \"out_orderno\"=@o"},
-            {"proc.order_update_compare",
+            {stmt::procedureCall(stmt::order_update_compare),
              "set nocount on exec dbo.order_update_compare @update_numc=:update_numc, "
              "@user_name=:user_name, @apply_to_depart_manager=:apply_to_depart_manager, "
              "@apply_to_general_manager=:apply_to_general_manager, "
              "@apply_to_on_duty=:apply_to_on_duty, @valid_contract=:valid_contract"},
-            {"proc.order_update_archieve",
+            {stmt::procedureCall(stmt::order_update_archieve),
              "set nocount on exec dbo.order_update_archieve @update_numc=:update_numc, "
              "@user_name=:user_name"},
-            {"proc.get_password_display",
+            {stmt::procedureCall(stmt::get_password_display),
              "set nocount on declare @i integer exec get_password_display :password, @i output "
              "select \"i\"=@i"},
         });

@@ -43,8 +43,9 @@ QString Connection::param(const QString& name) const {
 }
 
 bool Connection::readOnly() const {
-    return param(QStringLiteral("OPEN MODE")).trimmed().compare(QLatin1String("READ ONLY"),
-                                                                Qt::CaseInsensitive) == 0;
+    return param(QStringLiteral("OPEN MODE"))
+               .trimmed()
+               .compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive) == 0;
 }
 
 void Connection::open() {
@@ -92,14 +93,19 @@ Engine Connection::engine() const {
     return backend_ ? backend_->engine() : engineForServer(param(QStringLiteral("SERVER NAME")));
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(sqlName_, false); }
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(sqlName_, false);
+}
 
 QString Connection::statement(const QString& catalogName) const {
     if (backend_) return backend_->catalog().text(catalogName);
     switch (engine()) {
-        case Engine::Sqlite: return sqliteCatalog().text(catalogName);
-        case Engine::Postgres: return postgresCatalog().text(catalogName);
-        case Engine::SqlServer: break;
+        case Engine::Sqlite:
+            return sqliteCatalog().text(catalogName);
+        case Engine::Postgres:
+            return postgresCatalog().text(catalogName);
+        case Engine::SqlServer:
+            break;
     }
     return mssqlCatalog().text(catalogName);
 }
@@ -125,19 +131,22 @@ void Connection::rollback() {
     backend_->rollback(db);
 }
 
-void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
-    // Markers outside quoted text; a marker with no value binds null.
-    static const QRegularExpression marker(QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
+QStringList markers(const QString& sql) {
+    static const QRegularExpression marker(
+        QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
+    QStringList names;
     auto it = marker.globalMatch(sql);
-    QSet<QString> seen;
     while (it.hasNext()) {
         const auto m = it.next();
         if (m.capturedLength(2) == 0) continue;
-        const QString name = m.captured(2);
-        if (seen.contains(name)) continue;
-        seen.insert(name);
-        q.bindValue(QLatin1Char(':') + name, binds.value(name));
+        if (!names.contains(m.captured(2))) names << m.captured(2);
     }
+    return names;
+}
+
+void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
+    for (const QString& name : markers(sql))
+        q.bindValue(QLatin1Char(':') + name, binds.value(name));
 }
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
@@ -155,8 +164,7 @@ const QList<ColumnInfo>& Connection::columns(const QString& table) {
     if (it == columnCache_.end()) {
         QSqlDatabase db = database();
         QList<ColumnInfo> cols = backend().columns(db, table);
-        if (cols.isEmpty())
-            throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
+        if (cols.isEmpty()) throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
         it = columnCache_.insert(table, cols);
     }
     return *it;
@@ -166,6 +174,8 @@ void Connection::attach(Dataset* ds) {
     if (!datasets_.contains(ds)) datasets_.append(ds);
 }
 
-void Connection::detach(Dataset* ds) { datasets_.removeAll(ds); }
+void Connection::detach(Dataset* ds) {
+    datasets_.removeAll(ds);
+}
 
 }  // namespace corvane::db

@@ -19,7 +19,7 @@ class Dataset;
 // The SERVER NAME line picks the engine.
 class Connection : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Connection(const QString& name, QObject* parent = nullptr);
     ~Connection() override;
 
@@ -58,10 +58,10 @@ public:
     void attach(Dataset* ds);
     void detach(Dataset* ds);
 
-signals:
+  signals:
     void closing();
 
-private:
+  private:
     QString name_;
     QString sqlName_;  // unique QSqlDatabase connection name
     QStringList params_;
@@ -71,7 +71,9 @@ private:
     QList<Dataset*> datasets_;
 };
 
-// Binds :name markers of sql that appear in binds; unknown names are left unbound.
+// The names of the :name markers of sql outside quoted text, each once, in order.
+QStringList markers(const QString& sql);
+// Binds every :name marker of sql to its value in binds; a marker with no value binds null.
 void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds);
 
 }  // namespace corvane::db

@@ -127,12 +127,13 @@ class LoggingScriptedDialogs final : public ScriptedDialogs {
 
 }  // namespace
 
-void installDialogsFromEnvironment() {
-    if (!qEnvironmentVariableIsSet("CORVANE_UI_SCRIPT")) return;
-    static std::unique_ptr<LoggingScriptedDialogs> scripted;
-    scripted = std::make_unique<LoggingScriptedDialogs>(qEnvironmentVariable("CORVANE_UI_LOG"));
+namespace {
+std::unique_ptr<LoggingScriptedDialogs> g_fileScripted;
+}  // namespace
 
-    QFile script(qEnvironmentVariable("CORVANE_UI_SCRIPT"));
+void installScriptedDialogs(const QString& scriptPath, const QString& logPath) {
+    auto scripted = std::make_unique<LoggingScriptedDialogs>(logPath);
+    QFile script(scriptPath);
     if (script.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&script);
         while (!in.atEnd()) {
@@ -148,6 +149,12 @@ void installDialogsFromEnvironment() {
         }
     }
     setDialogs(scripted.get());
+    g_fileScripted = std::move(scripted);
+}
+
+void removeScriptedDialogs() {
+    if (g_fileScripted && &dialogs() == g_fileScripted.get()) setDialogs(nullptr);
+    g_fileScripted.reset();
 }
 
 }  // namespace corvane::prompt

@@ -37,6 +37,9 @@ class ScriptedDialogs : public Dialogs {
 
     // True when every queued answer has been used.
     bool allAnswered() const { return confirmAnswers.isEmpty() && modalAnswers.isEmpty(); }
+    // Queued answers nobody has used yet.
+    qsizetype unusedConfirmAnswers() const { return confirmAnswers.size(); }
+    qsizetype unusedModalAnswers() const { return modalAnswers.size(); }
     // Texts of the recorded messages of one kind, in order.
     QStringList texts(const QString& kind) const;
 
@@ -71,9 +74,12 @@ class ScopedScriptedDialogs : public ScriptedDialogs {
 
 namespace corvane::prompt {
 
-// When CORVANE_UI_SCRIPT names a file, installs scripted answers read from it (one a line:
-// "ok" / "cancel" for confirmations, "accept" / "reject" for modal dialogs) and logs every
-// message to the file named by CORVANE_UI_LOG as "kind<TAB>text". Does nothing otherwise.
-void installDialogsFromEnvironment();
+// Answers from a script file for a test host that cannot reach the module's objects: one
+// answer a line ("ok" / "cancel" for confirmations, "accept" / "reject" for modal dialogs;
+// a missing file answers nothing), and every message appended at once to the log file as
+// "kind<TAB>text". Replaces scripted answers installed before.
+void installScriptedDialogs(const QString& scriptPath, const QString& logPath);
+// Back to whatever answered before the script (the desktop's message boxes).
+void removeScriptedDialogs();
 
 }  // namespace corvane::prompt

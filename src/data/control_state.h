@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+#include "state/hostrecord.h"
+
+namespace corvane {
+
+// Shown by every command that cannot run while the contract header is being edited.
+inline const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+
+// Which commands the main window offers and whether its input is locked, decided from the
+// user's record and the library view. The window only applies it.
+struct ControlState {
+    // The user passes the manager-signing test (the run state's can_sign "Y").
+    bool canSign = false;
+    // The user holds the finance-check right.
+    bool financeChecker = false;
+    // The signer's stored signature number; -1 when the kernel has no row for the user.
+    // Only meaningful when canSign.
+    int userSignPassword = -1;
+    bool showApply = false;
+    bool showUpdate = false;
+    bool showSign = false;
+    QString signHint;
+    // The header navigator's new-contract button.
+    bool showNewContract = false;
+    // A read-only library keeps every contract locked.
+    bool inputLocked = true;
+};
+
+// storedSignPassword is the user's sign_password in the kernel's user list, or nothing when
+// the list has no row for the user.
+ControlState fcControlState(const state::HostRecord& record, bool libraryWritable, int viewHistory,
+                            std::optional<int> storedSignPassword);
+
+}  // namespace corvane

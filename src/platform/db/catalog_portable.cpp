@@ -1,0 +1,77 @@
+#include "platform/db/catalog.h"
+#include "platform/db/statements.h"
+
+namespace corvane::db {
+
+// Texts that SQLite and PostgreSQL read alike, giving the same rows, list texts and order
+// as the SQL Server ones. Fixed-width values are stored blank-padded, so "||" keeps the
+// padding as T-SQL "+" does on char columns; comparisons trim trailing blanks on both
+// sides, as SQL Server compares char values. The rtrim() expressions match the schemas'
+// expression indexes.
+const Catalog& portableCatalog() {
+    static const Catalog catalog(
+        QStringLiteral("portable"),
+        {
+            {stmt::qrUnit,
+             "select code,namee,code||' '||name as list,nameesingle,\n"
+             "       name from units"},
+            {stmt::qrtrade_method,
+             "select code,code||name as list,numc_prefix,trade_attribute\n"
+             " from trade_method"},
+            {stmt::qrTrade_method_new,
+             "select code,code||name as list,numc_prefix,trade_attribute\n"
+             " from trade_method"},
+            {stmt::qrParameter, "select * from running_parameter"},
+            {stmt::qrNotes,
+             "select\n"
+             "    code,note\n"
+             " from    document_notes\n"
+             "  where rtrim(site)='order'\n"
+             "    or rtrim(coalesce(site,''))=''"},
+            {stmt::qrcorp, "select *,code||' '||name_ch as list from corp_set"},
+            {stmt::qrSign_picture,
+             "select sign_picture from User_sign_picture\n"
+             "where rtrim(code)=rtrim(:para1)"},
+            {stmt::qrUsers, "select * from users"},
+            {stmt::QrS_Master,
+             "select trade_method,tel,fax,\n"
+             "   isdrawback,  saler\n"
+             "   from contracta\n"
+             "   where rtrim(numc)=rtrim(:numc)"},
+            {stmt::QrS_Detail,
+             "select goodno,chinese_description,\n"
+             "   quantity,unit, buy_price,\n"
+             "   hscode,drawback_rate,Isprint_quantity,\n"
+             "   sequence,\n"
+             "   b.comments,\n"
+             "   isprint_goodno\n"
+             " from contractb  b,contracta a\n"
+             "   where rtrim(b.numc)=rtrim(:numc)\n"
+             "   and rtrim(b.numc)=rtrim(a.numc)\n"
+             " order by sequence"},
+            {stmt::ordernoExists,
+             "select count(*) from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::releaseOrderno,
+             "delete from orderno_inuse_table where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::salerDept,
+             "  select dept as dept from users where rtrim(userid)=rtrim(:saler4) "},
+            {stmt::qrKeySelect,
+             "  select    orderno,    rtrim(orderno)"
+             "     ||case rtrim(coalesce(backup_n,''))        when '' then '  '        when 'Z' "
+             "then 'WX'        when 'X' then ' X'        else backup_n||' '      end"
+             "     ||case rtrim(coalesce(sign_depart_manager,'')) when '' then ' ' else '*' end"
+             "      ||case rtrim(coalesce(sign_checker,'')) when '' then ' ' else '$' end"
+             "      ||case rtrim(coalesce(sign_general_manager,'')) when '' then ' ' else '#' "
+             "end"
+             "     ||case rtrim(complete) when '1' then 'F' else ' ' end     ||numc"
+             " as orderno_list "},
+            {stmt::qrKeyFrom, "     from  ordera "},
+            {stmt::qrKeyWhereC, "  where (1=1) "},
+            {stmt::qrKeyWhereD, "   where (rtrim(depart)=rtrim(:depart2)) "},
+            {stmt::qrKeyWhereS, "  where (rtrim(saler)=rtrim(:scope_code)) "},
+            {stmt::QrSourceNoSelect, "  select   numc from contracta "},
+        });
+    return catalog;
+}
+
+}  // namespace corvane::db

@@ -1,0 +1,65 @@
+#pragma once
+#include <QLatin1String>
+#include <QString>
+#include <array>
+
+// Names of the statements the catalogs hold. Code that asks a catalog for a statement
+// names it through these constants, so a misspelt name fails to compile instead of failing
+// at run time on one engine.
+namespace corvane::db::stmt {
+
+// Fixed queries of the data module, named as the datasets that run them.
+inline constexpr QLatin1String qrUnit{"qrUnit"};
+inline constexpr QLatin1String qrHscode{"qrHscode"};
+inline constexpr QLatin1String qrtrade_method{"qrtrade_method"};
+inline constexpr QLatin1String qrTrade_method_new{"qrTrade_method_new"};
+inline constexpr QLatin1String qrParameter{"qrParameter"};
+inline constexpr QLatin1String qrNotes{"qrNotes"};
+inline constexpr QLatin1String qrFactory{"qrFactory"};
+inline constexpr QLatin1String qrcorp{"qrcorp"};
+inline constexpr QLatin1String qrSign_picture{"qrSign_picture"};
+inline constexpr QLatin1String qrUsers{"qrUsers"};
+inline constexpr QLatin1String qrSalers{"qrSalers"};
+inline constexpr QLatin1String qrDepts{"qrDepts"};
+inline constexpr QLatin1String QrS_Master{"QrS_Master"};
+inline constexpr QLatin1String QrS_Detail{"QrS_Detail"};
+
+// Single statements run on a connection.
+inline constexpr QLatin1String releaseOrderno{"releaseOrderno"};
+inline constexpr QLatin1String ordernoExists{"ordernoExists"};
+inline constexpr QLatin1String serverNow{"serverNow"};
+inline constexpr QLatin1String salerDept{"salerDept"};
+
+// Fragments the key list and the export contract list are assembled from.
+inline constexpr QLatin1String qrKeySelect{"qrKey.select"};
+inline constexpr QLatin1String qrKeyFrom{"qrKey.from"};
+inline constexpr QLatin1String qrKeyWhereC{"qrKey.whereC"};
+inline constexpr QLatin1String qrKeyWhereD{"qrKey.whereD"};
+inline constexpr QLatin1String qrKeyWhereS{"qrKey.whereS"};
+inline constexpr QLatin1String qrKeyOrder{"qrKey.order"};
+inline constexpr QLatin1String QrSourceNoSelect{"QrSourceNo.select"};
+inline constexpr QLatin1String QrSourceNoOrder{"QrSourceNo.order"};
+
+// Server procedures. A server engine calls procedure NAME through the statement
+// "proc.NAME"; the embedded engine runs them as code and has no such statements.
+inline constexpr QLatin1String get_next_orderno_n{"get_next_orderno_n"};
+inline constexpr QLatin1String order_update_compare{"order_update_compare"};
+inline constexpr QLatin1String order_update_archieve{"order_update_archieve"};
+inline constexpr QLatin1String get_password_display{"get_password_display"};
+
+inline QString procedureCall(const QString& procedure) {
+    return QStringLiteral("proc.") + procedure;
+}
+
+inline constexpr std::array statements{
+    qrUnit,          qrHscode,    qrtrade_method, qrTrade_method_new, qrParameter,
+    qrNotes,         qrFactory,   qrcorp,         qrSign_picture,     qrUsers,
+    qrSalers,        qrDepts,     QrS_Master,     QrS_Detail,         releaseOrderno,
+    ordernoExists,   serverNow,   salerDept,      qrKeySelect,        qrKeyFrom,
+    qrKeyWhereC,     qrKeyWhereD, qrKeyWhereS,    qrKeyOrder,         QrSourceNoSelect,
+    QrSourceNoOrder,
+};
+inline constexpr std::array procedures{get_next_orderno_n, order_update_compare,
+                                       order_update_archieve, get_password_display};
+
+}  // namespace corvane::db::stmt
