@@ -11,6 +11,7 @@
 #include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
+#include "support/data_rules.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
@@ -111,33 +112,26 @@ TEST(ControlState, ByRightsViewAndScope) {
 
 // The data module looks the user up in the kernel's list and keeps the signing facts in
 // the run state.
-class ControlStateOfTheModule : public ::testing::Test {
+class ControlStateOfTheModule : public test::DataRulesTest {
   protected:
-    void TearDown() override {
-        for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
-    }
-    void signOn(const char* user, const char* rights, const char* scope, const char* code) {
-        hostRecord() = test::demoRecord(demo, {.user = QString::fromUtf8(user),
-                                               .rights = QString::fromUtf8(rights),
-                                               .scope = QString::fromUtf8(scope),
-                                               .scopeCode = QString::fromUtf8(code)});
+    void signOnAs(const char* user, const char* rights, const char* scope, const char* code) {
+        signOn({.user = QString::fromUtf8(user),
+                .rights = QString::fromUtf8(rights),
+                .scope = QString::fromUtf8(scope),
+                .scopeCode = QString::fromUtf8(code)});
         prInitialglobalVar();
-        for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
+        test::closeConnections(dm);
         dm.qrUsers.close();
         host::prInitialDatabase(dm);
         host::prOpenDictionary(dm);
     }
     int storedPassword(const char* user) {
-        QSqlQuery q(demo.open(QStringLiteral("miskernel")));
+        QSqlQuery q(demo().open(QStringLiteral("miskernel")));
         q.prepare(QStringLiteral("select sign_password from users where UserID=?"));
         q.addBindValue(QString::fromUtf8(user));
         EXPECT_TRUE(q.exec() && q.next());
         return q.value(0).toInt();
     }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    DataModule dm;
 };
 
 TEST_F(ControlStateOfTheModule, SignersPasswordIsTheirOwnOrNone) {
@@ -159,7 +153,7 @@ TEST_F(ControlStateOfTheModule, SignersPasswordIsTheirOwnOrNone) {
     ASSERT_NE(storedPassword("M001"), 77);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        signOn(c.user, c.rights, c.scope, c.code);
+        signOnAs(c.user, c.rights, c.scope, c.code);
         mainState().user_sign_password = 77;
         dm.prSetControlState();
         EXPECT_EQ(mainState().can_sign, QString::fromUtf8(c.canSign));
@@ -168,7 +162,7 @@ TEST_F(ControlStateOfTheModule, SignersPasswordIsTheirOwnOrNone) {
 }
 
 TEST_F(ControlStateOfTheModule, NonSignerLeavesTheStoredPasswordAlone) {
-    signOn("S101", "S101SW", "S", "S101");
+    signOnAs("S101", "S101SW", "S", "S101");
     mainState().user_sign_password = 77;
     const ControlState cs = dm.prSetControlState();
     EXPECT_EQ(mainState().can_sign, QStringLiteral("N"));

@@ -7,6 +7,7 @@
 #include "platform/prompt/scripted_dialogs.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
+#include "support/data_rules.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
 
@@ -17,34 +18,25 @@ namespace {
 
 const QString kMessage = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
 
-class SaveOrDiscard : public ::testing::Test {
+class SaveOrDiscard : public test::DataRulesTest {
   protected:
     void SetUp() override {
-        hostRecord() = test::demoRecord(demo, {.rights = QStringLiteral("S101SW"),
-                                               .scope = QStringLiteral("S"),
-                                               .scopeCode = QStringLiteral("S101"),
-                                               .salerDepart = QStringLiteral("01")});
-        prInitialglobalVar();
-        mainState().key_where.clear();
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
+        DataRulesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        signOn({.rights = QStringLiteral("S101SW"),
+                .scope = QStringLiteral("S"),
+                .scopeCode = QStringLiteral("S101"),
+                .salerDepart = QStringLiteral("01")});
+        open();
         showOnly(QStringLiteral("PS101E26000001"));
         ASSERT_EQ(dm.tbA.recordCount(), 1);
         ASSERT_TRUE(mainState().input_enabled);
         dialogs.messages.clear();
     }
-    void TearDown() override {
-        for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
-    }
     void showOnly(const QString& orderno) {
         dm.tbA.setRange({orderno}, {orderno});
         dm.tbA.applyRange();
     }
-
-    test::DemoDb demo;
-    prompt::ScopedScriptedDialogs dialogs;
-    DataModule dm;
 };
 
 TEST_F(SaveOrDiscard, BrowsingPassesBothGuardsSilently) {
