@@ -476,7 +476,8 @@ TEST_F(MainWindow, LineNavigatorInsertStartsANewLineUnlessLocked) {
         child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
         EXPECT_EQ(lines.state(), c.inserts ? db::Dataset::Insert : db::Dataset::Browse);
         EXPECT_EQ(lines.recordCount(), before + (c.inserts ? 1 : 0));
-        if (lines.editing()) lines.cancel();
+        // A new line puts the header into edit: abandon both before the next contract.
+        if (dm().tbA.editing()) dm().tbA.cancel();
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
