@@ -111,6 +111,14 @@ class DataModule : public QObject {
     // Whether the number field takes typing (a new contract is being entered).
     bool keyEditable() const { return keyEditable_; }
 
+    // Whether the contract shown holds changes that are not on the server yet: a header or
+    // line being edited, or changes posted but not applied.
+    bool hasUnsavedChanges() const;
+    // Leaving with unsaved changes: save them all (throws what the save throws), or drop
+    // them all and give a drawn number back.
+    void saveContract();
+    void abandonContract();
+
     // The three totals of the header, from its lines (the sums are in totals.cpp).
     void prTotalAmount();
 

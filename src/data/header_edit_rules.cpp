@@ -196,6 +196,26 @@ void DataModule::tbAAfterCancel() {
     if (tbA.active() && !tbA.isEmpty()) tbAAfterScroll();
 }
 
+bool DataModule::hasUnsavedChanges() const {
+    return tbA.editing() || TbB.editing() || tbA.updatesPending() || TbB.updatesPending();
+}
+
+void DataModule::saveContract() {
+    if (!tbA.editing()) tbA.edit();
+    tbA.post();
+}
+
+void DataModule::abandonContract() {
+    if (TbB.editing()) TbB.cancel();
+    if (tbA.editing()) {
+        tbA.cancel();  // its rule drops the lines' changes too and gives the number back
+        return;
+    }
+    TbB.cancelUpdates();
+    tbA.cancelUpdates();
+    prReleaseOrderno();
+}
+
 void DataModule::tbABeforeDelete() {
     requireInputEnabled();
     if (!TbB.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include "data/key_list.h"
 #include "platform/db/gbk.h"
+#include "platform/prompt/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -20,6 +21,7 @@ namespace state = corvane::state;
 
 namespace {
 
+const QString kSaveBeforeLeaving = QStringLiteral("合同尚未存盘，要存盘后再退出吗？");
 const QStringList kYesNo = {QStringLiteral("Y"), QStringLiteral("N")};
 
 // Grey and out of the Tab order, but still typed into (the tax refund rate of a line).
@@ -433,6 +435,27 @@ void TfmMain::showEvent(QShowEvent* event) {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+    // The user leaves: what was typed counts, and nothing unsaved goes without a question.
+    if (dm && dm->tbA.active()) {
+        corvane::ui::commitFocusedEditor(this);
+        if (dm->hasUnsavedChanges()) {
+            using Choice = corvane::prompt::Dialogs::SaveChoice;
+            switch (corvane::prompt::dialogs().askSave(kSaveBeforeLeaving)) {
+                case Choice::Save:
+                    if (!corvane::ui::runGuarded([this] { dm->saveContract(); })) {
+                        event->ignore();
+                        return;
+                    }
+                    break;
+                case Choice::Discard:
+                    corvane::ui::runGuarded([this] { dm->abandonContract(); });
+                    break;
+                case Choice::Stay:
+                    event->ignore();
+                    return;
+            }
+        }
+    }
     event->accept();
     QMainWindow::closeEvent(event);
     emit closed();
