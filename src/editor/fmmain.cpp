@@ -154,7 +154,8 @@ void TfmMain::bindLines() {
         {QStringLiteral("quantity"), QStringLiteral("数量"), 72, true, true, {}},
         {QStringLiteral("unit"), QStringLiteral("单位"), 37, false, false, {}},
         {QStringLiteral("price"), QStringLiteral("单价"), -1, true, true, {}},
-        {QStringLiteral("amount"), QStringLiteral("金额"), 64, false, false, {}},
+        // Wide enough for a grouped amount with two decimals ("1,234,567.89").
+        {QStringLiteral("amount"), QStringLiteral("金额"), 84, false, false, {}},
         {QStringLiteral("IsPrint_Goodno"), QStringLiteral("打印货号"), -1, true, true, kYesNo},
         {QStringLiteral("IsPrint_quantity"), QStringLiteral("打印数量"), -1, true, false, {}},
         {QStringLiteral("drawback_rate"), QStringLiteral("退税率"), 64, false, false, {}},
