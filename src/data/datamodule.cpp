@@ -28,6 +28,8 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     };
     for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
     bindContractTables();
+    // Parameters are read again with the dictionary; what was looked up before is forgotten.
+    connect(&qrParameter, &db::Dataset::dataReset, this, [this] { parameterCache_.clear(); });
     registerHeaderRules();
     registerHeaderEditRules();
     registerLineRules();
@@ -59,6 +61,9 @@ bool DataModule::locateKey(const QString& text) {
 }
 
 double DataModule::fGet_Parameter_value(const QString& code) {
+    // The totals ask once per line: a code found before answers from memory at once.
+    const auto known = parameterCache_.constFind(code);
+    if (known != parameterCache_.constEnd()) return *known;
     const int codeField = qrParameter.fieldIndex(QStringLiteral("code"));
     const int valueField = qrParameter.fieldIndex(QStringLiteral("value"));
     if (codeField >= 0 && valueField >= 0) {
@@ -69,6 +74,7 @@ double DataModule::fGet_Parameter_value(const QString& code) {
             bool ok = false;
             const double d =
                 qrParameter.rowValue(row, valueField).toString().trimmed().toDouble(&ok);
+            parameterCache_.insert(code, ok ? d : 0.0);
             return ok ? d : 0.0;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -152,6 +153,7 @@ class DataModule : public QObject {
     LineView* lineView_ = nullptr;
     HeaderEditView* editView_ = nullptr;
     bool keyEditable_ = false;
+    QHash<QString, double> parameterCache_;
 };
 
 }  // namespace corvane

@@ -115,7 +115,7 @@ void DataModule::prTotalAmount() {
     lines.reserve(TbB.recordCount());
     for (int row = 0; row < TbB.recordCount(); ++row)
         lines.append({TbB.rowValue(row, quantity), TbB.rowValue(row, price),
-                      TbB.rowValue(row, rate), gbk::rtrim(TbB.rowValue(row, kind).toString())});
+                      TbB.rowValue(row, rate), TbB.rowValue(row, kind)});
 
     Totals totals;
     const bool ok = computeTotals(

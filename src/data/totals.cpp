@@ -9,22 +9,33 @@ double number(const QVariant& v) {
     return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
 }
 
-bool perUnit(const QString& isPrintQuantity) {
-    return isPrintQuantity.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
-}
-
 }  // namespace
 
+bool isPerUnit(const QString& isPrintQuantity) {
+    if (isPrintQuantity.isEmpty()) return false;
+    const QChar first = isPrintQuantity.at(0);
+    if (first != QLatin1Char('Y') && first != QLatin1Char('y')) return false;
+    for (qsizetype i = 1; i < isPrintQuantity.size(); ++i)
+        if (isPrintQuantity.at(i) != QLatin1Char(' ')) return false;
+    return true;
+}
+
+TotalsLine::TotalsLine(const QVariant& quantity, const QVariant& price,
+                       const QVariant& drawbackRate, const QVariant& isPrintQuantity)
+    : quantity(number(quantity)),
+      price(number(price)),
+      drawbackRate(number(drawbackRate)),
+      perUnit(isPerUnit(isPrintQuantity.toString())) {}
+
 double lineAmount(const TotalsLine& line) {
-    return perUnit(line.isPrintQuantity) ? number(line.quantity) * number(line.price)
-                                         : number(line.price);
+    return line.perUnit ? line.quantity * line.price : line.price;
 }
 
 QVariant storedLineAmount(const QVariant& quantity, const QVariant& price,
                           const QString& isPrintQuantity) {
     if (quantity.isNull() || !quantity.isValid() || price.isNull() || !price.isValid())
         return QVariant();
-    return perUnit(isPrintQuantity) ? quantity.toDouble() * price.toDouble() : price.toDouble();
+    return isPerUnit(isPrintQuantity) ? quantity.toDouble() * price.toDouble() : price.toDouble();
 }
 
 bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback) {
@@ -36,13 +47,13 @@ bool computeTotals(const QList<TotalsLine>& lines, const std::function<double()>
                    const QString& tradeMethod, const QString& isDrawback, Totals& out) {
     Totals sum;
     for (const TotalsLine& line : lines) {
-        sum.quantity += number(line.quantity);
+        sum.quantity += line.quantity;
         const double amount = lineAmount(line);
         sum.amount += amount;
         const double rate = incrTaxRate();
         if (rate == 0.0) return false;
         // In this order, unrounded: rate x amount / factor / 100.
-        sum.drawback += number(line.drawbackRate) * amount / rate / 100.0;
+        sum.drawback += line.drawbackRate * amount / rate / 100.0;
     }
     if (!earnsDrawback(tradeMethod, isDrawback)) sum.drawback = 0;
     out = sum;

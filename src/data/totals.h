@@ -7,11 +7,19 @@ namespace corvane {
 
 // One goods line as the totals see it; a null number counts as 0.
 struct TotalsLine {
-    QVariant quantity;
-    QVariant price;
-    QVariant drawbackRate;  // percent
-    QString isPrintQuantity;
+    double quantity = 0;
+    double price = 0;
+    double drawbackRate = 0;  // percent
+    bool perUnit = false;     // IsPrint_quantity "Y" in any case: amount = quantity x price
+
+    TotalsLine() = default;
+    TotalsLine(const QVariant& quantity, const QVariant& price, const QVariant& drawbackRate,
+               const QVariant& isPrintQuantity);
 };
+
+// Whether an IsPrint_quantity value makes a per-unit line: "Y" in any case, blanks after it
+// as a fixed-width column stores it.
+bool isPerUnit(const QString& isPrintQuantity);
 
 struct Totals {
     double quantity = 0;
