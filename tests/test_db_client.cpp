@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -21,7 +22,7 @@ namespace {
 
 // A two-table contract store, small enough to see every row.
 class ClientDb : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         {
@@ -29,17 +30,21 @@ protected:
             db.setDatabaseName(dir.filePath("ctr.db"));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec("create table ordera (orderno char(16) not null unique, "
-                               "numc char(16) not null, sign_site char(20), total_amount money, "
-                               "inputdate datetime, comments text, sign_checker char(4))"));
-            ASSERT_TRUE(q.exec("create table orderb (orderno char(16) not null, goodno char(20) not null, "
-                               "sequence int not null, quantity float, amount money, "
-                               "id integer primary key autoincrement)"));
-            ASSERT_TRUE(q.exec("insert into ordera values ('P1001A26000001  ','EX26A001        ',"
-                               "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"));
-            ASSERT_TRUE(q.exec("insert into orderb (orderno,goodno,sequence,quantity,amount) values "
-                               "('P1001A26000001  ','G1                  ',10,2,50),"
-                               "('P1001A26000001  ','G2                  ',20,1,50)"));
+            ASSERT_TRUE(
+                q.exec("create table ordera (orderno char(16) not null unique, "
+                       "numc char(16) not null, sign_site char(20), total_amount money, "
+                       "inputdate datetime, comments text, sign_checker char(4))"));
+            ASSERT_TRUE(
+                q.exec("create table orderb (orderno char(16) not null, goodno char(20) not null, "
+                       "sequence int not null, quantity float, amount money, "
+                       "id integer primary key autoincrement)"));
+            ASSERT_TRUE(
+                q.exec("insert into ordera values ('P1001A26000001  ','EX26A001        ',"
+                       "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"));
+            ASSERT_TRUE(
+                q.exec("insert into orderb (orderno,goodno,sequence,quantity,amount) values "
+                       "('P1001A26000001  ','G1                  ',10,2,50),"
+                       "('P1001A26000001  ','G2                  ',20,1,50)"));
         }
         QSqlDatabase::removeDatabase("setup");
         conn.params() = params("READ/WRITE");
@@ -86,7 +91,8 @@ TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
     Table::applyUpdates(conn, {&lines, &header});
     EXPECT_FALSE(header.updatesPending());
     EXPECT_FALSE(lines.updatesPending());
-    QSqlQuery q = conn.exec("select sign_site, length(orderno) from ordera where numc like 'EX26B002%'");
+    QSqlQuery q =
+        conn.exec("select sign_site, length(orderno) from ordera where numc like 'EX26B002%'");
     ASSERT_TRUE(q.next());
     // Fixed-width text is stored blank-padded to its width in GBK bytes: 4 + 16 blanks.
     EXPECT_EQ(q.value(0).toString(), QString("杭州") + QString(16, ' '));
@@ -98,10 +104,6 @@ TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
 TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
     header.open();
     lines.open();
-    lines.append();
-    lines.setValue("goodno", "G3");
-    lines.setValue("sequence", 30);
-    lines.post();
     header.edit();
     header.setValue("total_amount", 150.0);
     header.post();
@@ -109,6 +111,10 @@ TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
     header.setValue("orderno", "P1001A26000001");  // already taken: the insert fails
     header.setValue("numc", "EX");
     header.post();
+    lines.append();
+    lines.setValue("goodno", "G3");
+    lines.setValue("sequence", 30);
+    lines.post();
 
     EXPECT_THROW(Table::applyUpdates(conn, {&lines, &header}), DbError);
     EXPECT_EQ(count("select count(*) from orderb"), 2);
@@ -302,14 +308,140 @@ TEST_F(ClientDb, ClosingTheConnectionDropsUnappliedChanges) {
     EXPECT_EQ(header.field("sign_site").text(), "上海");
 }
 
+// Every way of moving the header or reading again refuses while a line change is pending,
+// and refuses before anything moves: the header stays, the lines stay, the change stays.
+TEST_F(ClientDb, PendingLineChangesRefuseEveryMoveThatWouldDropThem) {
+    conn.exec("insert into ordera (orderno, numc) values ('P1001A26000002  ', 'EX26A002        ')");
+    conn.exec(
+        "insert into orderb (orderno, goodno, sequence) values "
+        "('P1001A26000002  ', 'G5                  ', 10)");
+    QStringList log;
+    header.beforeScroll = [&](Dataset&) { log << "beforeScroll"; };
+    header.open();
+    lines.open();
+    ASSERT_EQ(header.recordCount(), 2);
+    lines.remove();  // the first line of the first contract, pending
+    ASSERT_TRUE(lines.updatesPending());
+    EXPECT_TRUE(header.updatesPendingWithDetails());
+    EXPECT_FALSE(header.updatesPending());
+
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } refusals[] = {
+        {"next", [&] { header.next(); }},
+        {"last", [&] { header.last(); }},
+        {"moveBy", [&] { header.moveBy(1); }},
+        {"moveTo", [&] { header.moveTo(1); }},
+        {"locate", [&] { header.locate("orderno", "P1001A26000002"); }},
+        {"append", [&] { header.append(); }},
+        {"header refresh", [&] { header.refresh(); }},
+        {"header re-range",
+         [&] {
+             header.setRange({"P1001A26000002"}, {"P1001A26000002"});
+             header.applyRange();
+         }},
+        {"header cancelRange", [&] { header.cancelRange(); }},
+        {"lines refresh", [&] { lines.refresh(); }},
+        {"lines re-range", [&] { lines.applyRange(); }},
+        {"lines close", [&] { lines.close(); }},
+        {"header close", [&] { header.close(); }},
+        {"header cancelUpdates", [&] { header.cancelUpdates(); }},
+    };
+    for (const auto& r : refusals) {
+        log.clear();
+        EXPECT_THROW(r.run(), PendingChangesError) << r.what;
+        EXPECT_TRUE(log.isEmpty()) << r.what << ": the header's rules ran";
+        EXPECT_EQ(header.recNo(), 0) << r.what;
+        EXPECT_EQ(header.state(), Dataset::Browse) << r.what;
+        EXPECT_EQ(header.field("orderno").text(), "P1001A26000001") << r.what;
+        EXPECT_FALSE(header.hasRange()) << r.what;  // the refused range was not kept
+        ASSERT_TRUE(lines.active()) << r.what;
+        EXPECT_EQ(lines.recordCount(), 1) << r.what;
+        EXPECT_EQ(lines.field("goodno").text(), "G2") << r.what;
+        EXPECT_TRUE(lines.updatesPending()) << r.what;
+    }
+    // The guard's text comes with the refusal.
+    try {
+        header.next();
+    } catch (const PendingChangesError& e) {
+        EXPECT_EQ(e.message(), "请存盘或放弃存盘后再执行该操作!");
+        EXPECT_EQ(e.dataset(), "tbA");
+    }
+
+    // Applied, the header moves and the lines follow it.
+    Table::applyUpdates(conn, {&lines, &header});
+    EXPECT_EQ(count("select count(*) from orderb where rtrim(orderno) = 'P1001A26000001'"), 1);
+    header.next();
+    ASSERT_EQ(lines.recordCount(), 1);
+    EXPECT_EQ(lines.field("goodno").text(), "G5");
+}
+
+TEST_F(ClientDb, CancellingThePairAndClosingTheLibraryDropWhatIsPending) {
+    header.beforeClose = [&](Dataset&) { lines.close(); };  // as the data module closes them
+    header.open();
+    lines.open();
+    lines.edit();
+    lines.setValue("quantity", 99.0);
+    lines.post();
+    header.edit();
+    header.setValue("sign_site", "天津");
+    header.post();
+    // Header first in the list: the details are taken first all the same.
+    Table::cancelUpdates({&header, &lines});
+    EXPECT_FALSE(header.updatesPendingWithDetails());
+    EXPECT_EQ(lines.value("quantity").toDouble(), 2.0);
+    EXPECT_EQ(header.field("sign_site").text(), "上海");
+    header.close();
+    EXPECT_FALSE(lines.active());
+
+    // A master whose lines were cancelled apart moves again.
+    header.open();
+    lines.open();
+    lines.remove();
+    lines.cancelUpdates();
+    EXPECT_NO_THROW(header.refresh());
+
+    // Closing the library drops pending changes without a word, the header closing its lines.
+    lines.remove();
+    header.edit();
+    header.setValue("sign_site", "天津");
+    header.post();
+    conn.close();
+    EXPECT_FALSE(header.active());
+    EXPECT_FALSE(lines.active());
+    conn.open();
+    header.open();
+    lines.open();
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(header.field("sign_site").text(), "上海");
+}
+
+// Deleting the whole contract is not a move: the header's deletion goes with the pending
+// line deletions, in one transaction, and the lines follow once it is applied.
+TEST_F(ClientDb, DeletingHeaderWithPendingLinesKeepsThemForOneApply) {
+    header.open();
+    lines.open();
+    while (!lines.isEmpty()) lines.remove();
+    header.remove();
+    EXPECT_TRUE(lines.updatesPending());
+    Table::applyUpdates(conn, {&lines, &header});
+    EXPECT_EQ(count("select count(*) from orderb"), 0);
+    EXPECT_EQ(count("select count(*) from ordera"), 0);
+    EXPECT_FALSE(lines.updatesPending());
+}
+
 TEST(EngineChoice, ServerNamePicksTheEngine) {
     const struct {
         const char* server;
         Engine engine;
     } cases[] = {
-        {"sqlite:/data/demo", Engine::Sqlite}, {"/data/demo", Engine::Sqlite},
-        {"./demo", Engine::Sqlite},             {"postgres://db1:5433", Engine::Postgres},
-        {"postgres://db1", Engine::Postgres},   {"SRV-SQL01", Engine::SqlServer},
+        {"sqlite:/data/demo", Engine::Sqlite},
+        {"/data/demo", Engine::Sqlite},
+        {"./demo", Engine::Sqlite},
+        {"postgres://db1:5433", Engine::Postgres},
+        {"postgres://db1", Engine::Postgres},
+        {"SRV-SQL01", Engine::SqlServer},
     };
     for (const auto& c : cases) EXPECT_EQ(engineForServer(c.server), c.engine) << c.server;
 }

@@ -43,8 +43,9 @@ QString Connection::param(const QString& name) const {
 }
 
 bool Connection::readOnly() const {
-    return param(QStringLiteral("OPEN MODE")).trimmed().compare(QLatin1String("READ ONLY"),
-                                                                Qt::CaseInsensitive) == 0;
+    return param(QStringLiteral("OPEN MODE"))
+               .trimmed()
+               .compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive) == 0;
 }
 
 void Connection::open() {
@@ -67,8 +68,11 @@ void Connection::open() {
 void Connection::close() {
     if (!QSqlDatabase::contains(sqlName_)) return;
     emit closing();
+    // Closing the library drops what is not applied: first everywhere, so that no close
+    // (a master closing its details, say) refuses.
     const auto open = datasets_;
-    for (Dataset* ds : open) ds->close();
+    for (Dataset* ds : open) ds->resetPending();
+    for (Dataset* ds : open) ds->closeDropping();
     {
         QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
         if (inTransaction_ && db.isOpen()) backend_->rollback(db);
@@ -92,14 +96,19 @@ Engine Connection::engine() const {
     return backend_ ? backend_->engine() : engineForServer(param(QStringLiteral("SERVER NAME")));
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(sqlName_, false); }
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(sqlName_, false);
+}
 
 QString Connection::statement(const QString& catalogName) const {
     if (backend_) return backend_->catalog().text(catalogName);
     switch (engine()) {
-        case Engine::Sqlite: return sqliteCatalog().text(catalogName);
-        case Engine::Postgres: return postgresCatalog().text(catalogName);
-        case Engine::SqlServer: break;
+        case Engine::Sqlite:
+            return sqliteCatalog().text(catalogName);
+        case Engine::Postgres:
+            return postgresCatalog().text(catalogName);
+        case Engine::SqlServer:
+            break;
     }
     return mssqlCatalog().text(catalogName);
 }
@@ -127,7 +136,8 @@ void Connection::rollback() {
 
 void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
     // Markers outside quoted text; a marker with no value binds null.
-    static const QRegularExpression marker(QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
+    static const QRegularExpression marker(
+        QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
     auto it = marker.globalMatch(sql);
     QSet<QString> seen;
     while (it.hasNext()) {
@@ -155,8 +165,7 @@ const QList<ColumnInfo>& Connection::columns(const QString& table) {
     if (it == columnCache_.end()) {
         QSqlDatabase db = database();
         QList<ColumnInfo> cols = backend().columns(db, table);
-        if (cols.isEmpty())
-            throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
+        if (cols.isEmpty()) throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
         it = columnCache_.insert(table, cols);
     }
     return *it;
@@ -166,6 +175,8 @@ void Connection::attach(Dataset* ds) {
     if (!datasets_.contains(ds)) datasets_.append(ds);
 }
 
-void Connection::detach(Dataset* ds) { datasets_.removeAll(ds); }
+void Connection::detach(Dataset* ds) {
+    datasets_.removeAll(ds);
+}
 
 }  // namespace corvane::db

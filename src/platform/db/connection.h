@@ -19,7 +19,7 @@ class Dataset;
 // The SERVER NAME line picks the engine.
 class Connection : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Connection(const QString& name, QObject* parent = nullptr);
     ~Connection() override;
 
@@ -33,7 +33,8 @@ public:
 
     // Throws DbError with the engine's message.
     void open();
-    // Closes every dataset on the connection first; unapplied changes are dropped.
+    // Closes every dataset on the connection first. Unapplied changes are dropped: this is
+    // the library closing (or starting again), the one close that does not refuse them.
     void close();
     bool isOpen() const;
 
@@ -58,10 +59,10 @@ public:
     void attach(Dataset* ds);
     void detach(Dataset* ds);
 
-signals:
+  signals:
     void closing();
 
-private:
+  private:
     QString name_;
     QString sqlName_;  // unique QSqlDatabase connection name
     QStringList params_;

@@ -8,7 +8,9 @@ namespace corvane::db {
 
 // ---- Field ----
 
-const ColumnInfo& Field::info() const { return ds_->columns_.at(index_); }
+const ColumnInfo& Field::info() const {
+    return ds_->columns_.at(index_);
+}
 
 QVariant Field::value() const {
     if (ds_->cur_ < 0 || ds_->cur_ >= ds_->rows_.size()) return {};
@@ -26,10 +28,18 @@ QString Field::asString() const {
     return v.toString();
 }
 
-QString Field::text() const { return gbk::rtrim(asString()); }
-double Field::asFloat() const { return value().toDouble(); }
-int Field::asInteger() const { return value().toInt(); }
-QByteArray Field::asBytes() const { return value().toByteArray(); }
+QString Field::text() const {
+    return gbk::rtrim(asString());
+}
+double Field::asFloat() const {
+    return value().toDouble();
+}
+int Field::asInteger() const {
+    return value().toInt();
+}
+QByteArray Field::asBytes() const {
+    return value().toByteArray();
+}
 
 QDateTime Field::asDateTime() const {
     const QVariant v = value();
@@ -40,8 +50,12 @@ QDateTime Field::asDateTime() const {
     return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
 }
 
-void Field::setValue(const QVariant& v) const { ds_->setFieldValue(index_, v); }
-void Field::clear() const { ds_->setFieldValue(index_, QVariant()); }
+void Field::setValue(const QVariant& v) const {
+    ds_->setFieldValue(index_, v);
+}
+void Field::clear() const {
+    ds_->setFieldValue(index_, QVariant());
+}
 
 // ---- Dataset ----
 
@@ -73,7 +87,9 @@ QVariant Dataset::value(const QString& name) const {
     return rows_.at(cur_).values.at(i);
 }
 
-void Dataset::setValue(const QString& name, const QVariant& v) { field(name).setValue(v); }
+void Dataset::setValue(const QString& name, const QVariant& v) {
+    field(name).setValue(v);
+}
 
 QVariant Dataset::rowValue(int row, int f) const {
     if (row < 0 || row >= rows_.size() || f < 0 || f >= columns_.size()) return {};
@@ -97,10 +113,15 @@ void Dataset::setFieldValue(int index, const QVariant& v) {
     } else if (v.isValid() && !v.isNull()) {
         switch (col.kind) {
             case ColumnKind::Int:
-            case ColumnKind::Serial: value = v.toInt(); break;
+            case ColumnKind::Serial:
+                value = v.toInt();
+                break;
             case ColumnKind::Real:
-            case ColumnKind::Money: value = v.toDouble(); break;
-            default: break;
+            case ColumnKind::Money:
+                value = v.toDouble();
+                break;
+            default:
+                break;
         }
     } else {
         value = QVariant();
@@ -137,10 +158,34 @@ void Dataset::open() {
     if (!rows_.isEmpty()) fire(afterScroll);
 }
 
+bool Dataset::detailsPending() const {
+    for (const QPointer<Dataset>& d : details_)
+        if (d && d->active() && d->updatesPendingWithDetails()) return true;
+    return false;
+}
+
+bool Dataset::updatesPendingWithDetails() const {
+    return updatesPending() || detailsPending();
+}
+
+void Dataset::refuseMoveTo(int row) const {
+    if (row != cur_ && detailsPending()) throw PendingChangesError(name_);
+}
+
+void Dataset::refuseReread() const {
+    if (updatesPendingWithDetails()) throw PendingChangesError(name_);
+}
+
 void Dataset::close() {
     if (!active()) return;
+    refuseReread();
+    closeDropping();
+}
+
+void Dataset::closeDropping() {
+    if (!active()) return;
     fire(beforeClose);
-    // Closing drops an unsaved record and unapplied changes, as a disconnect does.
+    // A record still being edited is dropped with the dataset.
     state_ = Inactive;
     rows_.clear();
     saved_ = Row();
@@ -154,7 +199,9 @@ void Dataset::close() {
 
 void Dataset::refresh() {
     if (!active()) return;
+    refuseReread();
     checkBrowseMode();
+    refuseReread();  // the record just posted is a pending change of its own
     const int keep = cur_;
     QList<ColumnInfo> cols;
     QVector<Row> rows;
@@ -174,7 +221,9 @@ void Dataset::checkBrowseMode() {
 }
 
 void Dataset::requireActive() const {
-    if (!active()) throw DbError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+    if (!active())
+        throw DbError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
 }
 
 void Dataset::setCurrent(int row, bool scrollEvents) {
@@ -190,6 +239,7 @@ void Dataset::setCurrent(int row, bool scrollEvents) {
 
 void Dataset::first() {
     requireActive();
+    if (!rows_.isEmpty()) refuseMoveTo(0);
     checkBrowseMode();
     bof_ = true;
     eof_ = rows_.isEmpty();
@@ -199,6 +249,7 @@ void Dataset::first() {
 
 void Dataset::last() {
     requireActive();
+    if (!rows_.isEmpty()) refuseMoveTo(rows_.size() - 1);
     checkBrowseMode();
     eof_ = true;
     bof_ = rows_.isEmpty();
@@ -206,11 +257,16 @@ void Dataset::last() {
     setCurrent(rows_.size() - 1);
 }
 
-void Dataset::next() { moveBy(1); }
-void Dataset::prior() { moveBy(-1); }
+void Dataset::next() {
+    moveBy(1);
+}
+void Dataset::prior() {
+    moveBy(-1);
+}
 
 void Dataset::moveBy(int distance) {
     requireActive();
+    if (!rows_.isEmpty()) refuseMoveTo(qBound(0, cur_ + distance, int(rows_.size()) - 1));
     checkBrowseMode();
     if (rows_.isEmpty()) {
         bof_ = eof_ = true;
@@ -227,8 +283,9 @@ void Dataset::moveBy(int distance) {
 
 void Dataset::moveTo(int row) {
     requireActive();
-    checkBrowseMode();
     if (row < 0 || row >= rows_.size() || row == cur_) return;
+    refuseMoveTo(row);
+    checkBrowseMode();
     bof_ = eof_ = false;
     setCurrent(row);
 }
@@ -251,6 +308,7 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseI
     if (f < 0) throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
     for (int r = 0; r < rows_.size(); ++r) {
         if (sameValue(columns_.at(f), rows_.at(r).values.at(f), value, caseInsensitive)) {
+            refuseMoveTo(r);
             bof_ = eof_ = false;
             if (r != cur_) setCurrent(r);
             return true;
@@ -261,7 +319,8 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseI
 
 void Dataset::checkWritable() const {
     requireActive();
-    if (readOnly_) throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+    if (readOnly_)
+        throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
 }
 
 void Dataset::edit() {
@@ -278,11 +337,17 @@ void Dataset::edit() {
     fire(afterEdit);
 }
 
-void Dataset::insert() { startInsert(cur_ < 0 ? 0 : cur_); }
-void Dataset::append() { startInsert(-1); }
+void Dataset::insert() {
+    startInsert(cur_ < 0 ? 0 : cur_);
+}
+void Dataset::append() {
+    startInsert(-1);
+}
 
 void Dataset::startInsert(int at) {
     checkWritable();
+    // A new record is another current row: details would be read again for it.
+    if (detailsPending()) throw PendingChangesError(name_);
     checkBrowseMode();
     fire(beforeInsert);
     fire(beforeScroll);
@@ -353,7 +418,9 @@ void Dataset::remove() {
         cancel();
         return;
     }
-    if (rows_.isEmpty()) throw DbError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+    if (rows_.isEmpty())
+        throw DbError(
+            QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
     if (state_ == Edit) cancel();
     fire(beforeDelete);
     fire(beforeScroll);

@@ -1,6 +1,7 @@
 #include "platform/db/table.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -9,6 +10,10 @@ namespace corvane::db {
 
 Table::Table(Connection* conn, const QString& name, QObject* parent)
     : Dataset(conn, name, parent) {}
+
+Table::~Table() {
+    if (master_) master_->details_.removeAll(this);
+}
 
 void Table::setIndexFieldNames(const QString& names) {
     index_.clear();
@@ -22,10 +27,15 @@ void Table::setRange(const QVariantList& start, const QVariantList& end) {
 }
 
 void Table::applyRange() {
-    if (active()) {
-        checkBrowseMode();
-        refresh();
+    if (!active()) return;
+    try {
+        refuseReread();
+    } catch (const PendingChangesError&) {
+        rangeStart_ = readStart_;
+        rangeEnd_ = readEnd_;
+        throw;
     }
+    refresh();
 }
 
 void Table::cancelRange() {
@@ -36,13 +46,17 @@ void Table::cancelRange() {
 
 void Table::setMaster(Dataset* master, const QStringList& masterFields,
                       const QStringList& detailFields) {
-    if (master_) disconnect(master_, nullptr, this, nullptr);
+    if (master_) {
+        disconnect(master_, nullptr, this, nullptr);
+        master_->details_.removeAll(this);
+    }
     master_ = master;
     masterFields_ = masterFields;
     detailFields_ = detailFields;
     if (master_) {
         connect(master_, &Dataset::currentChanged, this, &Table::masterMoved);
         connect(master_, &Dataset::dataReset, this, &Table::masterMoved);
+        master_->details_.append(this);
     }
 }
 
@@ -57,10 +71,16 @@ void Table::masterMoved() {
     if (!active() || editing()) return;
     const QVariantList key = currentMasterKey();
     if (key == masterKey_) return;
-    // Unapplied line changes are never thrown away by moving the header; the editor's
-    // save-or-discard guard keeps the user from moving while they exist.
-    if (updatesPending()) return;
+    // The master refuses to move while this detail holds pending changes; what still gets
+    // here (the master's row deleted or its new record cancelled) keeps them, and the
+    // detail follows once they are applied or cancelled.
+    if (updatesPendingWithDetails()) return;
     refresh();
+}
+
+void Table::followMaster() {
+    if (!active() || !master_ || editing() || updatesPendingWithDetails()) return;
+    if (currentMasterKey() != masterKey_) refresh();
 }
 
 void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
@@ -82,6 +102,8 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
         binds.insert(s, be.toDb(c, rangeStart_.at(i)));
         binds.insert(e, be.toDb(c, rangeEnd_.value(i, rangeStart_.at(i))));
     }
+    readStart_ = rangeStart_;
+    readEnd_ = rangeEnd_;
     masterKey_ = currentMasterKey();
     if (master_) {
         if (masterKey_.isEmpty()) return;  // no master row: no detail rows
@@ -93,8 +115,8 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
         }
     }
     for (const QString& f : index_) order.append(be.quoteName(columns.at(colIndex(f)).name));
-    QString sql = QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')),
-                                                         be.tableRef(table_));
+    QString sql =
+        QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')), be.tableRef(table_));
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
     QSqlQuery q = conn_->exec(sql, binds);
@@ -128,7 +150,10 @@ bool Table::updatesPending() const {
     return false;
 }
 
-void Table::resetPending() { deleted_.clear(); }
+void Table::resetPending() {
+    deleted_.clear();
+    for (Row& r : rows_) r.status = RowStatus::Unchanged;
+}
 
 void Table::storePost(Row& row, bool inserted) {
     Dataset::storePost(row, inserted);
@@ -166,14 +191,15 @@ void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
     const QString table = be.tableRef(table_);
     auto expectOne = [&](const QSqlQuery& q) {
         if (q.numRowsAffected() != 1)
-            throw ConflictError(QStringLiteral(
-                "表 %1 的记录已被其他用户修改或删除，本次存盘未执行。请放弃存盘后重新读取。")
-                                    .arg(table));
+            throw ConflictError(
+                QStringLiteral(
+                    "表 %1 的记录已被其他用户修改或删除，本次存盘未执行。请放弃存盘后重新读取。")
+                    .arg(table));
     };
     for (const auto& original : deleted_) {
         QVariantMap binds;
-        const QString sql = QStringLiteral("delete from %1 where %2")
-                                .arg(table, whereForOriginal(original, binds));
+        const QString sql =
+            QStringLiteral("delete from %1 where %2").arg(table, whereForOriginal(original, binds));
         expectOne(conn.exec(sql, binds));
     }
     for (int r = 0; r < rows_.size(); ++r) {
@@ -191,9 +217,9 @@ void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
                 binds.insert(p, v);
             }
             if (sets.isEmpty()) continue;
-            const QString sql = QStringLiteral("update %1 set %2 where %3")
-                                    .arg(table, sets.join(QLatin1Char(',')),
-                                         whereForOriginal(row.original, binds));
+            const QString sql =
+                QStringLiteral("update %1 set %2 where %3")
+                    .arg(table, sets.join(QLatin1Char(',')), whereForOriginal(row.original, binds));
             expectOne(conn.exec(sql, binds));
         } else if (row.status == RowStatus::Inserted) {
             QStringList names, markers;
@@ -210,9 +236,9 @@ void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
                 markers.append(QLatin1Char(':') + p);
                 binds.insert(p, be.toDb(c, row.values.at(i)));
             }
-            const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                                    .arg(table, names.join(QLatin1Char(',')),
-                                         markers.join(QLatin1Char(',')));
+            const QString sql =
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
             const QVariant id = be.insertReturning(db, sql, binds, serial);
             if (!serial.isEmpty()) newSerials.insert(r, id);
         }
@@ -231,14 +257,17 @@ void Table::commitPending(const QHash<int, QVariant>& newSerials) {
         if (row.status == RowStatus::Unchanged) continue;
         if (serialField >= 0 && newSerials.contains(r))
             row.values[serialField] = newSerials.value(r).toInt();
-        for (int i = 0; i < columns_.size(); ++i) row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+        for (int i = 0; i < columns_.size(); ++i)
+            row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
         row.status = RowStatus::Unchanged;
     }
     deleted_.clear();
     if (serialField >= 0 && !newSerials.isEmpty()) notifyReset();
 }
 
-void Table::applyUpdates() { applyUpdates(*conn_, {this}); }
+void Table::applyUpdates() {
+    applyUpdates(*conn_, {this});
+}
 
 void Table::applyUpdates(Connection& conn, const QList<Table*>& tables) {
     for (Table* t : tables)
@@ -261,14 +290,33 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables) {
     }
     for (int i = 0; i < tables.size(); ++i)
         if (tables.at(i)->active()) tables.at(i)->commitPending(serials.at(i));
+    for (Table* t : tables) t->followMaster();
 }
 
 void Table::cancelUpdates() {
     if (!active()) return;
+    if (detailsPending()) throw PendingChangesError(name_);
     if (editing()) cancel();
     deleted_.clear();
     for (Row& r : rows_) r.status = RowStatus::Unchanged;
     refresh();
+}
+
+void Table::cancelUpdates(const QList<Table*>& tables) {
+    // Details first: a master is read again only once nothing below it is pending.
+    QList<Table*> order = tables;
+    auto depth = [](const Table* t) {
+        int d = 0;
+        for (const Dataset* m = t->master_; m; ++d) {
+            const auto* mt = qobject_cast<const Table*>(m);
+            m = mt ? mt->master_.data() : nullptr;
+        }
+        return d;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const Table* a, const Table* b) { return depth(a) > depth(b); });
+    for (Table* t : order) t->cancelUpdates();
+    for (Table* t : order) t->followMaster();
 }
 
 void StoredProc::execProc() {
