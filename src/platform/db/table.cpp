@@ -269,16 +269,46 @@ void Table::applyUpdates() {
     applyUpdates(*conn_, {this});
 }
 
-void Table::applyUpdates(Connection& conn, const QList<Table*>& tables) {
+void Table::applyUpdates(Connection& conn, const QList<Table*>& tables,
+                         const QList<Table*>& verify) {
     for (Table* t : tables)
         if (t->editing()) t->post();
-    sendPosted(conn, tables);
+    sendPosted(conn, tables, verify);
 }
 
-void Table::sendPosted(Connection& conn, const QList<Table*>& tables) {
+void Table::verifyCurrent(Connection& conn) {
+    if (!active() || cur_ < 0 || cur_ >= rows_.size()) return;
+    const Row& row = rows_.at(cur_);
+    if (row.status != RowStatus::Unchanged) return;  // its own update identifies it
+    Backend& be = conn.backend();
+    QString key;
+    for (const ColumnInfo& c : columns_)
+        if (c.kind != ColumnKind::Serial && be.comparable(c)) {
+            key = be.quoteName(c.name);
+            break;
+        }
+    if (key.isEmpty()) return;
+    // An update that changes nothing: affected only while the row holds the values read,
+    // and it locks the row against other writers until the commit.
+    QVariantMap binds;
+    const QString sql = QStringLiteral("update %1 set %2 = %2 where %3")
+                            .arg(be.tableRef(table_), key, whereForOriginal(row.original, binds));
+    if (conn.exec(sql, binds).numRowsAffected() != 1)
+        throw ConflictError(
+            QStringLiteral(
+                "表 %1 的记录已被其他用户修改或删除，本次存盘未执行。请放弃存盘后重新读取。")
+                .arg(be.tableRef(table_)));
+}
+
+void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QList<Table*>& verify) {
+    const bool anything = std::any_of(tables.begin(), tables.end(), [](const Table* t) {
+        return t->active() && t->updatesPending();
+    });
+    if (!anything) return;
     QList<QHash<int, QVariant>> serials;
     conn.begin();
     try {
+        for (Table* v : verify) v->verifyCurrent(conn);
         for (Table* t : tables) {
             serials.append(QHash<int, QVariant>());
             if (t->active()) t->writePending(conn, serials.last());

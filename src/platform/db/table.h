@@ -43,7 +43,12 @@ class Table : public Dataset {
     void applyUpdates();
     // Sends the pending changes of several tables, in the order given, in one transaction.
     // On any failure: rolled back, DbError thrown, all changes still pending.
-    static void applyUpdates(Connection& conn, const QList<Table*>& tables);
+    // The current rows of the verify tables (the contract header when only its lines
+    // changed) are checked in the same transaction, first: a row no longer stored with the
+    // values it was read with fails the apply as a conflict although nothing of it is
+    // written, and the check holds the row until the commit.
+    static void applyUpdates(Connection& conn, const QList<Table*>& tables,
+                             const QList<Table*>& verify = {});
     // Drops every pending change and shows the rows as read. A master whose details still
     // hold changes cannot be read again: cancel those first, or all at once with the list
     // form, which takes details before their masters.
@@ -60,7 +65,10 @@ class Table : public Dataset {
   private:
     // Sends what is posted, without posting a record still being edited (a post in
     // progress reaches here through storePost when updates are not cached).
-    static void sendPosted(Connection& conn, const QList<Table*>& tables);
+    static void sendPosted(Connection& conn, const QList<Table*>& tables,
+                           const QList<Table*>& verify = {});
+    // Checks that the current row is stored as read (when no update of it does so).
+    void verifyCurrent(Connection& conn);
     void writePending(Connection& conn, QHash<int, QVariant>& newSerials);
     void commitPending(const QHash<int, QVariant>& newSerials);
     QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;

@@ -1,0 +1,116 @@
+// Saving a contract through the client layer on each engine, against the demo company:
+// what another workstation changed meanwhile fails the save, only what the user changed is
+// written, stored values come back exactly as stored, and a busy database or a conflict
+// reaches the user as the module's own message with every change still pending.
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/table.h"
+#include "support/demo_db.h"
+
+using namespace corvane::db;
+using corvane::test::DemoDb;
+
+namespace {
+
+const QString kContract = QStringLiteral("PS101E26000001");  // three lines in the demo
+
+class EngineSave : public ::testing::TestWithParam<corvane::test::EngineCase> {
+  protected:
+    void SetUp() override {
+        CORVANE_REQUIRE_ENGINE(GetParam());
+        demo = std::make_unique<DemoDb>(GetParam());
+    }
+
+    void connect(Connection& c, const QString& tag, const QStringList& extra = {}) {
+        c.params() << "HOST NAME=" + tag << "USER NAME=" + demo->user()
+                   << "SERVER NAME=" + demo->server()
+                   << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE"
+                   << extra;
+        c.open();
+    }
+
+    // The contract's header and lines as the editor reads them.
+    struct Contract {
+        Table header, lines;
+        Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
+            header.setTableName("dbo.ordera");
+            header.setIndexFieldNames("orderno");
+            header.setRange({orderno}, {orderno});
+            lines.setTableName("dbo.orderb");
+            lines.setIndexFieldNames("orderno;sequence");
+            lines.setMaster(&header, {"orderno"}, {"orderno"});
+            header.open();
+            lines.open();
+        }
+    };
+
+    // One value read straight from the database, past the client layer.
+    QVariant stored(const QString& sql, const QVariantList& values = {kContract}) {
+        QSqlQuery q(demo->open("ctr_current"));
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values) q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    void store(const QString& sql, const QVariantList& values = {kContract}) {
+        QSqlQuery q(demo->open("ctr_current"));
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    std::unique_ptr<DemoDb> demo;
+    Connection ord{"dbOrd"};
+    Connection other{"dbOrd"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineSave, corvane::test::bothEngines());
+
+// A manager signs the contract on another workstation while this one changes a line: the
+// line-only save checks the header as read and fails, the signature stands.
+TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
+    connect(ord, "WS1,S101,Ctr5.4");
+    connect(other, "WS2,M001,Ctr5.4");
+    Contract mine(ord, kContract);
+    {
+        Contract manager(other, kContract);
+        manager.header.edit();
+        manager.header.setValue("sign_depart_manager", "M001");
+        manager.header.post();
+        Table::applyUpdates(other, {&manager.lines, &manager.header});
+    }
+    const double before = stored(
+                              "select quantity from orderb where rtrim(orderno) = ? "
+                              "and sequence = 10")
+                              .toDouble();
+    mine.lines.edit();
+    mine.lines.setValue("quantity", before + 5);
+    mine.lines.post();
+    EXPECT_THROW(Table::applyUpdates(ord, {&mine.lines, &mine.header}, {&mine.header}),
+                 ConflictError);
+    EXPECT_FALSE(ord.inTransaction());
+    EXPECT_TRUE(mine.lines.updatesPending());
+    EXPECT_EQ(
+        stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
+        before);
+    EXPECT_EQ(
+        stored("select rtrim(sign_depart_manager) from ordera where rtrim(orderno) = ?").toString(),
+        "M001");
+
+    // Read again, the same change goes through with the header checked.
+    Table::cancelUpdates({&mine.header, &mine.lines});
+    mine.lines.edit();
+    mine.lines.setValue("quantity", before + 5);
+    mine.lines.post();
+    Table::applyUpdates(ord, {&mine.lines, &mine.header}, {&mine.header});
+    EXPECT_EQ(
+        stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
+        before + 5);
+}
+
+}  // namespace
