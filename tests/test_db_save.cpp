@@ -113,4 +113,44 @@ TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
         before + 5);
 }
 
+// A save writes only the columns the user changed; the others keep the form another
+// program stored them in, and the next save still finds the row by that form.
+TEST_P(EngineSave, OnlyChangedColumnsAreWrittenAndOthersKeepTheirStoredForm) {
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    QString probe;
+    if (sqlite) {
+        // Unpadded fixed text, a date-time without milliseconds, a value longer than its
+        // column: SQLite keeps each as given.
+        store(
+            "update ordera set sign_site = 'AB', numc = 'EX1', inputdate = "
+            "'2026-03-02 09:31:00', supplier = 'F0012345' where rtrim(orderno) = ?");
+        probe =
+            "select quote(sign_site) || quote(numc) || quote(inputdate) || quote(supplier) "
+            "|| quote(telephone) from ordera where rtrim(orderno) = ?";
+    } else {
+        // The server refuses a value longer than its column; unpadded text it keeps.
+        store(
+            "update ordera set sign_site = 'AB', numc = 'EX1', telephone = ' 0574 ' "
+            "where rtrim(orderno) = ?");
+        probe =
+            "select concat_ws('|', quote_nullable(sign_site), quote_nullable(numc), "
+            "quote_nullable(inputdate::text), quote_nullable(supplier), "
+            "quote_nullable(telephone)) from ordera where rtrim(orderno) = ?";
+    }
+    const std::string before = stored(probe).toString().toStdString();
+    connect(ord, "WS1,S101,Ctr5.4");
+    Contract c(ord, kContract);
+    for (double amount : {1234.5, 2345.5}) {
+        // The second save finds the row by the forms the first one left.
+        c.header.edit();
+        c.header.setValue("total_amount", amount);
+        c.header.setValue("sign_site", "AB");  // the same text, typed again: not a change
+        c.header.post();
+        ASSERT_NO_THROW(Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header})) << amount;
+    }
+    EXPECT_EQ(stored(probe).toString().toStdString(), before);
+    EXPECT_EQ(stored("select total_amount from ordera where rtrim(orderno) = ?").toDouble(),
+              2345.5);
+}
+
 }  // namespace

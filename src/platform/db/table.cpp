@@ -5,6 +5,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/gbk.h"
 
 namespace corvane::db {
 
@@ -185,6 +186,47 @@ QString Table::whereForOriginal(const QVector<QVariant>& original, QVariantMap& 
     return parts.join(QStringLiteral(" and "));
 }
 
+namespace {
+// Whether a value the user left is the value read (both in the client's form).
+bool sameValue(const ColumnInfo& c, const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn) return an && bn;
+    switch (c.kind) {
+        case ColumnKind::Text:
+            return gbk::rtrim(a.toString()) == gbk::rtrim(b.toString());
+        case ColumnKind::VarText:
+        case ColumnKind::Memo:
+            return a.toString() == b.toString();
+        case ColumnKind::Int:
+        case ColumnKind::Serial:
+        case ColumnKind::Real:
+        case ColumnKind::Money:
+            return a.toDouble() == b.toDouble();
+        case ColumnKind::DateTime:
+            return a.toDateTime() == b.toDateTime();
+        case ColumnKind::Picture:
+            return a.toByteArray() == b.toByteArray();
+        case ColumnKind::Other:
+            break;
+    }
+    return a == b;
+}
+}  // namespace
+
+QList<int> Table::changedColumns(const Row& row) const {
+    // Compared with the value as read, not with a stored form made again from it: a column
+    // the user left keeps whatever form another program stored (unpadded, too long, a date
+    // without milliseconds).
+    Backend& be = conn_->backend();
+    QList<int> changed;
+    for (int i = 0; i < columns_.size(); ++i) {
+        const ColumnInfo& c = columns_.at(i);
+        if (c.kind == ColumnKind::Serial) continue;
+        if (!sameValue(c, row.values.at(i), be.fromDb(c, row.original.at(i)))) changed.append(i);
+    }
+    return changed;
+}
+
 void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
     Backend& be = conn.backend();
     QSqlDatabase db = conn.database();
@@ -207,14 +249,11 @@ void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
         if (row.status == RowStatus::Modified) {
             QVariantMap binds;
             QStringList sets;
-            for (int i = 0; i < columns_.size(); ++i) {
+            for (int i : changedColumns(row)) {
                 const ColumnInfo& c = columns_.at(i);
-                if (c.kind == ColumnKind::Serial) continue;
-                const QVariant v = be.toDb(c, row.values.at(i));
-                if (v == row.original.at(i) && v.isNull() == row.original.at(i).isNull()) continue;
                 const QString p = QStringLiteral("v%1").arg(i);
                 sets.append(QStringLiteral("%1 = :%2").arg(be.quoteName(c.name), p));
-                binds.insert(p, v);
+                binds.insert(p, be.toDb(c, row.values.at(i)));
             }
             if (sets.isEmpty()) continue;
             const QString sql =
@@ -257,8 +296,15 @@ void Table::commitPending(const QHash<int, QVariant>& newSerials) {
         if (row.status == RowStatus::Unchanged) continue;
         if (serialField >= 0 && newSerials.contains(r))
             row.values[serialField] = newSerials.value(r).toInt();
-        for (int i = 0; i < columns_.size(); ++i)
-            row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+        // The row is now stored as written: the columns sent in the form they were sent in,
+        // the others as they were read.
+        if (row.status == RowStatus::Inserted) {
+            for (int i = 0; i < columns_.size(); ++i)
+                row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+        } else {
+            for (int i : changedColumns(row))
+                row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+        }
         row.status = RowStatus::Unchanged;
     }
     deleted_.clear();
@@ -279,7 +325,9 @@ void Table::applyUpdates(Connection& conn, const QList<Table*>& tables,
 void Table::verifyCurrent(Connection& conn) {
     if (!active() || cur_ < 0 || cur_ >= rows_.size()) return;
     const Row& row = rows_.at(cur_);
-    if (row.status != RowStatus::Unchanged) return;  // its own update identifies it
+    // A new row has nothing to check; a changed one is identified by its own update.
+    if (row.status == RowStatus::Inserted) return;
+    if (row.status == RowStatus::Modified && !changedColumns(row).isEmpty()) return;
     Backend& be = conn.backend();
     QString key;
     for (const ColumnInfo& c : columns_)

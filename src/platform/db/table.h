@@ -71,6 +71,8 @@ class Table : public Dataset {
     void verifyCurrent(Connection& conn);
     void writePending(Connection& conn, QHash<int, QVariant>& newSerials);
     void commitPending(const QHash<int, QVariant>& newSerials);
+    // Columns of a modified row whose value differs from the one read.
+    QList<int> changedColumns(const Row& row) const;
     QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;
     QVariantList currentMasterKey() const;
     void masterMoved();
