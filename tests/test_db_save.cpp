@@ -4,8 +4,10 @@
 // reaches the user as the module's own message with every change still pending.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <ctime>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -18,6 +20,31 @@ using corvane::test::DemoDb;
 namespace {
 
 const QString kContract = QStringLiteral("PS101E26000001");  // three lines in the demo
+
+// The workstation's time zone for one test: TZ of this process, restored afterwards.
+class ZoneGuard {
+  public:
+    explicit ZoneGuard(const char* zone)
+        : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneGuard() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    bool had_;
+    QByteArray old_;
+};
+
+std::string wallText(const QDateTime& dt) {
+    return dt.toString("yyyy-MM-dd HH:mm:ss.zzz").toStdString();
+}
 
 class EngineSave : public ::testing::TestWithParam<corvane::test::EngineCase> {
   protected:
@@ -151,6 +178,52 @@ TEST_P(EngineSave, OnlyChangedColumnsAreWrittenAndOthersKeepTheirStoredForm) {
     EXPECT_EQ(stored(probe).toString().toStdString(), before);
     EXPECT_EQ(stored("select total_amount from ordera where rtrim(orderno) = ?").toDouble(),
               2345.5);
+}
+
+// Date-times are wall times on every engine: one the workstation's clock skips (New York
+// moving to summer time) is read as stored, survives saves of other columns untouched, and
+// one written by the client keeps its milliseconds and is found again by the next save.
+TEST_P(EngineSave, DateTimesAreWallTimesWhateverTheWorkstationZone) {
+    const ZoneGuard zone("America/New_York");
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    store("update ordera set signdate = '2026-03-08 02:30:00' where rtrim(orderno) = ?");
+    const QString probe = sqlite ? "select signdate || '|' || inputdate from ordera where "
+                                   "rtrim(orderno) = ?"
+                                 : "select signdate::text || '|' || inputdate::text from ordera "
+                                   "where rtrim(orderno) = ?";
+    const QString inputBefore = stored(probe).toString().section('|', 1);
+    connect(ord, "WS1,S101,Ctr5.4");
+    Contract c(ord, kContract);
+    EXPECT_EQ(wallText(c.header.field("signdate").asDateTime()), "2026-03-08 02:30:00.000");
+
+    c.header.edit();
+    c.header.setValue("total_amount", 77.5);
+    c.header.post();
+    ASSERT_NO_THROW(Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header}));
+    EXPECT_EQ(stored(probe).toString().toStdString(),
+              ("2026-03-08 02:30:00|" + inputBefore).toStdString());
+
+    const QDateTime skipped(QDate(2026, 3, 8), QTime(2, 45, 10, 123), Qt::UTC);
+    c.header.edit();
+    c.header.setValue("inputdate", skipped);
+    c.header.post();
+    ASSERT_NO_THROW(Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header}));
+    EXPECT_EQ(stored(probe).toString().section('|', 1), "2026-03-08 02:45:10.123");
+    c.header.edit();
+    c.header.setValue("total_amount", 78.5);
+    c.header.post();
+    ASSERT_NO_THROW(Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header}));
+
+    // A local time of the workstation goes in as the wall time it shows.
+    c.header.edit();
+    c.header.setValue("signdate", QDateTime(QDate(2026, 7, 1), QTime(9, 15)));
+    c.header.post();
+    Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header});
+    EXPECT_EQ(stored(probe).toString().section('|', 0, 0).left(19), "2026-07-01 09:15:00");
+
+    Contract again(ord, kContract);
+    EXPECT_EQ(wallText(again.header.field("inputdate").asDateTime()), "2026-03-08 02:45:10.123");
+    EXPECT_EQ(again.header.value("total_amount").toDouble(), 78.5);
 }
 
 }  // namespace

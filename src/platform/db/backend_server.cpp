@@ -165,6 +165,12 @@ class PostgresBackend : public ServerBackend {
     QString nullSafeEquals(const QString& column, const QString& param) const override {
         return column + QStringLiteral(" IS NOT DISTINCT FROM ") + param;
     }
+    QString selectColumn(const ColumnInfo& col) const override {
+        // The driver turns a timestamp into the workstation's local time, which has no
+        // 02:30 on the night clocks go forward; the text is the stored wall time itself.
+        if (col.kind == ColumnKind::DateTime) return quoteName(col.name) + QStringLiteral("::text");
+        return quoteName(col.name);
+    }
     QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
                              const QString& serialColumn) override {
         const QString text = serialColumn.isEmpty()
@@ -249,6 +255,16 @@ class OdbcBackend : public ServerBackend {
         return cols;
     }
     QString tableRef(const QString& table) const override { return table; }
+    QVariant toDb(const ColumnInfo& col, const QVariant& value) const override {
+        // The ISO form with 'T' reads the same under every language setting of the server.
+        if (col.kind == ColumnKind::DateTime) {
+            const QDateTime wall = wallTime(value);
+            return wall.isValid()
+                       ? QVariant(wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+                       : QVariant();
+        }
+        return ServerBackend::toDb(col, value);
+    }
     QString quoteName(const QString& name) const override {
         return QLatin1Char('[') + name + QLatin1Char(']');
     }

@@ -100,16 +100,6 @@ class SqliteBackend : public Backend {
         return serialColumn.isEmpty() ? QVariant() : q.lastInsertId();
     }
 
-    QVariant toDb(const ColumnInfo& col, const QVariant& value) const override {
-        if (col.kind == ColumnKind::DateTime && !value.isNull() && value.isValid()) {
-            const QDateTime dt = value.metaType().id() == QMetaType::QDateTime
-                                     ? value.toDateTime()
-                                     : fromDb(col, value).toDateTime();
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        }
-        return Backend::toDb(col, value);
-    }
-
     QVariantMap callProcedure(Connection& conn, const QString& name,
                               const QVariantMap& inputs) override {
         EmbeddedProcedures run = sqliteProcedures();

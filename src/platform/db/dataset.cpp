@@ -1,5 +1,6 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/backend.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -42,12 +43,7 @@ QByteArray Field::asBytes() const {
 }
 
 QDateTime Field::asDateTime() const {
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
-    ColumnInfo c = info();
-    c.kind = ColumnKind::DateTime;
-    if (ds_->conn_ && ds_->conn_->isOpen()) return ds_->conn_->backend().fromDb(c, v).toDateTime();
-    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    return wallTime(value());
 }
 
 void Field::setValue(const QVariant& v) const {
@@ -120,6 +116,12 @@ void Dataset::setFieldValue(int index, const QVariant& v) {
             case ColumnKind::Money:
                 value = v.toDouble();
                 break;
+            case ColumnKind::DateTime: {
+                // Held as the wall time the caller's value shows, whatever its zone.
+                const QDateTime wall = wallTime(v);
+                value = wall.isValid() ? QVariant(wall) : QVariant();
+                break;
+            }
             default:
                 break;
         }

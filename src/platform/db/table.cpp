@@ -95,7 +95,7 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     };
     QStringList select, where, order;
     QVariantMap binds;
-    for (const ColumnInfo& c : columns) select.append(be.quoteName(c.name));
+    for (const ColumnInfo& c : columns) select.append(be.selectColumn(c));
     for (int i = 0; i < rangeStart_.size() && i < index_.size(); ++i) {
         const ColumnInfo& c = columns.at(colIndex(index_.at(i)));
         const QString s = QStringLiteral("rs%1").arg(i), e = QStringLiteral("re%1").arg(i);
