@@ -84,6 +84,11 @@ class EngineSave : public ::testing::TestWithParam<corvane::test::EngineCase> {
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
         return q.next() ? q.value(0) : QVariant();
     }
+    // A statement (or several) sent as they are, on a connection of its own.
+    void run(QSqlDatabase db, const QString& sql) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
     void store(const QString& sql, const QVariantList& values = {kContract}) {
         QSqlQuery q(demo->open("ctr_current"));
         ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
@@ -224,6 +229,140 @@ TEST_P(EngineSave, DateTimesAreWallTimesWhateverTheWorkstationZone) {
     Contract again(ord, kContract);
     EXPECT_EQ(wallText(again.header.field("inputdate").asDateTime()), "2026-03-08 02:45:10.123");
     EXPECT_EQ(again.header.value("total_amount").toDouble(), 78.5);
+}
+
+// Two workstations change the same line: the second save is told in the module's words,
+// the first change stands, the second stays pending to be abandoned.
+TEST_P(EngineSave, SecondWorkstationGetsTheConflictMessageAndKeepsItsChange) {
+    connect(ord, "WS1,S101,Ctr5.4");
+    connect(other, "WS2,S101,Ctr5.4");
+    Contract first(ord, kContract), second(other, kContract);
+    const QString line = "select quantity from orderb where rtrim(orderno) = ? and sequence = 10";
+    const double q0 = stored(line).toDouble();
+    for (Contract* c : {&first, &second}) {
+        c->lines.edit();
+        c->lines.setValue("quantity", q0 + (c == &first ? 1 : 2));
+        c->lines.post();
+    }
+    Table::applyUpdates(ord, {&first.lines, &first.header}, {&first.header});
+    try {
+        Table::applyUpdates(other, {&second.lines, &second.header}, {&second.header});
+        FAIL() << "the second save went through";
+    } catch (const ConflictError& e) {
+        EXPECT_EQ(e.message(), "该合同已被其他用户修改，请放弃后重新读取再改。");
+    }
+    EXPECT_EQ(stored(line).toDouble(), q0 + 1);
+    EXPECT_TRUE(second.lines.updatesPending());
+    EXPECT_EQ(second.lines.value("quantity").toDouble(), q0 + 2);
+    EXPECT_FALSE(other.inTransaction());
+
+    // A line the first workstation deleted meanwhile is a conflict too.
+    Table::cancelUpdates({&second.header, &second.lines});  // read again: the line at 10
+    first.lines.remove();
+    Table::applyUpdates(ord, {&first.lines, &first.header}, {&first.header});
+    second.lines.edit();
+    second.lines.setValue("quantity", 5.0);
+    second.lines.post();
+    EXPECT_THROW(Table::applyUpdates(other, {&second.lines, &second.header}, {&second.header}),
+                 ConflictError);
+    EXPECT_TRUE(second.lines.updatesPending());
+}
+
+// Another workstation holds the database (SQLite) or the contract's row (PostgreSQL) past
+// the wait: the save fails with the module's message, the engine's text apart, every
+// change pending; once the other lets go the same save goes through.
+TEST_P(EngineSave, BusyDatabaseIsToldInTheModulesWordsAndTheChangesStay) {
+    connect(ord, "WS1,S101,Ctr5.4", {"BUSY TIMEOUT=200"});
+    Contract c(ord, kContract);
+    c.lines.edit();
+    c.lines.setValue("quantity", 4321.0);
+    c.lines.post();
+
+    QSqlDatabase holder = demo->open("ctr_current");
+    if (GetParam() == Engine::Sqlite) {
+        run(holder, "BEGIN IMMEDIATE");
+    } else {
+        ASSERT_TRUE(holder.transaction());
+        run(holder, "select 1 from ordera where rtrim(orderno) = 'PS101E26000001' for update");
+    }
+    try {
+        Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header});
+        FAIL() << "saved through the other workstation's lock";
+    } catch (const BusyError& e) {
+        EXPECT_EQ(e.message(), "数据库正忙，修改仍保留，请稍后再存盘。");
+        EXPECT_FALSE(e.detail().isEmpty());
+        EXPECT_FALSE(e.message().contains(e.detail()));
+    }
+    EXPECT_TRUE(c.lines.updatesPending());
+    EXPECT_FALSE(ord.inTransaction());
+    if (GetParam() == Engine::Sqlite)
+        run(holder, "ROLLBACK");
+    else
+        ASSERT_TRUE(holder.rollback());
+    Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header});
+    EXPECT_FALSE(c.lines.updatesPending());
+    EXPECT_EQ(
+        stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
+        4321.0);
+}
+
+// PostgreSQL rolls a transaction back to let another through (serialization failure,
+// deadlock): the save runs again, a bounded number of times, and then tells the user the
+// database is busy with everything still pending.
+class PostgresRetry : public EngineSave {
+  protected:
+    void SetUp() override {
+        CORVANE_REQUIRE_ENGINE(Engine::Postgres);
+        demo = std::make_unique<DemoDb>(Engine::Postgres);
+    }
+};
+
+TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
+    QSqlDatabase db = demo->open("ctr_current");
+    // The first `failures` line updates fail as the server fails a transaction it gave up;
+    // the count lives in a sequence, which a rollback does not reset.
+    run(db,
+        "create sequence give_up_count; create table give_up (failures int, state text); "
+        "insert into give_up values (2, '40001')");
+    run(db, R"(create function give_up() returns trigger language plpgsql as $$
+        declare f int; s text;
+        begin
+            select failures, state into f, s from give_up;
+            if nextval('give_up_count') <= f then
+                raise exception 'gave up the transaction' using errcode = s;
+            end if;
+            return new;
+        end $$)");
+    run(db,
+        "create trigger give_up before update on orderb for each row execute function "
+        "give_up()");
+    connect(ord, "WS1,S101,Ctr5.4");
+    Contract c(ord, kContract);
+    c.lines.edit();
+    c.lines.setValue("quantity", 77.0);
+    c.lines.post();
+    Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header});
+    EXPECT_FALSE(c.lines.updatesPending());
+    EXPECT_EQ(stored("select last_value from give_up_count", {}).toInt(), 3);
+
+    run(db,
+        "update give_up set failures = 1000, state = '40P01'; "
+        "select setval('give_up_count', 1, false)");
+    c.lines.edit();
+    c.lines.setValue("quantity", 78.0);
+    c.lines.post();
+    try {
+        Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header});
+        FAIL() << "saved through a server that gives up every time";
+    } catch (const BusyError& e) {
+        EXPECT_EQ(e.message(), "数据库正忙，修改仍保留，请稍后再存盘。");
+        EXPECT_TRUE(e.detail().contains("gave up the transaction")) << e.detail().toStdString();
+    }
+    EXPECT_EQ(stored("select last_value from give_up_count", {}).toInt(), Table::applyAttempts);
+    EXPECT_TRUE(c.lines.updatesPending());
+    EXPECT_EQ(
+        stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
+        77.0);
 }
 
 }  // namespace

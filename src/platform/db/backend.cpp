@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 
 namespace corvane::db {
@@ -24,9 +25,12 @@ Engine engineForServer(const QString& serverName) {
 
 std::unique_ptr<Backend> makeBackend(Engine engine) {
     switch (engine) {
-        case Engine::Sqlite: return makeSqliteBackend();
-        case Engine::Postgres: return makePostgresBackend();
-        case Engine::SqlServer: break;
+        case Engine::Sqlite:
+            return makeSqliteBackend();
+        case Engine::Postgres:
+            return makePostgresBackend();
+        case Engine::SqlServer:
+            break;
     }
     return makeOdbcBackend();
 }
@@ -42,6 +46,19 @@ QString Backend::errorText(const QSqlError& e) const {
     if (t.isEmpty()) t = e.text().trimmed();
     if (t.isEmpty()) t = e.driverText().trimmed();
     return t;
+}
+
+void Backend::fail(const QSqlError& e) const {
+    const QString text = errorText(e);
+    switch (failureKind(e)) {
+        case Failure::Retry:
+            throw RetryableError(text);
+        case Failure::Busy:
+            throw BusyError(text);
+        case Failure::Other:
+            break;
+    }
+    throw DbError(text);
 }
 
 QDateTime wallTime(const QVariant& value) {

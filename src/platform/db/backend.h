@@ -59,6 +59,12 @@ class Backend {
 
     // The server's own message for a failed statement, without the driver's decoration.
     virtual QString errorText(const QSqlError& error) const;
+    // What a failure means to the user: another workstation in the way, or anything else.
+    enum class Failure { Other, Busy, Retry };
+    virtual Failure failureKind(const QSqlError&) const { return Failure::Other; }
+    // Throws for a failed statement: BusyError (RetryableError) with the engine's text as
+    // the detail, or DbError with the server's message.
+    [[noreturn]] void fail(const QSqlError& error) const;
 
     // Runs a server procedure: named inputs in, named outputs back.
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,

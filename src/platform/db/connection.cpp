@@ -48,6 +48,12 @@ bool Connection::readOnly() const {
                .compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive) == 0;
 }
 
+int Connection::busyTimeout() const {
+    bool ok = false;
+    const int ms = param(QStringLiteral("BUSY TIMEOUT")).trimmed().toInt(&ok);
+    return ok && ms >= 0 ? ms : 5000;
+}
+
 void Connection::open() {
     if (isOpen()) return;
     backend_ = makeBackend(engineForServer(param(QStringLiteral("SERVER NAME"))));
@@ -154,9 +160,9 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DbError(backend_->errorText(q.lastError()));
+    if (!q.prepare(sql)) backend_->fail(q.lastError());
     bindAll(q, sql, binds);
-    if (!q.exec()) throw DbError(backend_->errorText(q.lastError()));
+    if (!q.exec()) backend_->fail(q.lastError());
     return q;
 }
 

@@ -232,11 +232,7 @@ void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
     QSqlDatabase db = conn.database();
     const QString table = be.tableRef(table_);
     auto expectOne = [&](const QSqlQuery& q) {
-        if (q.numRowsAffected() != 1)
-            throw ConflictError(
-                QStringLiteral(
-                    "表 %1 的记录已被其他用户修改或删除，本次存盘未执行。请放弃存盘后重新读取。")
-                    .arg(table));
+        if (q.numRowsAffected() != 1) throw ConflictError(table);
     };
     for (const auto& original : deleted_) {
         QVariantMap binds;
@@ -341,11 +337,7 @@ void Table::verifyCurrent(Connection& conn) {
     QVariantMap binds;
     const QString sql = QStringLiteral("update %1 set %2 = %2 where %3")
                             .arg(be.tableRef(table_), key, whereForOriginal(row.original, binds));
-    if (conn.exec(sql, binds).numRowsAffected() != 1)
-        throw ConflictError(
-            QStringLiteral(
-                "表 %1 的记录已被其他用户修改或删除，本次存盘未执行。请放弃存盘后重新读取。")
-                .arg(be.tableRef(table_)));
+    if (conn.exec(sql, binds).numRowsAffected() != 1) throw ConflictError(be.tableRef(table_));
 }
 
 void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QList<Table*>& verify) {
@@ -354,17 +346,28 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
     });
     if (!anything) return;
     QList<QHash<int, QVariant>> serials;
-    conn.begin();
-    try {
-        for (Table* v : verify) v->verifyCurrent(conn);
-        for (Table* t : tables) {
-            serials.append(QHash<int, QVariant>());
-            if (t->active()) t->writePending(conn, serials.last());
+    // Nothing of the apply leaves the transaction and the tables change only after the
+    // commit, so a transaction the engine rolled back to let another through (PostgreSQL's
+    // serialization failure or deadlock victim) can simply run again, a few times.
+    for (int attempt = 1;; ++attempt) {
+        serials.clear();
+        try {
+            conn.begin();
+            try {
+                for (Table* v : verify) v->verifyCurrent(conn);
+                for (Table* t : tables) {
+                    serials.append(QHash<int, QVariant>());
+                    if (t->active()) t->writePending(conn, serials.last());
+                }
+                conn.commit();
+            } catch (...) {
+                conn.rollback();
+                throw;
+            }
+            break;
+        } catch (const RetryableError& e) {
+            if (attempt >= applyAttempts) throw BusyError(e.detail());
         }
-        conn.commit();
-    } catch (...) {
-        conn.rollback();
-        throw;
     }
     for (int i = 0; i < tables.size(); ++i)
         if (tables.at(i)->active()) tables.at(i)->commitPending(serials.at(i));

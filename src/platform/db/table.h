@@ -47,8 +47,12 @@ class Table : public Dataset {
     // changed) are checked in the same transaction, first: a row no longer stored with the
     // values it was read with fails the apply as a conflict although nothing of it is
     // written, and the check holds the row until the commit.
+    // A row another workstation changed fails as ConflictError; a lock held too long as
+    // BusyError; a transaction the engine rolls back to let another through runs again, up
+    // to applyAttempts times in all, then fails as BusyError.
     static void applyUpdates(Connection& conn, const QList<Table*>& tables,
                              const QList<Table*>& verify = {});
+    static constexpr int applyAttempts = 3;
     // Drops every pending change and shows the rows as read. A master whose details still
     // hold changes cannot be read again: cancel those first, or all at once with the list
     // form, which takes details before their masters.
