@@ -14,6 +14,7 @@
 #include "platform/db/gbk.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/ui/data_link.h"
 
 using namespace corvane;
 using namespace corvane::db;
@@ -429,6 +430,41 @@ TEST_F(ClientDb, DeletingHeaderWithPendingLinesKeepsThemForOneApply) {
     EXPECT_EQ(count("select count(*) from orderb"), 0);
     EXPECT_EQ(count("select count(*) from ordera"), 0);
     EXPECT_FALSE(lines.updatesPending());
+}
+
+// No path stores a number that is not finite: typed into a data-aware control or set by a
+// rule, "nan" and "inf" are refused as any other non-number is.
+TEST_F(ClientDb, FloatFieldsRefuseNumbersThatAreNotFinite) {
+    header.open();
+    lines.open();
+    lines.edit();
+    const ColumnInfo& quantity = lines.field("quantity").info();
+    for (const char* typed :
+         {"nan", "NaN", "inf", "-inf", "+inf", "infinity", "-Infinity", "1e999", "abc"}) {
+        try {
+            ui::parseInput(&quantity, typed);
+            ADD_FAILURE() << typed << " was read as a number";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString("'%1' is not a valid floating point value").arg(typed));
+        }
+        EXPECT_THROW(lines.setValue("quantity", QString(typed)), DbError) << typed;
+    }
+    for (double d : {qQNaN(), qInf(), -qInf()}) {
+        try {
+            lines.setValue("amount", d);
+            ADD_FAILURE() << d << " was stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(),
+                      QString("'%1' is not a valid floating point value").arg(QString::number(d)));
+        }
+    }
+    EXPECT_EQ(lines.value("quantity").toDouble(), 2.0);  // every refusal left the value alone
+    EXPECT_EQ(lines.value("amount").toDouble(), 50.0);
+    EXPECT_EQ(ui::parseInput(&quantity, " 12.5 ").toDouble(), 12.5);
+    lines.setValue("quantity", " 3.25");
+    EXPECT_EQ(lines.value("quantity").toDouble(), 3.25);
+    lines.setValue("quantity", "");
+    EXPECT_TRUE(lines.field("quantity").isNull());
 }
 
 TEST(EngineChoice, ServerNamePicksTheEngine) {

@@ -1,5 +1,7 @@
 #include "platform/db/dataset.h"
 
+#include <cmath>
+
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -92,6 +94,28 @@ QVariant Dataset::rowValue(int row, int f) const {
     return rows_.at(row).values.at(f);
 }
 
+namespace {
+// A value for a float column: a number that is finite (no "nan" or "inf" from any path),
+// text that reads as one, or no value for blank text. Anything else is refused with the
+// message the data-aware controls give for a non-number.
+QVariant finiteNumber(const QVariant& v) {
+    bool ok = true;
+    double d = 0;
+    QString shown;
+    if (v.metaType().id() == QMetaType::QString) {
+        shown = v.toString().trimmed();
+        if (shown.isEmpty()) return {};
+        d = shown.toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+        shown = ok ? QString::number(d) : v.toString();
+    }
+    if (!ok || !std::isfinite(d))
+        throw DbError(QStringLiteral("'%1' is not a valid floating point value").arg(shown));
+    return d;
+}
+}  // namespace
+
 void Dataset::setFieldValue(int index, const QVariant& v) {
     if (!editing())
         throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
@@ -114,7 +138,7 @@ void Dataset::setFieldValue(int index, const QVariant& v) {
                 break;
             case ColumnKind::Real:
             case ColumnKind::Money:
-                value = v.toDouble();
+                value = finiteNumber(v);
                 break;
             case ColumnKind::DateTime: {
                 // Held as the wall time the caller's value shows, whatever its zone.
