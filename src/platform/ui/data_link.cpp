@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QWidget>
+#include <cmath>
 
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -61,7 +62,8 @@ QVariant parseInput(const db::ColumnInfo* column, const QString& text) {
             if (t.isEmpty()) return {};
             bool ok = false;
             const double d = t.toDouble(&ok);
-            if (!ok)
+            // "nan" and "inf" read as numbers, but no amount or quantity is one.
+            if (!ok || !std::isfinite(d))
                 throw db::DbError(
                     QStringLiteral("'%1' is not a valid floating point value").arg(t));
             return d;
