@@ -332,6 +332,54 @@ TEST_P(ContractRules, TypedNumberThatExistsIsRefusedAndTheEditStays) {
     dm.tbA.cancel();
 }
 
+TEST_P(ContractRules, ChangedElsewhereTheSaveFailsAndEverythingStaysPending) {
+    const QString no = QStringLiteral("PS101E26000001");
+    show(no);
+    dm.tbA.edit();
+    dm.tbA.setValue(QStringLiteral("sign_site"), QStringLiteral("宁波"));
+    // Another workstation changes the same contract meanwhile.
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral("update ordera set telephone='0574-1' where rtrim(orderno)='%1'").arg(no));
+    try {
+        dm.tbA.post();
+        ADD_FAILURE() << "saved over the other change";
+    } catch (const db::ConflictError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("该合同已被其他用户修改，请放弃后重新读取再改。"));
+    }
+    EXPECT_TRUE(dm.tbA.editing()) << "the user can save again or abandon";
+    EXPECT_EQ(a("sign_site"), QStringLiteral("宁波"));
+    EXPECT_FALSE(dm.saveOrDiscardGuard()) << "nobody leaves the contract with it pending";
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+              QStringList{QStringLiteral("请存盘或放弃存盘后再执行该操作!")});
+    dm.tbA.cancel();
+    EXPECT_EQ(a("telephone"), QStringLiteral("0574-1")) << "abandon shows the stored state";
+    EXPECT_TRUE(dm.saveOrDiscardGuard());
+}
+
+TEST_P(ContractRules, LineOnlyChangeIsNotWrittenIntoAContractSignedMeanwhile) {
+    const QString no = QStringLiteral("PS101E26000001");
+    show(no);
+    dm.TbB.first();
+    const QString before = dm.TbB.field(QStringLiteral("chinese_description")).text();
+    dm.TbB.edit();
+    dm.TbB.setValue(QStringLiteral("chinese_description"), QStringLiteral("改过的品名"));
+    dm.TbB.post();
+    // A manager signs it on another workstation before this one saves.
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral("update ordera set sign_depart_manager='M001' where rtrim(orderno)='%1'")
+            .arg(no));
+    EXPECT_THROW(dm.tbA.post(), db::ConflictError);
+    EXPECT_EQ(scalar(QStringLiteral("select chinese_description from orderb where "
+                                    "rtrim(orderno)=? and sequence=10"),
+                     {no})
+                  .toString()
+                  .trimmed(),
+              before);
+    EXPECT_TRUE(dm.TbB.updatesPending());
+    dm.tbA.cancel();
+    EXPECT_FALSE(dm.TbB.updatesPending());
+}
+
 // ---- totals and amounts, as plain functions ----
 
 TEST(ContractTotals, TableOfLines) {

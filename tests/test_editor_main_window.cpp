@@ -530,6 +530,8 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
     EXPECT_EQ(dm().qrKey.recordCount(), listed + 1);
     EXPECT_TRUE(child<QComboBox>("vwKey")->currentText().startsWith(number))
         << child<QComboBox>("vwKey")->currentText().toStdString();
+    // Saved, the lines show in their number order.
+    EXPECT_EQ(dm().TbB.rowValue(0, dm().TbB.fieldIndex(QStringLiteral("sequence"))).toInt(), 10);
     // 2000 x 38.5 + 1500 x 40.13 = 77000 + 60195
     EXPECT_EQ(child<QLineEdit>("DBEdit22")->text(), QStringLiteral("137,195.00"));
     QSqlQuery q(demo().open(QStringLiteral("ctr_current")));

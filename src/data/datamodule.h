@@ -66,8 +66,8 @@ class DataModule : public QObject {
     // Looks the user up in the kernel's user list, decides the main window's control state
     // and keeps can_sign and user_sign_password in the run state. The window applies it.
     ControlState prSetControlState();
-    // The save-or-discard guard: false, after telling the user, while the header is being
-    // edited or inserted; the command must then stop and leave the edit as it is.
+    // The save-or-discard guard: false, after telling the user, while the header or a line is
+    // being edited or changes wait to be sent; the command must then stop and leave them.
     bool saveOrDiscardGuard();
     // The guard, and false without a word when no contract is shown.
     bool prcheckTableState();
@@ -147,6 +147,7 @@ class DataModule : public QObject {
     void requireFreeNumber(const QString& orderno);
     // Lines first, then the header, in one transaction.
     void applyContract();
+    bool linesInSequenceOrder() const;
     void prset_input_readonly(bool lock);
 
     ContractView* view_ = nullptr;

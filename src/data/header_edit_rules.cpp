@@ -165,7 +165,16 @@ void DataModule::requireFreeNumber(const QString& orderno) {
 }
 
 void DataModule::applyContract() {
-    db::Table::applyUpdates(dbOrd, {&TbB, &tbA});
+    // The header row is checked as read even when only lines changed: a contract another
+    // workstation signed meanwhile does not take the lines.
+    db::Table::applyUpdates(dbOrd, {&TbB, &tbA}, {&tbA});
+}
+
+bool DataModule::linesInSequenceOrder() const {
+    const int f = TbB.fieldIndex(QStringLiteral("sequence"));
+    for (int row = 1; f >= 0 && row < TbB.recordCount(); ++row)
+        if (TbB.rowValue(row - 1, f).toInt() > TbB.rowValue(row, f).toInt()) return false;
+    return true;
 }
 
 void DataModule::tbAAfterPost() {
@@ -179,6 +188,8 @@ void DataModule::tbAAfterPost() {
         throw;
     }
     prReleaseOrderno();
+    // Lines added before the last one are shown in their number order once saved.
+    if (!linesInSequenceOrder()) TbB.refresh();
     if (st.new_contract_pending == 1) prRefreshKeyList();
     st.new_contract_pending = 0;
     setKeyEditable(false);
