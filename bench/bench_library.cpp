@@ -34,6 +34,7 @@ class SilentDialogs : public prompt::Dialogs {
     bool confirm(const QString&) override { return ++shown, false; }
     void plain(const QString&) override { ++shown; }
     void errorReport(const QString&) override { ++shown; }
+    SaveChoice askSave(const QString&) override { return ++shown, SaveChoice::Stay; }
     int execModal(QObject*) override { return ++shown, 0; }
 };
 

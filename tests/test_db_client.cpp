@@ -7,12 +7,14 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/ui/data_link.h"
 
 using namespace corvane;
 using namespace corvane::db;
@@ -103,10 +105,6 @@ TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
 TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
     header.open();
     lines.open();
-    lines.append();
-    lines.setValue("goodno", "G3");
-    lines.setValue("sequence", 30);
-    lines.post();
     header.edit();
     header.setValue("total_amount", 150.0);
     header.post();
@@ -114,6 +112,10 @@ TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
     header.setValue("orderno", "P1001A26000001");  // already taken: the insert fails
     header.setValue("numc", "EX");
     header.post();
+    lines.append();
+    lines.setValue("goodno", "G3");
+    lines.setValue("sequence", 30);
+    lines.post();
 
     EXPECT_THROW(Table::applyUpdates(conn, {&lines, &header}), DbError);
     EXPECT_EQ(count("select count(*) from orderb"), 2);
@@ -305,6 +307,164 @@ TEST_F(ClientDb, ClosingTheConnectionDropsUnappliedChanges) {
     conn.open();
     header.open();
     EXPECT_EQ(header.field("sign_site").text(), "上海");
+}
+
+// Every way of moving the header or reading again refuses while a line change is pending,
+// and refuses before anything moves: the header stays, the lines stay, the change stays.
+TEST_F(ClientDb, PendingLineChangesRefuseEveryMoveThatWouldDropThem) {
+    conn.exec("insert into ordera (orderno, numc) values ('P1001A26000002  ', 'EX26A002        ')");
+    conn.exec(
+        "insert into orderb (orderno, goodno, sequence) values "
+        "('P1001A26000002  ', 'G5                  ', 10)");
+    QStringList log;
+    header.beforeScroll = [&](Dataset&) { log << "beforeScroll"; };
+    header.open();
+    lines.open();
+    ASSERT_EQ(header.recordCount(), 2);
+    lines.remove();  // the first line of the first contract, pending
+    ASSERT_TRUE(lines.updatesPending());
+    EXPECT_TRUE(header.updatesPendingWithDetails());
+    EXPECT_FALSE(header.updatesPending());
+
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } refusals[] = {
+        {"next", [&] { header.next(); }},
+        {"last", [&] { header.last(); }},
+        {"moveBy", [&] { header.moveBy(1); }},
+        {"moveTo", [&] { header.moveTo(1); }},
+        {"locate", [&] { header.locate("orderno", "P1001A26000002"); }},
+        {"append", [&] { header.append(); }},
+        {"header refresh", [&] { header.refresh(); }},
+        {"header re-range",
+         [&] {
+             header.setRange({"P1001A26000002"}, {"P1001A26000002"});
+             header.applyRange();
+         }},
+        {"header cancelRange", [&] { header.cancelRange(); }},
+        {"lines refresh", [&] { lines.refresh(); }},
+        {"lines re-range", [&] { lines.applyRange(); }},
+        {"lines close", [&] { lines.close(); }},
+        {"header close", [&] { header.close(); }},
+        {"header cancelUpdates", [&] { header.cancelUpdates(); }},
+    };
+    for (const auto& r : refusals) {
+        log.clear();
+        EXPECT_THROW(r.run(), PendingChangesError) << r.what;
+        EXPECT_TRUE(log.isEmpty()) << r.what << ": the header's rules ran";
+        EXPECT_EQ(header.recNo(), 0) << r.what;
+        EXPECT_EQ(header.state(), Dataset::Browse) << r.what;
+        EXPECT_EQ(header.field("orderno").text(), "P1001A26000001") << r.what;
+        EXPECT_FALSE(header.hasRange()) << r.what;  // the refused range was not kept
+        ASSERT_TRUE(lines.active()) << r.what;
+        EXPECT_EQ(lines.recordCount(), 1) << r.what;
+        EXPECT_EQ(lines.field("goodno").text(), "G2") << r.what;
+        EXPECT_TRUE(lines.updatesPending()) << r.what;
+    }
+    // The guard's text comes with the refusal.
+    try {
+        header.next();
+    } catch (const PendingChangesError& e) {
+        EXPECT_EQ(e.message(), "请存盘或放弃存盘后再执行该操作!");
+        EXPECT_EQ(e.dataset(), "tbA");
+    }
+
+    // Applied, the header moves and the lines follow it.
+    Table::applyUpdates(conn, {&lines, &header});
+    EXPECT_EQ(count("select count(*) from orderb where rtrim(orderno) = 'P1001A26000001'"), 1);
+    header.next();
+    ASSERT_EQ(lines.recordCount(), 1);
+    EXPECT_EQ(lines.field("goodno").text(), "G5");
+}
+
+TEST_F(ClientDb, CancellingThePairAndClosingTheLibraryDropWhatIsPending) {
+    header.beforeClose = [&](Dataset&) { lines.close(); };  // as the data module closes them
+    header.open();
+    lines.open();
+    lines.edit();
+    lines.setValue("quantity", 99.0);
+    lines.post();
+    header.edit();
+    header.setValue("sign_site", "天津");
+    header.post();
+    // Header first in the list: the details are taken first all the same.
+    Table::cancelUpdates({&header, &lines});
+    EXPECT_FALSE(header.updatesPendingWithDetails());
+    EXPECT_EQ(lines.value("quantity").toDouble(), 2.0);
+    EXPECT_EQ(header.field("sign_site").text(), "上海");
+    header.close();
+    EXPECT_FALSE(lines.active());
+
+    // A master whose lines were cancelled apart moves again.
+    header.open();
+    lines.open();
+    lines.remove();
+    lines.cancelUpdates();
+    EXPECT_NO_THROW(header.refresh());
+
+    // Closing the library drops pending changes without a word, the header closing its lines.
+    lines.remove();
+    header.edit();
+    header.setValue("sign_site", "天津");
+    header.post();
+    conn.close();
+    EXPECT_FALSE(header.active());
+    EXPECT_FALSE(lines.active());
+    conn.open();
+    header.open();
+    lines.open();
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(header.field("sign_site").text(), "上海");
+}
+
+// Deleting the whole contract is not a move: the header's deletion goes with the pending
+// line deletions, in one transaction, and the lines follow once it is applied.
+TEST_F(ClientDb, DeletingHeaderWithPendingLinesKeepsThemForOneApply) {
+    header.open();
+    lines.open();
+    while (!lines.isEmpty()) lines.remove();
+    header.remove();
+    EXPECT_TRUE(lines.updatesPending());
+    Table::applyUpdates(conn, {&lines, &header});
+    EXPECT_EQ(count("select count(*) from orderb"), 0);
+    EXPECT_EQ(count("select count(*) from ordera"), 0);
+    EXPECT_FALSE(lines.updatesPending());
+}
+
+// No path stores a number that is not finite: typed into a data-aware control or set by a
+// rule, "nan" and "inf" are refused as any other non-number is.
+TEST_F(ClientDb, FloatFieldsRefuseNumbersThatAreNotFinite) {
+    header.open();
+    lines.open();
+    lines.edit();
+    const ColumnInfo& quantity = lines.field("quantity").info();
+    for (const char* typed :
+         {"nan", "NaN", "inf", "-inf", "+inf", "infinity", "-Infinity", "1e999", "abc"}) {
+        try {
+            ui::parseInput(&quantity, typed);
+            ADD_FAILURE() << typed << " was read as a number";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString("'%1' is not a valid floating point value").arg(typed));
+        }
+        EXPECT_THROW(lines.setValue("quantity", QString(typed)), DbError) << typed;
+    }
+    for (double d : {qQNaN(), qInf(), -qInf()}) {
+        try {
+            lines.setValue("amount", d);
+            ADD_FAILURE() << d << " was stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(),
+                      QString("'%1' is not a valid floating point value").arg(QString::number(d)));
+        }
+    }
+    EXPECT_EQ(lines.value("quantity").toDouble(), 2.0);  // every refusal left the value alone
+    EXPECT_EQ(lines.value("amount").toDouble(), 50.0);
+    EXPECT_EQ(ui::parseInput(&quantity, " 12.5 ").toDouble(), 12.5);
+    lines.setValue("quantity", " 3.25");
+    EXPECT_EQ(lines.value("quantity").toDouble(), 3.25);
+    lines.setValue("quantity", "");
+    EXPECT_TRUE(lines.field("quantity").isNull());
 }
 
 TEST(EngineChoice, ServerNamePicksTheEngine) {

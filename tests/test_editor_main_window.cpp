@@ -476,9 +476,75 @@ TEST_F(MainWindow, LineNavigatorInsertStartsANewLineUnlessLocked) {
         child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
         EXPECT_EQ(lines.state(), c.inserts ? db::Dataset::Insert : db::Dataset::Browse);
         EXPECT_EQ(lines.recordCount(), before + (c.inserts ? 1 : 0));
-        if (lines.editing()) lines.cancel();
+        // A new line puts the header into edit: abandon both before the next contract.
+        if (dm().tbA.editing()) dm().tbA.cancel();
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
+    start(kSalesman);
+    const int listed = dm().qrKey.recordCount();
+    child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Insert)->click();
+    ASSERT_EQ(dm().tbA.state(), db::Dataset::Insert);
+    EXPECT_FALSE(child<QLineEdit>("dbedKey")->isReadOnly()) << "a new number may be typed over";
+
+    auto* numc = child<QComboBox>("DBLookupComboBox1");
+    const int export14 = numc->findText(QStringLiteral("26HF-E0014"));
+    ASSERT_GE(export14, 0);
+    numc->setCurrentIndex(export14);
+    emit numc->activated(export14);
+    const QString number = child<QLineEdit>("dbedKey")->text();
+    EXPECT_EQ(number.mid(5, 1), QStringLiteral("E"));
+
+    // Two lines typed in the line panel, each closed with "返回".
+    const struct {
+        const char* goodno;
+        const char* quantity;
+        const char* price;
+    } lines[] = {{"hf26-141", "2000", "38.5"}, {"hf26-142", "1500", "40.13"}};
+    for (const auto& l : lines) {
+        child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+        ASSERT_EQ(dm().TbB.state(), db::Dataset::Insert);
+        w()->dbgrid1DblClick();
+        for (const auto& [name, text] :
+             {std::pair{"DBEdNumg", l.goodno}, std::pair{"dbQuantity", l.quantity},
+              std::pair{"Dbprice", l.price}}) {
+            auto* edit = child<QLineEdit>(name);
+            edit->setFocus();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            ASSERT_TRUE(ui::commitFocusedEditor(w())) << name;
+        }
+        auto* perUnit = child<QComboBox>("DBComboBox5");  // "是否打印数量/单价?"
+        perUnit->setCurrentIndex(perUnit->findText(QStringLiteral("Y")));
+        emit perUnit->activated(perUnit->currentIndex());
+        child<QPushButton>("button1")->click();
+        EXPECT_FALSE(dm().TbB.editing());
+    }
+    EXPECT_EQ(dm().TbB.recordCount(), 2);
+    EXPECT_EQ(child<QLabel>("lbbuy_price")->text(), QStringLiteral("购买单价"));
+
+    child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Post)->click();
+    EXPECT_FALSE(dm().tbA.editing());
+    EXPECT_TRUE(child<QLineEdit>("dbedKey")->isReadOnly());
+    EXPECT_EQ(dm().qrKey.recordCount(), listed + 1);
+    EXPECT_TRUE(child<QComboBox>("vwKey")->currentText().startsWith(number))
+        << child<QComboBox>("vwKey")->currentText().toStdString();
+    // Saved, the lines show in their number order.
+    EXPECT_EQ(dm().TbB.rowValue(0, dm().TbB.fieldIndex(QStringLiteral("sequence"))).toInt(), 10);
+    // 2000 x 38.5 + 1500 x 40.13 = 77000 + 60195
+    EXPECT_EQ(child<QLineEdit>("DBEdit22")->text(), QStringLiteral("137,195.00"));
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    q.prepare(QStringLiteral("select count(*), sum(amount) from orderb where rtrim(orderno)=?"));
+    q.addBindValue(number);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 137195.0);
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-new.png")));
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts("info").join('|').toStdString();
 }
 
 // Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR

@@ -53,7 +53,9 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     EXPECT_EQ(countedRefCount(first.p.user_name), 2);  // the host's and the module's
     EXPECT_EQ(st.new_contract_pending, 0);
     EXPECT_EQ(st.view_history, 0);
-    EXPECT_EQ(st.next_sequence, 10);
+    // Reset, then taken from the first contract's current line as the line rules do.
+    ASSERT_FALSE(dm().TbB.isEmpty());
+    EXPECT_EQ(st.next_sequence, dm().TbB.field(QStringLiteral("sequence")).asInteger() + 10);
     EXPECT_TRUE(st.relocate_orderno.isEmpty());
     EXPECT_EQ(dm().dbOrd.param(QStringLiteral("DATABASE NAME")), QStringLiteral("ctr_current"));
     EXPECT_NE(module().fmPrint(), nullptr);
@@ -81,19 +83,75 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     EXPECT_EQ(hostRecord().user_code(), QStringLiteral("S201"));
 }
 
-TEST_F(HostModule, ClosingDropsAnUnsavedEditWithoutAQuestion) {
+TEST_F(HostModule, ClosingWithAnUnsavedEditAsksToSaveDiscardOrStay) {
+    using Choice = prompt::Dialogs::SaveChoice;
+    const struct {
+        Choice answer;
+        bool closes;
+        bool written;
+        const char* why;
+    } cases[] = {
+        {Choice::Stay, false, false, "stay: the window and the edit remain"},
+        {Choice::Discard, true, false, "discard: closed, the server keeps the stored value"},
+        {Choice::Save, true, true, "save: the change is written, then the window closes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+        db::Table& tbA = dm().tbA;
+        ASSERT_EQ(tbA.recordCount(), 1);
+        const QString orderno = tbA.field(QStringLiteral("orderno")).text();
+        const QString telephone = tbA.field(QStringLiteral("telephone")).text();
+        mainState().input_enabled = true;  // a contract open for input
+        tbA.edit();
+        tbA.setValue(QStringLiteral("telephone"), QStringLiteral("0000-0000000"));
+
+        dialogs.answerSave(c.answer);
+        module().fmMain()->close();
+        EXPECT_EQ(dialogs.texts(QStringLiteral("save")),
+                  QStringList{QStringLiteral("合同尚未存盘，要存盘后再退出吗？")});
+        EXPECT_EQ(Module::onScreen(), !c.closes);
+        EXPECT_EQ(tbA.editing(), !c.closes);
+
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+        q.prepare(QStringLiteral("select telephone from ordera where rtrim(orderno)=?"));
+        q.addBindValue(orderno);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toString().trimmed(),
+                  c.written ? QStringLiteral("0000-0000000") : telephone);
+        if (!c.closes) {
+            tbA.cancel();
+            module().fmMain()->close();
+        }
+        dialogs.messages.clear();
+    }
+}
+
+TEST_F(HostModule, NewContractLeftAtCloseGivesItsNumberBack) {
+    ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+    dm().tbA.insert();
+    const QString drawn = dm().pending_orderno;
+    ASSERT_FALSE(drawn.isEmpty());
+    dialogs.answerSave(prompt::Dialogs::SaveChoice::Discard);
+    module().fmMain()->close();
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    q.prepare(QStringLiteral("select count(*) from orderno_inuse_table where rtrim(orderno)=?"));
+    q.addBindValue(drawn);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+TEST_F(HostModule, UnloadDropsAnUnsavedEditWithoutAQuestion) {
     ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
     db::Table& tbA = dm().tbA;
-    ASSERT_EQ(tbA.recordCount(), 1);
     const QString orderno = tbA.field(QStringLiteral("orderno")).text();
     const QString telephone = tbA.field(QStringLiteral("telephone")).text();
     mainState().input_enabled = true;  // a contract open for input
     tbA.edit();
     tbA.setValue(QStringLiteral("telephone"), QStringLiteral("0000-0000000"));
 
-    module().fmMain()->close();
+    Module::destroy();  // the host unloads the library with the window up
     EXPECT_TRUE(dialogs.messages.isEmpty());
-
     QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
     q.prepare(QStringLiteral("select telephone from ordera where rtrim(orderno)=?"));
     q.addBindValue(orderno);

@@ -81,7 +81,9 @@ TEST_P(EngineClient, SavedValuesAreReadBackAndFindTheRowAgain) {
     }
     Table again(&ord, "tbA");
     openHeader(again, no);
-    EXPECT_EQ(again.value("signdate").toDateTime(), signedAt.addSecs(1));
+    // The wall time as set, in whatever zone the test runs.
+    EXPECT_EQ(again.field("signdate").asDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz"),
+              signedAt.addSecs(1).toString("yyyy-MM-dd HH:mm:ss.zzz"));
     EXPECT_EQ(again.value("total_amount").toDouble(), amount + 1);
     // Fixed-width text comes back padded to its width in GBK bytes.
     EXPECT_EQ(again.value("sign_site").toString(), padFixed("宁波 北仑1", 20));

@@ -58,14 +58,14 @@ TEST_P(LibraryScope, EachScopeOpensExactlyItsContractsSuppliersAndExportContract
          "01",
          kAllContracts,
          {"F0001", "F0002", "F0003", "F0004", "F0005", "F0006"},
-         {"26HG-E0006", "26HF-D0005", "26HF-J0002", "26HF-E0001", "25HG-J0007", "25HF-E0003",
-          "10HG-E0008", "09HF-E0004"}},
+         {"26HG-E0016", "26HG-E0006", "26HF-D0005", "26HF-J0015", "26HF-J0002", "26HF-E0014",
+          "26HF-E0001", "25HG-J0007", "25HF-E0003", "10HG-E0008", "09HF-E0004"}},
         {"D",
          "02xx",
          "01",
          {"PS201E26000007", "PS201J25000013", "PS201E10000002"},
          {"F0003", "F0004", "F0005", "F0006"},
-         {"26HG-E0006", "25HG-J0007", "10HG-E0008"}},
+         {"26HG-E0016", "26HG-E0006", "25HG-J0007", "10HG-E0008"}},
         {"S",
          "S102",
          "01",
@@ -77,7 +77,7 @@ TEST_P(LibraryScope, EachScopeOpensExactlyItsContractsSuppliersAndExportContract
          "02",
          {"PS201E26000007", "PS201J25000013", "PS201E10000002"},
          {"F0003", "F0004", "F0005", "F0006"},
-         {"26HG-E0006", "25HG-J0007", "10HG-E0008"}},
+         {"26HG-E0016", "26HG-E0006", "25HG-J0007", "10HG-E0008"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.scope) + " " + c.scopeCode);
@@ -93,7 +93,7 @@ TEST_P(LibraryScope, UnknownScopeKeepsThePreviousClauseAndOffersOnlyOpenSupplier
     // letter passes the access test only with a company-wide right).
     start("X", "S101", "01");
     EXPECT_EQ(column(dm.qrKey, "orderno"), kAllContracts);
-    EXPECT_EQ(column(dm.QrSourceNo, "numc").size(), 8);
+    EXPECT_EQ(column(dm.QrSourceNo, "numc").size(), 11);
     EXPECT_EQ(column(dm.qrFactory, "code"), (QStringList{"F0004", "F0005"}));
 
     start("D", "02", "02");
@@ -101,7 +101,7 @@ TEST_P(LibraryScope, UnknownScopeKeepsThePreviousClauseAndOffersOnlyOpenSupplier
     EXPECT_EQ(column(dm.qrKey, "orderno"),
               (QStringList{"PS201E26000007", "PS201J25000013", "PS201E10000002"}));
     EXPECT_EQ(column(dm.QrSourceNo, "numc"),
-              (QStringList{"26HG-E0006", "25HG-J0007", "10HG-E0008"}));
+              (QStringList{"26HG-E0016", "26HG-E0006", "25HG-J0007", "10HG-E0008"}));
     EXPECT_EQ(column(dm.qrFactory, "code"), (QStringList{"F0004", "F0005"}));
 }
 

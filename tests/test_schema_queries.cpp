@@ -243,7 +243,8 @@ TEST_P(SchemaQueries, KeyListScopeClauses) {
     // The export contract list takes the same clause.
     const QString source = sql("QrSourceNo.select") + sql("qrKey.whereD") + sql("QrSourceNo.order");
     EXPECT_EQ(column(rows(ord, source, {{":depart2", "01"}}), "numc"),
-              (QStringList{"26HF-D0005", "26HF-J0002", "26HF-E0001", "25HF-E0003", "09HF-E0004"}));
+              (QStringList{"26HF-D0005", "26HF-J0015", "26HF-J0002", "26HF-E0014", "26HF-E0001",
+                           "25HF-E0003", "09HF-E0004"}));
 }
 
 TEST_P(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {

@@ -49,7 +49,8 @@ ControlState DataModule::prSetControlState() {
 }
 
 bool DataModule::saveOrDiscardGuard() {
-    if (!tbA.editing()) return true;
+    // Changes posted but not yet sent count like an edit in progress: leaving would lose them.
+    if (!tbA.editing() && !TbB.editing() && !tbA.updatesPendingWithDetails()) return true;
     prompt::dialogs().info(kSaveOrDiscard);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "data/datamodule.h"
 
+#include "data/key_list.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
@@ -27,7 +28,11 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     };
     for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
     bindContractTables();
+    // Parameters are read again with the dictionary; what was looked up before is forgotten.
+    connect(&qrParameter, &db::Dataset::dataReset, this, [this] { parameterCache_.clear(); });
     registerHeaderRules();
+    registerHeaderEditRules();
+    registerLineRules();
 }
 
 void DataModule::bindContractTables() {
@@ -39,11 +44,26 @@ void DataModule::bindContractTables() {
 }
 
 void DataModule::prReleaseOrderno() {
+    if (pending_orderno.isEmpty()) return;
     dbOrd.exec(dbOrd.statement(db::stmt::releaseOrderno),
                {{QStringLiteral("orderno"), pending_orderno}});
 }
 
+bool DataModule::locateKey(const QString& text) {
+    if (!qrKey.active() || qrKey.isEmpty()) return false;
+    const int found = findKeyPrefix(qrKey, text);
+    // Not found: the scan has run to the last row and stays there.
+    if (found >= 0)
+        qrKey.moveTo(found);
+    else
+        qrKey.last();
+    return found >= 0;
+}
+
 double DataModule::fGet_Parameter_value(const QString& code) {
+    // The totals ask once per line: a code found before answers from memory at once.
+    const auto known = parameterCache_.constFind(code);
+    if (known != parameterCache_.constEnd()) return *known;
     const int codeField = qrParameter.fieldIndex(QStringLiteral("code"));
     const int valueField = qrParameter.fieldIndex(QStringLiteral("value"));
     if (codeField >= 0 && valueField >= 0) {
@@ -54,6 +74,7 @@ double DataModule::fGet_Parameter_value(const QString& code) {
             bool ok = false;
             const double d =
                 qrParameter.rowValue(row, valueField).toString().trimmed().toDouble(&ok);
+            parameterCache_.insert(code, ok ? d : 0.0);
             return ok ? d : 0.0;
         }
     }

@@ -1,9 +1,13 @@
 #pragma once
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include "data/contract_view.h"
 #include "data/control_state.h"
+#include "data/header_edit.h"
+#include "data/line_rules.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -62,8 +66,8 @@ class DataModule : public QObject {
     // Looks the user up in the kernel's user list, decides the main window's control state
     // and keeps can_sign and user_sign_password in the run state. The window applies it.
     ControlState prSetControlState();
-    // The save-or-discard guard: false, after telling the user, while the header is being
-    // edited or inserted; the command must then stop and leave the edit as it is.
+    // The save-or-discard guard: false, after telling the user, while the header or a line is
+    // being edited or changes wait to be sent; the command must then stop and leave them.
     bool saveOrDiscardGuard();
     // The guard, and false without a word when no contract is shown.
     bool prcheckTableState();
@@ -84,18 +88,73 @@ class DataModule : public QObject {
     // Moves qrUsers to the user with this code (without regard to case).
     bool fcLocateUser(const QString& code);
 
+    // ---- Header editing rules (header_edit_rules.cpp), shown through HeaderEditView ----
+
+    void setEditView(HeaderEditView* view) { editView_ = view; }
+    void tbABeforeInsert();
+    void tbANewRecord();
+    void tbAnumcChange();
+    void prReadSourceMaster();
+    void tbABeforePost();
+    void tbAAfterPost();
+    void tbAAfterCancel();
+    void tbABeforeDelete();
+    void tbAAfterDelete();
+    // Re-opens the key list and shows the contract relocate_orderno.
+    void prRefreshKeyList();
+    // Shows the key list's current contract in the header unless it is shown already.
+    void showKeyListContract();
+    // Moves the key list to the first contract whose number begins with text; when none
+    // does, to the last one. True when found.
+    bool locateKey(const QString& text);
+    // The server's clock.
+    QDateTime fcServerNow();
+    // Whether the number field takes typing (a new contract is being entered).
+    bool keyEditable() const { return keyEditable_; }
+
+    // Whether the contract shown holds changes that are not on the server yet: a header or
+    // line being edited, or changes posted but not applied.
+    bool hasUnsavedChanges() const;
+    // Leaving with unsaved changes: save them all (throws what the save throws), or drop
+    // them all and give a drawn number back.
+    void saveContract();
+    void abandonContract();
+
+    // The three totals of the header, from its lines (the sums are in totals.cpp).
+    void prTotalAmount();
+
+    // ---- Line rules (line_rules.cpp), shown through LineView ----
+
+    void setLineView(LineView* view) { lineView_ = view; }
+    void TbBBeforeInsert();
+    void TbBNewRecord();
+    void TbBBeforeEdit();
+    void tbBQuantityChange();
+    void prSyncDefault();
+    void TbBAfterCancel();
+    void TbBAfterDelete();
+
     // The input lock refuses a change where it starts: throws db::AbortError while
     // input_enabled is false.
     static void requireInputEnabled();
 
-    // Each further rule area (lines, totals) gets a file and, where it touches the window,
-    // a small view interface of its own beside these.
-
   private:
     void registerHeaderRules();
+    void registerHeaderEditRules();
+    void registerLineRules();
+    void setKeyEditable(bool editable);
+    // Refuses (with the module's message) a number that another contract already has.
+    void requireFreeNumber(const QString& orderno);
+    // Lines first, then the header, in one transaction.
+    void applyContract();
+    bool linesInSequenceOrder() const;
     void prset_input_readonly(bool lock);
 
     ContractView* view_ = nullptr;
+    LineView* lineView_ = nullptr;
+    HeaderEditView* editView_ = nullptr;
+    bool keyEditable_ = false;
+    QHash<QString, double> parameterCache_;
 };
 
 }  // namespace corvane

@@ -50,12 +50,6 @@ void DataModule::registerHeaderRules() {
     tbA.beforeClose = [this](db::Dataset&) { tbABeforeClose(); };
     tbA.afterScroll = [this](db::Dataset&) { tbAAfterScroll(); };
     qrKey.afterOpen = [this](db::Dataset&) { qrKeyAfterOpen(); };
-    // The input lock stops a change before anything of it happens.
-    tbA.beforeEdit = [](db::Dataset&) { requireInputEnabled(); };
-    tbA.beforeDelete = [](db::Dataset&) { requireInputEnabled(); };
-    TbB.beforeEdit = [](db::Dataset&) { requireInputEnabled(); };
-    TbB.beforeInsert = [](db::Dataset&) { requireInputEnabled(); };
-    TbB.beforeDelete = [](db::Dataset&) { requireInputEnabled(); };
 }
 
 void DataModule::requireInputEnabled() {

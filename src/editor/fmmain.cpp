@@ -8,6 +8,7 @@
 
 #include "data/key_list.h"
 #include "platform/db/gbk.h"
+#include "platform/prompt/dialogs.h"
 #include "platform/ui/enter_as_tab.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -20,6 +21,7 @@ namespace state = corvane::state;
 
 namespace {
 
+const QString kSaveBeforeLeaving = QStringLiteral("合同尚未存盘，要存盘后再退出吗？");
 const QStringList kYesNo = {QStringLiteral("Y"), QStringLiteral("N")};
 
 // Grey and out of the Tab order, but still typed into (the tax refund rate of a line).
@@ -97,13 +99,19 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
         bindNotesAndPanels();
         bindKeySelector();
         dm->setView(this);
+        dm->setLineView(this);
+        dm->setEditView(this);
     }
     connectCommands();
     corvane::ui::installEnterAsTab(this);
 }
 
 TfmMain::~TfmMain() {
-    if (dm && dm->view() == this) dm->setView(nullptr);
+    if (dm && dm->view() == this) {
+        dm->setView(nullptr);
+        dm->setLineView(nullptr);
+        dm->setEditView(nullptr);
+    }
 }
 
 void TfmMain::bindHeader() {
@@ -146,7 +154,8 @@ void TfmMain::bindLines() {
         {QStringLiteral("quantity"), QStringLiteral("数量"), 72, true, true, {}},
         {QStringLiteral("unit"), QStringLiteral("单位"), 37, false, false, {}},
         {QStringLiteral("price"), QStringLiteral("单价"), -1, true, true, {}},
-        {QStringLiteral("amount"), QStringLiteral("金额"), 64, false, false, {}},
+        // Wide enough for a grouped amount with two decimals ("1,234,567.89").
+        {QStringLiteral("amount"), QStringLiteral("金额"), 84, false, false, {}},
         {QStringLiteral("IsPrint_Goodno"), QStringLiteral("打印货号"), -1, true, true, kYesNo},
         {QStringLiteral("IsPrint_quantity"), QStringLiteral("打印数量"), -1, true, false, {}},
         {QStringLiteral("drawback_rate"), QStringLiteral("退税率"), 64, false, false, {}},
@@ -166,6 +175,7 @@ void TfmMain::bindLines() {
     ui->DBComboBox5->setField(b, QStringLiteral("IsPrint_Quantity"));
     ui->Dbprice->setField(b, QStringLiteral("price"));
     ui->DBAmount->setField(b, QStringLiteral("amount"));
+    ui->DBAmount->setFullNumber(true);
     ui->DBEdit38->setField(b, QStringLiteral("drawback_rate"));
     ui->DBMemo1->setField(b, QStringLiteral("Comments"));
 }
@@ -269,6 +279,29 @@ QLabel* TfmMain::captionLabel(corvane::Caption caption) const {
     qFatal("TfmMain: no label for caption %d", int(caption));
 }
 
+void TfmMain::setPriceCaption(const QString& text) {
+    ui->lbbuy_price->setText(text);
+}
+
+bool TfmMain::addAtBottom() const {
+    return ui->rbBottom->isChecked();
+}
+
+void TfmMain::showHeaderForNumber() {
+    ui->PageControl1->setCurrentWidget(ui->pgContractA);
+    ui->PanelB->hide();
+    ui->dbedKey->setFocus();
+}
+
+void TfmMain::setKeyEditable(bool editable) {
+    ui->dbedKey->setReadOnly(!editable);
+}
+
+void TfmMain::showContractPage() {
+    ui->PageControl1->setCurrentWidget(ui->pgContractA);
+    ui->dbedKey->setFocus();
+}
+
 void TfmMain::DBMemo1Enter() {
     corvane::ui::setEnterAsTabSuspended(this, true);
 }
@@ -310,14 +343,7 @@ void TfmMain::vwKeyChosen(int index) {
 
 void TfmMain::vwKeyChange() {
     if (!dm || !dm->saveOrDiscardGuard()) return;
-    if (state::mainState().key_list_ready != 1) return;
-    const QString orderno =
-        corvane::gbk::rtrim(dm->qrKey.value(QStringLiteral("orderno")).toString()).trimmed();
-    if (orderno.isEmpty() || orderno == keyText()) return;
-    corvane::ui::runGuarded([&] {
-        dm->tbA.setRange({orderno}, {orderno});
-        dm->tbA.applyRange();
-    });
+    corvane::ui::runGuarded([&] { dm->showKeyListContract(); });
 }
 
 void TfmMain::moveKeyList(void (Dataset::*move)()) {
@@ -348,17 +374,11 @@ bool TfmMain::fcVwKeyLocate(const QString& text) {
     Dataset& key = dm->qrKey;
     if (!key.active() || key.isEmpty()) return false;
     ui->vwKey->hide();
-    const int found = corvane::findKeyPrefix(key, text);
-    // Not found: the scan has run to the last row and stays there.
-    corvane::ui::runGuarded([&] {
-        if (found >= 0)
-            key.moveTo(found);
-        else
-            key.last();
-    });
+    bool found = false;
+    corvane::ui::runGuarded([&] { found = dm->locateKey(text); });
     ui->vwKey->show();
     ui->vwKey->raise();
-    return found >= 0;
+    return found;
 }
 
 void TfmMain::prVwKeyLocate(const QString& text) {
@@ -416,6 +436,27 @@ void TfmMain::showEvent(QShowEvent* event) {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+    // The user leaves: what was typed counts, and nothing unsaved goes without a question.
+    if (dm && dm->tbA.active()) {
+        corvane::ui::commitFocusedEditor(this);
+        if (dm->hasUnsavedChanges()) {
+            using Choice = corvane::prompt::Dialogs::SaveChoice;
+            switch (corvane::prompt::dialogs().askSave(kSaveBeforeLeaving)) {
+                case Choice::Save:
+                    if (!corvane::ui::runGuarded([this] { dm->saveContract(); })) {
+                        event->ignore();
+                        return;
+                    }
+                    break;
+                case Choice::Discard:
+                    corvane::ui::runGuarded([this] { dm->abandonContract(); });
+                    break;
+                case Choice::Stay:
+                    event->ignore();
+                    return;
+            }
+        }
+    }
     event->accept();
     QMainWindow::closeEvent(event);
     emit closed();

@@ -17,7 +17,10 @@ class DatasetListModel;
 
 // The module's main window: toolbar, key selector and the contract pages. Created once when
 // the library loads and hidden, not destroyed, when the user closes it.
-class TfmMain : public QMainWindow, public corvane::ContractView {
+class TfmMain : public QMainWindow,
+                public corvane::ContractView,
+                public corvane::LineView,
+                public corvane::HeaderEditView {
     Q_OBJECT
   public:
     explicit TfmMain(corvane::DataModule* dm, QWidget* parent = nullptr);
@@ -29,6 +32,13 @@ class TfmMain : public QMainWindow, public corvane::ContractView {
     void prset_input_readonly(bool lock) override;
     QString keyText() const override;
     void setCaption(corvane::Caption caption, const QString& text) override;
+    // LineView
+    void setPriceCaption(const QString& text) override;
+    bool addAtBottom() const override;
+    void showHeaderForNumber() override;
+    // HeaderEditView
+    void setKeyEditable(bool editable) override;
+    void showContractPage() override;
 
     // Moves the key list to the first contract whose number begins with text; true when
     // one was found. The caller sets key_list_ready back and runs vwKeyChange.

@@ -155,6 +155,8 @@ bool Module::eventFilter(QObject* watched, QEvent* event) {
 }
 
 Module::~Module() {
+    // Unloaded while on screen: edits are dropped, but a drawn number is given back.
+    releasePendingNumber();
     splash_.reset();
     fmPrint_.reset();
     disconnect(fmMain_, nullptr, this, nullptr);
@@ -283,7 +285,17 @@ void Module::FormShow() {
     if (auto* key = fmMain_->findChild<QWidget*>(QStringLiteral("vwKey"))) key->raise();
 }
 
+void Module::releasePendingNumber() {
+    try {
+        if (fmdata_->dbOrd.isOpen()) fmdata_->prReleaseOrderno();
+    } catch (...) {
+        // The reservation only keeps a number unused; the next start does not need it.
+    }
+}
+
 void Module::FormClose() {
+    // A new contract still pending gives its number back before the connection goes.
+    releasePendingNumber();
     disconnectAll();
     fmPrint_.reset();
     TfmPrint::releasePrinterChoice();

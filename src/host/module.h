@@ -81,6 +81,7 @@ class Module : public QObject {
     Module();
     ~Module() override;
     void failStart(const QString& message);
+    void releasePendingNumber();
     void disconnectAll();
     // Enables the restart commands of the main window's toolbar and hooks them up.
     void wireLibraryCommands();

@@ -16,15 +16,25 @@ namespace corvane::test {
 
 // A view that records what the rules show instead of showing it. Its lock sets the run
 // state's input flag, as the main window's does.
-class RecordingView : public ContractView {
+class RecordingView : public ContractView, public LineView, public HeaderEditView {
   public:
     QMap<Caption, QString> captions;
     QList<bool> locks;
     QString key;
+    QString priceCaption;
+    bool bottom = true;  // "添加到最后" chosen, as at start
+    bool keyEditable = false;
+    int headerShownForNumber = 0;
+    int contractPageShown = 0;
 
     void prset_input_readonly(bool lock) override;
     QString keyText() const override { return key; }
     void setCaption(Caption caption, const QString& text) override { captions[caption] = text; }
+    void setPriceCaption(const QString& text) override { priceCaption = text; }
+    bool addAtBottom() const override { return bottom; }
+    void showHeaderForNumber() override { ++headerShownForNumber; }
+    void setKeyEditable(bool editable) override { keyEditable = editable; }
+    void showContractPage() override { ++contractPageShown; }
 };
 
 // The data module's rules without any window: a data module of the test's own on the demo

@@ -85,6 +85,68 @@ QString Backend::errorText(const QSqlError& e) const {
     return t;
 }
 
+void Backend::fail(const QSqlError& e) const {
+    const QString text = errorText(e);
+    switch (failureKind(e)) {
+        case Failure::Retry:
+            throw RetryableError(text);
+        case Failure::Busy:
+            throw BusyError(text);
+        case Failure::Other:
+            break;
+    }
+    throw DbError(text);
+}
+
+QDateTime wallTime(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return {};
+    switch (value.metaType().id()) {
+        case QMetaType::QDateTime: {
+            const QDateTime dt = value.toDateTime();
+            if (!dt.isValid()) return {};
+            return QDateTime(dt.date(), dt.time(), Qt::UTC);
+        }
+        case QMetaType::QDate: {
+            const QDate d = value.toDate();
+            return d.isValid() ? QDateTime(d, QTime(0, 0), Qt::UTC) : QDateTime();
+        }
+        default:
+            break;
+    }
+    const QString s = value.toString().trimmed();
+    const QDate date = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!date.isValid()) return {};
+    QString rest = s.mid(10).trimmed();
+    if (rest.startsWith(QLatin1Char('T'))) rest = rest.mid(1);
+    if (rest.isEmpty()) return QDateTime(date, QTime(0, 0), Qt::UTC);
+    // HH:mm[:ss[.fraction]]; a zone suffix, where an engine adds one, is not part of it.
+    int end = 0;
+    while (end < rest.size() && (rest.at(end).isDigit() || rest.at(end) == QLatin1Char(':') ||
+                                 rest.at(end) == QLatin1Char('.')))
+        ++end;
+    int h = 0, m = 0, sec = 0, ms = 0;
+    const QStringList hms = rest.left(end).split(QLatin1Char(':'));
+    bool ok = hms.size() >= 2;
+    if (ok) h = hms.at(0).toInt(&ok);
+    if (ok) m = hms.at(1).toInt(&ok);
+    if (ok && hms.size() >= 3) {
+        const QString secs = hms.at(2);
+        const int dot = secs.indexOf(QLatin1Char('.'));
+        sec = (dot < 0 ? secs : secs.left(dot)).toInt(&ok);
+        if (ok && dot >= 0) {
+            const QString frac = (secs.mid(dot + 1) + QStringLiteral("000")).left(3);
+            ms = frac.toInt(&ok);
+        }
+    }
+    const QTime time(h, m, sec, ms);
+    if (!ok || !time.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString wallTimeText(const QDateTime& wall) {
+    return wall.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
 QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return QVariant();
     switch (col.kind) {
@@ -99,8 +161,12 @@ QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {
         case ColumnKind::Real:
         case ColumnKind::Money:
             return value.toDouble();
-        case ColumnKind::DateTime:
-            return value.toDateTime();
+        case ColumnKind::DateTime: {
+            // Bound as text, the engine takes the wall time as it is: no zone of the driver
+            // or the session comes between.
+            const QDateTime wall = wallTime(value);
+            return wall.isValid() ? QVariant(wallTimeText(wall)) : QVariant();
+        }
         case ColumnKind::Picture:
             return value.toByteArray();
         case ColumnKind::Other:
@@ -123,14 +189,8 @@ QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {
         case ColumnKind::Money:
             return value.toDouble();
         case ColumnKind::DateTime: {
-            if (value.metaType().id() == QMetaType::QDateTime) return value;
-            const QString s = value.toString();
-            QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-            if (!dt.isValid())
-                dt = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
-            return dt;
+            const QDateTime wall = wallTime(value);
+            return wall.isValid() ? QVariant(wall) : QVariant();
         }
         case ColumnKind::Picture:
             return value.toByteArray();

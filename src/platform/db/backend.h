@@ -49,18 +49,37 @@ class Backend {
     virtual QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
                                      const QString& serialColumn) = 0;
 
-    // Value as the engine stores it (fixed text padded, dates in the engine's text form).
+    // The select-list item that reads a column in the form fromDb takes and a statement can
+    // bind back exactly (date-times as text, past any zone conversion of the driver).
+    virtual QString selectColumn(const ColumnInfo& col) const { return quoteName(col.name); }
+    // Value as the engine stores it (fixed text padded, date-times as wall-clock text).
     virtual QVariant toDb(const ColumnInfo& col, const QVariant& value) const;
-    // Value as the client layer holds it.
+    // Value as the client layer holds it (date-times as wall times, see wallTime).
     virtual QVariant fromDb(const ColumnInfo& col, const QVariant& value) const;
 
     // The server's own message for a failed statement, without the driver's decoration.
     virtual QString errorText(const QSqlError& error) const;
+    // What a failure means to the user: another workstation in the way, or anything else.
+    enum class Failure { Other, Busy, Retry };
+    virtual Failure failureKind(const QSqlError&) const { return Failure::Other; }
+    // Throws for a failed statement: BusyError (RetryableError) with the engine's text as
+    // the detail, or DbError with the server's message.
+    [[noreturn]] void fail(const QSqlError& error) const;
 
     // Runs a server procedure: named inputs in, named outputs back.
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,
                                       const QVariantMap& inputs) = 0;
 };
+
+// A date-time as the client layer holds it: the wall-clock time as stored, without a zone.
+// It is kept in a QDateTime of Qt::UTC only because that spec has no daylight-saving rule
+// that could move or refuse a time (02:30 on the night clocks go forward is a stored time
+// like any other). A QDateTime in any spec gives its own date and time; text is read in the
+// stored forms ("yyyy-MM-dd HH:mm:ss.zzz", a 'T' in place of the blank, fewer or more
+// decimals, a date alone). Invalid for what is no date-time.
+QDateTime wallTime(const QVariant& value);
+// The stored text of a wall time, milliseconds included.
+QString wallTimeText(const QDateTime& wall);
 
 // The embedded engine has no server to keep procedures on: the library that implements them
 // (sql/sqlite) registers the function that runs one, inside the caller's transaction.

@@ -45,10 +45,10 @@ QString serverText(const QString& raw) {
 class ServerBackend : public Backend {
   public:
     void begin(QSqlDatabase& db) override {
-        if (!db.transaction()) throw DbError(db.lastError().text());
+        if (!db.transaction()) fail(db.lastError());
     }
     void commit(QSqlDatabase& db) override {
-        if (!db.commit()) throw DbError(db.lastError().text());
+        if (!db.commit()) fail(db.lastError());
     }
     void rollback(QSqlDatabase& db) override { db.rollback(); }
     QString quoteName(const QString& name) const override {
@@ -69,6 +69,8 @@ class ServerBackend : public Backend {
         QSqlQuery q = [&] {
             try {
                 return conn.exec(sql, binds);
+            } catch (const BusyError&) {
+                throw;
             } catch (const DbError& e) {
                 if (engine() != Engine::Postgres) throw;
                 throw DbError(serverText(e.message()));
@@ -103,6 +105,17 @@ class PostgresBackend : public ServerBackend {
   public:
     Engine engine() const override { return Engine::Postgres; }
     QString errorText(const QSqlError& e) const override { return pgError(e); }
+    Failure failureKind(const QSqlError& e) const override {
+        // The driver gives the SQLSTATE as the native code.
+        const QString state = e.nativeErrorCode();
+        // serialization_failure, deadlock_detected: rolled back, worth running again.
+        if (state == QLatin1String("40001") || state == QLatin1String("40P01"))
+            return Failure::Retry;
+        // lock_not_available (lock_timeout), query_canceled (statement_timeout).
+        if (state == QLatin1String("55P03") || state == QLatin1String("57014"))
+            return Failure::Busy;
+        return Failure::Other;
+    }
     const Catalog& catalog() const override { return postgresCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
         const ServerName server = parseServerName(conn.param(QStringLiteral("SERVER NAME")));
@@ -117,6 +130,9 @@ class PostgresBackend : public ServerBackend {
             QStringLiteral("connect_timeout=10;application_name=%1").arg(connValue(hostTag(conn))));
         if (!db.open()) throw DbError(pgError(db.lastError()));
         run(db, QStringLiteral("set statement_timeout = '300s'"));
+        // A row another workstation holds is waited for this long, then the statement fails
+        // as busy (55P03), as SQLite's busy timeout does.
+        run(db, QStringLiteral("set lock_timeout = %1").arg(conn.busyTimeout()));
         if (conn.readOnly()) run(db, QStringLiteral("set default_transaction_read_only = on"));
         setClientTimeZone(db);
     }
@@ -165,15 +181,21 @@ class PostgresBackend : public ServerBackend {
     QString nullSafeEquals(const QString& column, const QString& param) const override {
         return column + QStringLiteral(" IS NOT DISTINCT FROM ") + param;
     }
+    QString selectColumn(const ColumnInfo& col) const override {
+        // The driver turns a timestamp into the workstation's local time, which has no
+        // 02:30 on the night clocks go forward; the text is the stored wall time itself.
+        if (col.kind == ColumnKind::DateTime) return quoteName(col.name) + QStringLiteral("::text");
+        return quoteName(col.name);
+    }
     QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
                              const QString& serialColumn) override {
         const QString text = serialColumn.isEmpty()
                                  ? sql
                                  : sql + QStringLiteral(" RETURNING ") + quoteName(serialColumn);
         QSqlQuery q(db);
-        if (!q.prepare(text)) throw DbError(pgError(q.lastError()));
+        if (!q.prepare(text)) fail(q.lastError());
         bindAll(q, text, binds);
-        if (!q.exec()) throw DbError(pgError(q.lastError()));
+        if (!q.exec()) fail(q.lastError());
         return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
     }
 
@@ -249,6 +271,16 @@ class OdbcBackend : public ServerBackend {
         return cols;
     }
     QString tableRef(const QString& table) const override { return table; }
+    QVariant toDb(const ColumnInfo& col, const QVariant& value) const override {
+        // The ISO form with 'T' reads the same under every language setting of the server.
+        if (col.kind == ColumnKind::DateTime) {
+            const QDateTime wall = wallTime(value);
+            return wall.isValid()
+                       ? QVariant(wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+                       : QVariant();
+        }
+        return ServerBackend::toDb(col, value);
+    }
     QString quoteName(const QString& name) const override {
         return QLatin1Char('[') + name + QLatin1Char(']');
     }

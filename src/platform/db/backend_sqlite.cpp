@@ -11,11 +11,9 @@
 namespace corvane::db {
 namespace {
 
-void run(QSqlDatabase& db, const QString& sql) {
+void run(const Backend& be, QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                             : q.lastError().databaseText());
+    if (!q.exec(sql)) be.fail(q.lastError());
 }
 
 // The embedded engine: one SQLite file per database name in the folder the server names.
@@ -37,7 +35,9 @@ class SqliteBackend : public Backend {
                               .arg(name, file));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn.sqlConnectionName());
         db.setDatabaseName(file);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        // Another workstation's write transaction is waited for this long, then the
+        // statement fails as busy.
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(conn.busyTimeout());
         if (conn.readOnly()) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         if (!db.open()) throw DbError(db.lastError().text());
@@ -49,8 +49,16 @@ class SqliteBackend : public Backend {
 
     // IMMEDIATE takes the write lock at once, so two workstations drawing numbers or
     // saving the same contract wait for each other instead of failing half-way.
-    void begin(QSqlDatabase& db) override { run(db, QStringLiteral("BEGIN IMMEDIATE")); }
-    void commit(QSqlDatabase& db) override { run(db, QStringLiteral("COMMIT")); }
+    void begin(QSqlDatabase& db) override { run(*this, db, QStringLiteral("BEGIN IMMEDIATE")); }
+    void commit(QSqlDatabase& db) override { run(*this, db, QStringLiteral("COMMIT")); }
+
+    Failure failureKind(const QSqlError& e) const override {
+        // SQLITE_BUSY and SQLITE_LOCKED, extended codes included: the busy timeout ran out.
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok);
+        if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6)) return Failure::Busy;
+        return Failure::Other;
+    }
     void rollback(QSqlDatabase& db) override {
         QSqlQuery q(db);
         q.exec(QStringLiteral("ROLLBACK"));
@@ -87,20 +95,10 @@ class SqliteBackend : public Backend {
     QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
                              const QString& serialColumn) override {
         QSqlQuery q(db);
-        if (!q.prepare(sql)) throw DbError(q.lastError().databaseText());
+        if (!q.prepare(sql)) fail(q.lastError());
         bindAll(q, sql, binds);
-        if (!q.exec()) throw DbError(q.lastError().databaseText());
+        if (!q.exec()) fail(q.lastError());
         return serialColumn.isEmpty() ? QVariant() : q.lastInsertId();
-    }
-
-    QVariant toDb(const ColumnInfo& col, const QVariant& value) const override {
-        if (col.kind == ColumnKind::DateTime && !value.isNull() && value.isValid()) {
-            const QDateTime dt = value.metaType().id() == QMetaType::QDateTime
-                                     ? value.toDateTime()
-                                     : fromDb(col, value).toDateTime();
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        }
-        return Backend::toDb(col, value);
     }
 
     QVariantMap callProcedure(Connection& conn, const QString& name,

@@ -69,6 +69,7 @@ const Catalog& mssqlCatalog() {
              "   where b.numc=:numc\r\n"
              "   and b.numc=a.numc\r\n"
              " order by sequence"},
+            {stmt::ordernoExists, "select count(*) from dbo.ordera where orderno=:orderno"},
             {stmt::releaseOrderno, "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
             {stmt::serverNow, "select \"current_date\"= getdate() "},
             {stmt::salerDept, "  select \"dept\"=dept from users where userid=:saler4 "},

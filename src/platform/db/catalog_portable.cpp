@@ -49,6 +49,8 @@ const Catalog& portableCatalog() {
              "   where rtrim(b.numc)=rtrim(:numc)\n"
              "   and rtrim(b.numc)=rtrim(a.numc)\n"
              " order by sequence"},
+            {stmt::ordernoExists,
+             "select count(*) from ordera where rtrim(orderno)=rtrim(:orderno)"},
             {stmt::releaseOrderno,
              "delete from orderno_inuse_table where rtrim(orderno)=rtrim(:orderno)"},
             {stmt::salerDept,

@@ -48,6 +48,12 @@ bool Connection::readOnly() const {
                .compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive) == 0;
 }
 
+int Connection::busyTimeout() const {
+    bool ok = false;
+    const int ms = param(QStringLiteral("BUSY TIMEOUT")).trimmed().toInt(&ok);
+    return ok && ms >= 0 ? ms : 5000;
+}
+
 void Connection::open() {
     if (isOpen()) return;
     backend_ = makeBackend(engineForServer(param(QStringLiteral("SERVER NAME"))));
@@ -68,8 +74,11 @@ void Connection::open() {
 void Connection::close() {
     if (!QSqlDatabase::contains(sqlName_)) return;
     emit closing();
+    // Closing the library drops what is not applied: first everywhere, so that no close
+    // (a master closing its details, say) refuses.
     const auto open = datasets_;
-    for (Dataset* ds : open) ds->close();
+    for (Dataset* ds : open) ds->resetPending();
+    for (Dataset* ds : open) ds->closeDropping();
     {
         QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
         if (inTransaction_ && db.isOpen()) backend_->rollback(db);
@@ -132,6 +141,7 @@ void Connection::rollback() {
 }
 
 QStringList markers(const QString& sql) {
+    // Markers outside quoted text.
     static const QRegularExpression marker(
         QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
     QStringList names;
@@ -145,6 +155,7 @@ QStringList markers(const QString& sql) {
 }
 
 void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
+    // A marker with no value binds null.
     for (const QString& name : markers(sql))
         q.bindValue(QLatin1Char(':') + name, binds.value(name));
 }
@@ -153,9 +164,9 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DbError(backend_->errorText(q.lastError()));
+    if (!q.prepare(sql)) backend_->fail(q.lastError());
     bindAll(q, sql, binds);
-    if (!q.exec()) throw DbError(backend_->errorText(q.lastError()));
+    if (!q.exec()) backend_->fail(q.lastError());
     return q;
 }
 

@@ -30,10 +30,14 @@ class Connection : public QObject {
     // Value of the first NAME=VALUE line with this name (names compared without case).
     QString param(const QString& name) const;
     bool readOnly() const;  // OPEN MODE=READ ONLY
+    // BUSY TIMEOUT=milliseconds (5000 when not given): how long a statement waits for a
+    // lock another workstation holds before it fails as busy (BusyError).
+    int busyTimeout() const;
 
     // Throws DbError with the engine's message.
     void open();
-    // Closes every dataset on the connection first; unapplied changes are dropped.
+    // Closes every dataset on the connection first. Unapplied changes are dropped: this is
+    // the library closing (or starting again), the one close that does not refuse them.
     void close();
     bool isOpen() const;
 

@@ -1,5 +1,8 @@
 #include "platform/db/dataset.h"
 
+#include <cmath>
+
+#include "platform/db/backend.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -8,7 +11,9 @@ namespace corvane::db {
 
 // ---- Field ----
 
-const ColumnInfo& Field::info() const { return ds_->columns_.at(index_); }
+const ColumnInfo& Field::info() const {
+    return ds_->columns_.at(index_);
+}
 
 QVariant Field::value() const {
     if (ds_->cur_ < 0 || ds_->cur_ >= ds_->rows_.size()) return {};
@@ -26,22 +31,29 @@ QString Field::asString() const {
     return v.toString();
 }
 
-QString Field::text() const { return gbk::rtrim(asString()); }
-double Field::asFloat() const { return value().toDouble(); }
-int Field::asInteger() const { return value().toInt(); }
-QByteArray Field::asBytes() const { return value().toByteArray(); }
-
-QDateTime Field::asDateTime() const {
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
-    ColumnInfo c = info();
-    c.kind = ColumnKind::DateTime;
-    if (ds_->conn_ && ds_->conn_->isOpen()) return ds_->conn_->backend().fromDb(c, v).toDateTime();
-    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+QString Field::text() const {
+    return gbk::rtrim(asString());
+}
+double Field::asFloat() const {
+    return value().toDouble();
+}
+int Field::asInteger() const {
+    return value().toInt();
+}
+QByteArray Field::asBytes() const {
+    return value().toByteArray();
 }
 
-void Field::setValue(const QVariant& v) const { ds_->setFieldValue(index_, v); }
-void Field::clear() const { ds_->setFieldValue(index_, QVariant()); }
+QDateTime Field::asDateTime() const {
+    return wallTime(value());
+}
+
+void Field::setValue(const QVariant& v) const {
+    ds_->setFieldValue(index_, v);
+}
+void Field::clear() const {
+    ds_->setFieldValue(index_, QVariant());
+}
 
 // ---- Dataset ----
 
@@ -73,12 +85,36 @@ QVariant Dataset::value(const QString& name) const {
     return rows_.at(cur_).values.at(i);
 }
 
-void Dataset::setValue(const QString& name, const QVariant& v) { field(name).setValue(v); }
+void Dataset::setValue(const QString& name, const QVariant& v) {
+    field(name).setValue(v);
+}
 
 QVariant Dataset::rowValue(int row, int f) const {
     if (row < 0 || row >= rows_.size() || f < 0 || f >= columns_.size()) return {};
     return rows_.at(row).values.at(f);
 }
+
+namespace {
+// A value for a float column: a number that is finite (no "nan" or "inf" from any path),
+// text that reads as one, or no value for blank text. Anything else is refused with the
+// message the data-aware controls give for a non-number.
+QVariant finiteNumber(const QVariant& v) {
+    bool ok = true;
+    double d = 0;
+    QString shown;
+    if (v.metaType().id() == QMetaType::QString) {
+        shown = v.toString().trimmed();
+        if (shown.isEmpty()) return {};
+        d = shown.toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+        shown = ok ? QString::number(d) : v.toString();
+    }
+    if (!ok || !std::isfinite(d))
+        throw DbError(QStringLiteral("'%1' is not a valid floating point value").arg(shown));
+    return d;
+}
+}  // namespace
 
 void Dataset::setFieldValue(int index, const QVariant& v) {
     if (!editing())
@@ -97,10 +133,21 @@ void Dataset::setFieldValue(int index, const QVariant& v) {
     } else if (v.isValid() && !v.isNull()) {
         switch (col.kind) {
             case ColumnKind::Int:
-            case ColumnKind::Serial: value = v.toInt(); break;
+            case ColumnKind::Serial:
+                value = v.toInt();
+                break;
             case ColumnKind::Real:
-            case ColumnKind::Money: value = v.toDouble(); break;
-            default: break;
+            case ColumnKind::Money:
+                value = finiteNumber(v);
+                break;
+            case ColumnKind::DateTime: {
+                // Held as the wall time the caller's value shows, whatever its zone.
+                const QDateTime wall = wallTime(v);
+                value = wall.isValid() ? QVariant(wall) : QVariant();
+                break;
+            }
+            default:
+                break;
         }
     } else {
         value = QVariant();
@@ -137,10 +184,34 @@ void Dataset::open() {
     if (!rows_.isEmpty()) fire(afterScroll);
 }
 
+bool Dataset::detailsPending() const {
+    for (const QPointer<Dataset>& d : details_)
+        if (d && d->active() && d->updatesPendingWithDetails()) return true;
+    return false;
+}
+
+bool Dataset::updatesPendingWithDetails() const {
+    return updatesPending() || detailsPending();
+}
+
+void Dataset::refuseMoveTo(int row) const {
+    if (row != cur_ && detailsPending()) throw PendingChangesError(name_);
+}
+
+void Dataset::refuseReread() const {
+    if (updatesPendingWithDetails()) throw PendingChangesError(name_);
+}
+
 void Dataset::close() {
     if (!active()) return;
+    refuseReread();
+    closeDropping();
+}
+
+void Dataset::closeDropping() {
+    if (!active()) return;
     fire(beforeClose);
-    // Closing drops an unsaved record and unapplied changes, as a disconnect does.
+    // A record still being edited is dropped with the dataset.
     state_ = Inactive;
     rows_.clear();
     saved_ = Row();
@@ -154,7 +225,9 @@ void Dataset::close() {
 
 void Dataset::refresh() {
     if (!active()) return;
+    refuseReread();
     checkBrowseMode();
+    refuseReread();  // the record just posted is a pending change of its own
     const int keep = cur_;
     QList<ColumnInfo> cols;
     QVector<Row> rows;
@@ -174,7 +247,9 @@ void Dataset::checkBrowseMode() {
 }
 
 void Dataset::requireActive() const {
-    if (!active()) throw DbError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+    if (!active())
+        throw DbError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
 }
 
 void Dataset::setCurrent(int row, bool scrollEvents) {
@@ -190,6 +265,7 @@ void Dataset::setCurrent(int row, bool scrollEvents) {
 
 void Dataset::first() {
     requireActive();
+    if (!rows_.isEmpty()) refuseMoveTo(0);
     checkBrowseMode();
     bof_ = true;
     eof_ = rows_.isEmpty();
@@ -199,6 +275,7 @@ void Dataset::first() {
 
 void Dataset::last() {
     requireActive();
+    if (!rows_.isEmpty()) refuseMoveTo(rows_.size() - 1);
     checkBrowseMode();
     eof_ = true;
     bof_ = rows_.isEmpty();
@@ -206,11 +283,16 @@ void Dataset::last() {
     setCurrent(rows_.size() - 1);
 }
 
-void Dataset::next() { moveBy(1); }
-void Dataset::prior() { moveBy(-1); }
+void Dataset::next() {
+    moveBy(1);
+}
+void Dataset::prior() {
+    moveBy(-1);
+}
 
 void Dataset::moveBy(int distance) {
     requireActive();
+    if (!rows_.isEmpty()) refuseMoveTo(qBound(0, cur_ + distance, int(rows_.size()) - 1));
     checkBrowseMode();
     if (rows_.isEmpty()) {
         bof_ = eof_ = true;
@@ -227,8 +309,9 @@ void Dataset::moveBy(int distance) {
 
 void Dataset::moveTo(int row) {
     requireActive();
-    checkBrowseMode();
     if (row < 0 || row >= rows_.size() || row == cur_) return;
+    refuseMoveTo(row);
+    checkBrowseMode();
     bof_ = eof_ = false;
     setCurrent(row);
 }
@@ -251,6 +334,7 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseI
     if (f < 0) throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
     for (int r = 0; r < rows_.size(); ++r) {
         if (sameValue(columns_.at(f), rows_.at(r).values.at(f), value, caseInsensitive)) {
+            refuseMoveTo(r);
             bof_ = eof_ = false;
             if (r != cur_) setCurrent(r);
             return true;
@@ -261,7 +345,8 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseI
 
 void Dataset::checkWritable() const {
     requireActive();
-    if (readOnly_) throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+    if (readOnly_)
+        throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
 }
 
 void Dataset::edit() {
@@ -278,13 +363,21 @@ void Dataset::edit() {
     fire(afterEdit);
 }
 
-void Dataset::insert() { startInsert(cur_ < 0 ? 0 : cur_); }
-void Dataset::append() { startInsert(-1); }
+void Dataset::insert() {
+    startInsert(cur_ < 0 ? 0 : cur_);
+}
+void Dataset::append() {
+    startInsert(-1);
+}
 
 void Dataset::startInsert(int at) {
     checkWritable();
-    checkBrowseMode();
+    // The rules ask before anything in progress is posted (a new contract asks whether to
+    // save the one being edited, and the save applies what its lines hold).
     fire(beforeInsert);
+    checkBrowseMode();
+    // A new record is another current row: details would be read again for it.
+    if (detailsPending()) throw PendingChangesError(name_);
     fire(beforeScroll);
     Row row;
     row.values.resize(columns_.size());
@@ -353,7 +446,9 @@ void Dataset::remove() {
         cancel();
         return;
     }
-    if (rows_.isEmpty()) throw DbError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+    if (rows_.isEmpty())
+        throw DbError(
+            QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
     if (state_ == Edit) cancel();
     fire(beforeDelete);
     fire(beforeScroll);

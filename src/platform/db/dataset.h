@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -16,7 +17,7 @@ class Dataset;
 
 // A handle on one field of a dataset's current record.
 class Field {
-public:
+  public:
     Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
     const ColumnInfo& info() const;
     const QString& name() const { return info().name; }
@@ -32,7 +33,7 @@ public:
     void setValue(const QVariant& v) const;
     void clear() const;
 
-private:
+  private:
     Dataset* ds_;
     int index_;
 };
@@ -41,7 +42,7 @@ private:
 // module's rules hang on. Subclasses say how rows are read and where posts go.
 class Dataset : public QObject {
     Q_OBJECT
-public:
+  public:
     enum State { Inactive, Browse, Edit, Insert };
     using Handler = std::function<void(Dataset&)>;
 
@@ -62,7 +63,11 @@ public:
     // Values of a row that is not current (for grids), by index.
     QVariant rowValue(int row, int field) const;
 
-    // Opening and moving
+    // Opening and moving. Nothing that would drop changes posted but not yet applied goes
+    // ahead: close and refresh refuse while this dataset or one of its details holds such
+    // changes, and a move to another row refuses while a detail does (the detail would be
+    // read again for the new row). The refusal is a PendingChangesError, before anything
+    // moves.
     void open();
     void close();
     void refresh();  // read again, keeping the position on the same row where possible
@@ -92,6 +97,12 @@ public:
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool ro) { readOnly_ = ro; }
 
+    // Changes posted but not yet applied (cached updates of a table); a plain dataset has none.
+    virtual bool updatesPending() const { return false; }
+    // The same for this dataset together with every detail linked to it, at any depth: what
+    // a save-or-discard guard asks before the user leaves a contract.
+    bool updatesPendingWithDetails() const;
+
     // Suspending the display while a rule walks the rows.
     void disableControls() { ++displaySuspended_; }
     void enableControls();
@@ -105,13 +116,13 @@ public:
     Handler beforeScroll, afterScroll;
     std::function<void(Dataset&, const Field&)> onFieldChange;
 
-signals:
-    void dataReset();             // opened, closed or read again: every row may differ
-    void currentChanged();        // another row is current
-    void fieldChanged(int field); // a value of the current record changed
+  signals:
+    void dataReset();              // opened, closed or read again: every row may differ
+    void currentChanged();         // another row is current
+    void fieldChanged(int field);  // a value of the current record changed
     void stateChanged();
 
-protected:
+  protected:
     enum class RowStatus { Unchanged, Modified, Inserted };
     struct Row {
         QVector<QVariant> values;
@@ -130,7 +141,9 @@ protected:
     virtual void checkRequired(const Row& row) const;
     // Drops whatever a subclass keeps of unapplied changes (on close and re-read).
     virtual void resetPending() {}
-    void fire(const Handler& h) { if (h) h(*this); }
+    void fire(const Handler& h) {
+        if (h) h(*this);
+    }
     void setCurrent(int row, bool scrollEvents = true);
     void notifyReset();
     void notifyScroll();
@@ -140,6 +153,12 @@ protected:
     void startInsert(int at);
     void setFieldValue(int index, const QVariant& v);
     void emitOrDefer(int index);
+    // Refusals that keep pending changes (see open/close/refresh above).
+    bool detailsPending() const;
+    void refuseMoveTo(int row) const;
+    void refuseReread() const;
+    // Closes without asking: the connection closing drops everything.
+    void closeDropping();
 
     Connection* conn_;
     QString name_;
@@ -152,9 +171,12 @@ protected:
     bool readOnly_ = false;
     int displaySuspended_ = 0;
     bool pendingReset_ = false, pendingScroll_ = false;
+    // Tables linked to this dataset as its details (Table::setMaster keeps the list).
+    QList<QPointer<Dataset>> details_;
 
     friend class Field;
     friend class Connection;
+    friend class Table;
 };
 
 }  // namespace corvane::db

@@ -36,7 +36,9 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in) {
 
 }  // namespace
 
-QByteArray encode(const QString& text) { return convert("GBK", "UTF-8", text.toUtf8()); }
+QByteArray encode(const QString& text) {
+    return convert("GBK", "UTF-8", text.toUtf8());
+}
 
 QString decode(const QByteArray& bytes) {
     return QString::fromUtf8(convert("UTF-8", "GBK", bytes));

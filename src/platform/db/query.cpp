@@ -1,7 +1,7 @@
 #include "platform/db/query.h"
 
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "platform/db/connection.h"
@@ -9,8 +9,7 @@
 
 namespace corvane::db {
 
-Query::Query(Connection* conn, const QString& name, QObject* parent)
-    : Dataset(conn, name, parent) {
+Query::Query(Connection* conn, const QString& name, QObject* parent) : Dataset(conn, name, parent) {
     setReadOnly(true);
 }
 
@@ -24,14 +23,20 @@ static ColumnKind kindOf(const QMetaType& t) {
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
-        case QMetaType::Short: return ColumnKind::Int;
+        case QMetaType::Short:
+            return ColumnKind::Int;
         case QMetaType::Double:
-        case QMetaType::Float: return ColumnKind::Real;
+        case QMetaType::Float:
+            return ColumnKind::Real;
         case QMetaType::QDateTime:
-        case QMetaType::QDate: return ColumnKind::DateTime;
-        case QMetaType::QByteArray: return ColumnKind::Picture;
-        case QMetaType::QString: return ColumnKind::VarText;
-        default: return ColumnKind::Other;
+        case QMetaType::QDate:
+            return ColumnKind::DateTime;
+        case QMetaType::QByteArray:
+            return ColumnKind::Picture;
+        case QMetaType::QString:
+            return ColumnKind::VarText;
+        default:
+            return ColumnKind::Other;
     }
 }
 
@@ -51,8 +56,10 @@ void Query::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
         r.values.resize(n);
         for (int i = 0; i < n; ++i) {
             QVariant v = q.value(i);
-            if (v.isNull()) v = QVariant();
-            else if (v.metaType().id() == QMetaType::LongLong) v = int(v.toLongLong());
+            if (v.isNull())
+                v = QVariant();
+            else if (v.metaType().id() == QMetaType::LongLong)
+                v = int(v.toLongLong());
             r.values[i] = v;
         }
         r.original = r.values;

@@ -9,7 +9,7 @@ namespace corvane::db {
 // statements assembled from fixed fragments. Values always go in as bound parameters.
 class Query : public Dataset {
     Q_OBJECT
-public:
+  public:
     Query(Connection* conn, const QString& name, QObject* parent = nullptr);
 
     void setSql(const QString& sql) {
@@ -25,10 +25,10 @@ public:
     // Runs a statement that returns no rows; answers the rows affected.
     int execSql();
 
-protected:
+  protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
 
-private:
+  private:
     QString effectiveSql() const;
 
     QString sql_;

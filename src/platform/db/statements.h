@@ -26,6 +26,7 @@ inline constexpr QLatin1String QrS_Detail{"QrS_Detail"};
 
 // Single statements run on a connection.
 inline constexpr QLatin1String releaseOrderno{"releaseOrderno"};
+inline constexpr QLatin1String ordernoExists{"ordernoExists"};
 inline constexpr QLatin1String serverNow{"serverNow"};
 inline constexpr QLatin1String salerDept{"salerDept"};
 
@@ -51,11 +52,12 @@ inline QString procedureCall(const QString& procedure) {
 }
 
 inline constexpr std::array statements{
-    qrUnit,      qrHscode,    qrtrade_method, qrTrade_method_new, qrParameter,
-    qrNotes,     qrFactory,   qrcorp,         qrSign_picture,     qrUsers,
-    qrSalers,    qrDepts,     QrS_Master,     QrS_Detail,         releaseOrderno,
-    serverNow,   salerDept,   qrKeySelect,    qrKeyFrom,          qrKeyWhereC,
-    qrKeyWhereD, qrKeyWhereS, qrKeyOrder,     QrSourceNoSelect,   QrSourceNoOrder,
+    qrUnit,          qrHscode,    qrtrade_method, qrTrade_method_new, qrParameter,
+    qrNotes,         qrFactory,   qrcorp,         qrSign_picture,     qrUsers,
+    qrSalers,        qrDepts,     QrS_Master,     QrS_Detail,         releaseOrderno,
+    ordernoExists,   serverNow,   salerDept,      qrKeySelect,        qrKeyFrom,
+    qrKeyWhereC,     qrKeyWhereD, qrKeyWhereS,    qrKeyOrder,         QrSourceNoSelect,
+    QrSourceNoOrder,
 };
 inline constexpr std::array procedures{get_next_orderno_n, order_update_compare,
                                        order_update_archieve, get_password_display};

@@ -13,8 +13,9 @@ namespace corvane::db {
 // another user changed meanwhile makes the apply fail and every change stays pending.
 class Table : public Dataset {
     Q_OBJECT
-public:
+  public:
     Table(Connection* conn, const QString& name, QObject* parent = nullptr);
+    ~Table() override;
 
     void setTableName(const QString& t) { table_ = t; }
     const QString& tableName() const { return table_; }
@@ -22,49 +23,71 @@ public:
     void setIndexFieldNames(const QString& names);
     const QStringList& indexFields() const { return index_; }
 
-    // Key range on the leading index fields; applyRange re-reads.
+    // Key range on the leading index fields; applyRange re-reads. A re-read that would drop
+    // pending changes is refused (PendingChangesError) and the range read last stays.
     void setRange(const QVariantList& start, const QVariantList& end);
     void applyRange();
     void cancelRange();
     bool hasRange() const { return !rangeStart_.isEmpty(); }
 
     // Detail of master: its rows are those whose detailFields equal the master's
-    // current masterFields. Re-read whenever another master row becomes current.
+    // current masterFields. Re-read whenever another master row becomes current; while the
+    // detail holds pending changes the master refuses to move (see Dataset).
     void setMaster(Dataset* master, const QStringList& masterFields,
                    const QStringList& detailFields);
 
     void setCachedUpdates(bool on) { cached_ = on; }
     bool cachedUpdates() const { return cached_; }
-    bool updatesPending() const;
+    bool updatesPending() const override;
     // Sends this table's pending changes in one transaction.
     void applyUpdates();
     // Sends the pending changes of several tables, in the order given, in one transaction.
     // On any failure: rolled back, DbError thrown, all changes still pending.
-    static void applyUpdates(Connection& conn, const QList<Table*>& tables);
-    // Drops every pending change and shows the rows as read.
+    // The current rows of the verify tables (the contract header when only its lines
+    // changed) are checked in the same transaction, first: a row no longer stored with the
+    // values it was read with fails the apply as a conflict although nothing of it is
+    // written, and the check holds the row until the commit.
+    // A row another workstation changed fails as ConflictError; a lock held too long as
+    // BusyError; a transaction the engine rolls back to let another through runs again, up
+    // to applyAttempts times in all, then fails as BusyError.
+    static void applyUpdates(Connection& conn, const QList<Table*>& tables,
+                             const QList<Table*>& verify = {});
+    static constexpr int applyAttempts = 3;
+    // Drops every pending change and shows the rows as read. A master whose details still
+    // hold changes cannot be read again: cancel those first, or all at once with the list
+    // form, which takes details before their masters.
     void cancelUpdates();
+    static void cancelUpdates(const QList<Table*>& tables);
 
-protected:
+  protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
     void storePost(Row& row, bool inserted) override;
     void storeDelete(int r) override;
     void initNewRecord(Row& row) override;
     void resetPending() override;
 
-private:
+  private:
     // Sends what is posted, without posting a record still being edited (a post in
     // progress reaches here through storePost when updates are not cached).
-    static void sendPosted(Connection& conn, const QList<Table*>& tables);
+    static void sendPosted(Connection& conn, const QList<Table*>& tables,
+                           const QList<Table*>& verify = {});
+    // Checks that the current row is stored as read (when no update of it does so).
+    void verifyCurrent(Connection& conn);
     void writePending(Connection& conn, QHash<int, QVariant>& newSerials);
     void commitPending(const QHash<int, QVariant>& newSerials);
+    // Columns of a modified row whose value differs from the one read.
+    QList<int> changedColumns(const Row& row) const;
     QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;
     QVariantList currentMasterKey() const;
     void masterMoved();
+    // Reads the detail again when its master moved while it held pending changes.
+    void followMaster();
 
     QString table_;
     QStringList index_;
     QVariantList rangeStart_, rangeEnd_;
-    Dataset* master_ = nullptr;
+    QVariantList readStart_, readEnd_;  // the range of the rows read
+    QPointer<Dataset> master_;
     QStringList masterFields_, detailFields_;
     QVariantList masterKey_;
     bool cached_ = true;
@@ -73,14 +96,17 @@ private:
 
 // A server procedure with named inputs and outputs ("@user_code", "@out_orderno").
 class StoredProc {
-public:
+  public:
     StoredProc(Connection* conn, const QString& name) : conn_(conn), name_(name) {}
     void setParam(const QString& name, const QVariant& value) { inputs_[name] = value; }
-    void clearParams() { inputs_.clear(); outputs_.clear(); }
+    void clearParams() {
+        inputs_.clear();
+        outputs_.clear();
+    }
     void execProc();
     QVariant output(const QString& name) const { return outputs_.value(name); }
 
-private:
+  private:
     Connection* conn_;
     QString name_;
     QVariantMap inputs_, outputs_;

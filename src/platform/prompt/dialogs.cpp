@@ -19,6 +19,10 @@ class UnattendedDialogs final : public Dialogs {
     void errorReport(const QString& message) override {
         qWarning().noquote() << "error:" << message;
     }
+    SaveChoice askSave(const QString& question) override {
+        qWarning().noquote() << "save? (answered stay):" << question;
+        return SaveChoice::Stay;
+    }
     int execModal(QObject*) override { return 0; }
 };
 

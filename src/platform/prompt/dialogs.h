@@ -9,6 +9,9 @@ namespace corvane::prompt {
 // free of widgets and tests can answer them from a script.
 class Dialogs {
   public:
+    // The answers to "save the changes?" when leaving: save and go, discard and go, stay.
+    enum class SaveChoice { Save, Discard, Stay };
+
     virtual ~Dialogs() = default;
     // Information box, information icon, one OK button.
     virtual void info(const QString& text) = 0;
@@ -18,6 +21,8 @@ class Dialogs {
     virtual void plain(const QString& text) = 0;
     // The general error report: a statement the server refused, a failed start.
     virtual void errorReport(const QString& message) = 0;
+    // Asks whether unsaved changes are to be saved before leaving, with three buttons.
+    virtual SaveChoice askSave(const QString& question) = 0;
     // Shows a dialog (a QDialog) modally; answers QDialog::Accepted (1) or Rejected (0).
     virtual int execModal(QObject* dialog) = 0;
 };

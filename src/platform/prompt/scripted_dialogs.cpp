@@ -78,6 +78,15 @@ bool ScriptedDialogs::confirm(const QString& question) {
     return confirmAnswers.dequeue();
 }
 
+Dialogs::SaveChoice ScriptedDialogs::askSave(const QString& question) {
+    record(QStringLiteral("save"), question);
+    if (saveAnswers.isEmpty()) {
+        flagUnexpected(QStringLiteral("save"), question);
+        return SaveChoice::Stay;
+    }
+    return saveAnswers.dequeue();
+}
+
 int ScriptedDialogs::execModal(QObject* dialog) {
     const QString title = dialog->property("windowTitle").toString();
     const QString caption = title.isEmpty() ? dialog->objectName() : title;
@@ -142,6 +151,12 @@ void installScriptedDialogs(const QString& scriptPath, const QString& logPath) {
                 scripted->answerConfirm(true);
             else if (line == QLatin1String("cancel"))
                 scripted->answerConfirm(false);
+            else if (line == QLatin1String("save"))
+                scripted->answerSave(Dialogs::SaveChoice::Save);
+            else if (line == QLatin1String("discard"))
+                scripted->answerSave(Dialogs::SaveChoice::Discard);
+            else if (line == QLatin1String("stay"))
+                scripted->answerSave(Dialogs::SaveChoice::Stay);
             else if (line == QLatin1String("accept"))
                 scripted->answerModal(ScriptedDialogs::accept());
             else if (line == QLatin1String("reject"))

@@ -15,7 +15,7 @@ namespace corvane::prompt {
 class ScriptedDialogs : public Dialogs {
   public:
     struct Message {
-        QString kind;  // "info", "confirm", "plain", "error", "modal"
+        QString kind;  // "info", "confirm", "save", "plain", "error", "modal"
         QString text;  // the message, or the caption of a modal dialog
     };
     // Gets the dialog (a QDialog) while it shows; returns its result, or kAsTheDialogSays
@@ -27,6 +27,7 @@ class ScriptedDialogs : public Dialogs {
     QStringList unexpected;
 
     void answerConfirm(bool ok) { confirmAnswers.enqueue(ok); }
+    void answerSave(SaveChoice choice) { saveAnswers.enqueue(choice); }
     // The answer gets the dialog while it is showing and may fill or click its controls;
     // it returns the dialog's result. A button that closes the dialog ends it there.
     void answerModal(ModalAnswer answer) { modalAnswers.enqueue(std::move(answer)); }
@@ -36,15 +37,19 @@ class ScriptedDialogs : public Dialogs {
     static ModalAnswer reject();
 
     // True when every queued answer has been used.
-    bool allAnswered() const { return confirmAnswers.isEmpty() && modalAnswers.isEmpty(); }
-    // Queued answers nobody has used yet.
-    qsizetype unusedConfirmAnswers() const { return confirmAnswers.size(); }
+    bool allAnswered() const {
+        return confirmAnswers.isEmpty() && saveAnswers.isEmpty() && modalAnswers.isEmpty();
+    }
+    // Queued answers nobody has used yet (the save questions count as confirmations).
+    qsizetype unusedConfirmAnswers() const { return confirmAnswers.size() + saveAnswers.size(); }
     qsizetype unusedModalAnswers() const { return modalAnswers.size(); }
     // Texts of the recorded messages of one kind, in order.
     QStringList texts(const QString& kind) const;
 
     void info(const QString& text) override;
     bool confirm(const QString& question) override;
+    // Recorded as "save"; with no answer queued it is flagged and answered Stay.
+    SaveChoice askSave(const QString& question) override;
     void plain(const QString& text) override;
     void errorReport(const QString& message) override;
     int execModal(QObject* dialog) override;
@@ -58,6 +63,7 @@ class ScriptedDialogs : public Dialogs {
     void flagUnexpected(const QString& kind, const QString& text);
 
     QQueue<bool> confirmAnswers;
+    QQueue<SaveChoice> saveAnswers;
     QQueue<ModalAnswer> modalAnswers;
 };
 
@@ -75,7 +81,8 @@ class ScopedScriptedDialogs : public ScriptedDialogs {
 namespace corvane::prompt {
 
 // Answers from a script file for a test host that cannot reach the module's objects: one
-// answer a line ("ok" / "cancel" for confirmations, "accept" / "reject" for modal dialogs;
+// answer a line ("ok" / "cancel" for confirmations, "save" / "discard" / "stay" for the
+// question on leaving with unsaved changes, "accept" / "reject" for modal dialogs;
 // a missing file answers nothing), and every message appended at once to the log file as
 // "kind<TAB>text". Replaces scripted answers installed before.
 void installScriptedDialogs(const QString& scriptPath, const QString& logPath);

@@ -1,7 +1,9 @@
 #include "platform/ui/data_link.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QWidget>
+#include <cmath>
 
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -22,9 +24,17 @@ bool runGuarded(const std::function<void()>& action) {
     }
 }
 
-QString displayText(const db::ColumnInfo* column, const QVariant& value) {
+QString formatMoney(double amount) {
+    // Grouped by thousands with two decimals whatever the workstation's locale says.
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(amount, 'f', 2);
+}
+
+QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fullNumber) {
     if (value.isNull() || !value.isValid()) return {};
     const int type = value.metaType().id();
+    if (!fullNumber && column && column->kind == db::ColumnKind::Money && type == QMetaType::Double)
+        return formatMoney(value.toDouble());
     if (type == QMetaType::QDateTime) return formatDate(value.toDateTime().date());
     if (type == QMetaType::QDate) return formatDate(value.toDate());
     if (type == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
@@ -52,7 +62,8 @@ QVariant parseInput(const db::ColumnInfo* column, const QString& text) {
             if (t.isEmpty()) return {};
             bool ok = false;
             const double d = t.toDouble(&ok);
-            if (!ok)
+            // "nan" and "inf" read as numbers, but no amount or quantity is one.
+            if (!ok || !std::isfinite(d))
                 throw db::DbError(
                     QStringLiteral("'%1' is not a valid floating point value").arg(t));
             return d;

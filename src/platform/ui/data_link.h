@@ -68,9 +68,12 @@ class DataLink : public QObject {
 
 namespace corvane::ui {
 
-// How a control shows a field's value: text without trailing blanks, numbers as the
+// How a control shows a field's value: text without trailing blanks, money with two decimals
+// and thousands separators (unless fullNumber asks for every digit), other numbers as the
 // client layer writes them, dates in the module's date format.
-QString displayText(const db::ColumnInfo* column, const QVariant& value);
+QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fullNumber = false);
+// An amount of money as the window shows it: "12,260.77".
+QString formatMoney(double amount);
 // The value typed text stands for in a field of this column; an empty text is no value.
 // Throws db::DbError when the text is not a number or a date the column needs.
 QVariant parseInput(const db::ColumnInfo* column, const QString& text);

@@ -75,7 +75,7 @@ void DbEdit::refresh() {
     const db::ColumnInfo* col = link_->column();
     auto* v = static_cast<FieldTextValidator*>(const_cast<QValidator*>(validator()));
     v->maxBytes = col && col->isText() ? col->width : 0;
-    const QString shown = ui::displayText(col, link_->value());
+    const QString shown = ui::displayText(col, link_->value(), fullNumber_);
     if (text() != shown) setText(shown);
 }
 

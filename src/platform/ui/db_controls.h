@@ -30,6 +30,8 @@ class DbEdit : public QLineEdit, public PendingEditor {
     void setUpperCase(bool on);
     // Read-only, grey and skipped by Tab.
     void setGreyReadOnly(bool on);
+    // Shows a money field with every digit it holds instead of two decimals.
+    void setFullNumber(bool on) { fullNumber_ = on; }
 
     bool commit() override;
 
@@ -40,6 +42,7 @@ class DbEdit : public QLineEdit, public PendingEditor {
     DataLink* link_;
     bool upper_ = false;
     bool dirty_ = false;
+    bool fullNumber_ = false;
 };
 
 class DbMemo : public QPlainTextEdit, public PendingEditor {

@@ -65,6 +65,8 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     const int f = fieldOf(index.column());
     if (role == Qt::BackgroundRole)
         return columns_.at(index.column()).white ? QVariant(QColor(Qt::white)) : QVariant();
+    if (f >= 0 && role == Qt::TextAlignmentRole && dataset_->columns().at(f).isNumber())
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     if (f < 0 || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     return displayText(&dataset_->columns().at(f), dataset_->rowValue(index.row(), f));
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/prompt/dialogs.h"
 
@@ -30,6 +31,21 @@ class MessageBoxDialogs final : public prompt::Dialogs {
                         QMessageBox::Ok | QMessageBox::Cancel, messageParent());
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;
+    }
+
+    SaveChoice askSave(const QString& question) override {
+        QMessageBox box(QMessageBox::Question, messageTitle(), question, QMessageBox::NoButton,
+                        messageParent());
+        QPushButton* save = box.addButton(QStringLiteral("存盘"), QMessageBox::AcceptRole);
+        QPushButton* discard =
+            box.addButton(QStringLiteral("不存盘"), QMessageBox::DestructiveRole);
+        QPushButton* stay = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(stay);
+        box.exec();
+        if (box.clickedButton() == save) return SaveChoice::Save;
+        if (box.clickedButton() == discard) return SaveChoice::Discard;
+        return SaveChoice::Stay;
     }
 
     void plain(const QString& text) override {

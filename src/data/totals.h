@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace corvane {
+
+// One goods line as the totals see it; a null number counts as 0.
+struct TotalsLine {
+    double quantity = 0;
+    double price = 0;
+    double drawbackRate = 0;  // percent
+    bool perUnit = false;     // IsPrint_quantity "Y" in any case: amount = quantity x price
+
+    TotalsLine() = default;
+    TotalsLine(const QVariant& quantity, const QVariant& price, const QVariant& drawbackRate,
+               const QVariant& isPrintQuantity);
+};
+
+// Whether an IsPrint_quantity value makes a per-unit line: "Y" in any case, blanks after it
+// as a fixed-width column stores it.
+bool isPerUnit(const QString& isPrintQuantity);
+
+struct Totals {
+    double quantity = 0;
+    double amount = 0;
+    double drawback = 0;
+};
+
+// The amount a line adds: quantity x price for a per-unit line ("Y" in any case), the price
+// itself for a lump-sum line.
+double lineAmount(const TotalsLine& line);
+
+// The amount stored on a line: null when quantity or price is null; the unrounded product
+// for "Y" in any case; otherwise the price.
+QVariant storedLineAmount(const QVariant& quantity, const QVariant& price,
+                          const QString& isPrintQuantity);
+
+// Whether the contract earns a drawback: not for trade method "B", nor with IsDrawback "N".
+bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback);
+
+// Sums the lines in order. incrTaxRate is asked once per line; a rate of 0 cannot be divided
+// by, so the walk stops there and answers false with out untouched.
+bool computeTotals(const QList<TotalsLine>& lines, const std::function<double()>& incrTaxRate,
+                   const QString& tradeMethod, const QString& isDrawback, Totals& out);
+
+}  // namespace corvane
