@@ -6,6 +6,7 @@
 
 #include "data/contract_view.h"
 #include "data/control_state.h"
+#include "data/goods_import.h"
 #include "data/header_edit.h"
 #include "data/line_rules.h"
 #include "platform/db/connection.h"
@@ -137,6 +138,33 @@ class DataModule : public QObject {
     // The input lock refuses a change where it starts: throws db::AbortError while
     // input_enabled is false.
     static void requireInputEnabled();
+    // Whether the contract shown is locked against input: signed by a manager, applied for,
+    // or written by another user.
+    bool fcContractLocked();
+
+    // ---- Goods import from the export contract (goods_import.cpp) ----
+
+    // The line navigator's insert: false, after telling the user, without a contract or
+    // export contract number; otherwise a new contract is saved first and the export
+    // contract's lines are read into QrS_Detail, for the insert panel to show.
+    bool DBNavigator4BeforeInsert();
+    // Reads the lines of the shown contract's export contract into QrS_Detail.
+    void prOpenExportLines();
+    // Adds the export line under QrS_Detail's cursor as a new line, left being inserted.
+    void DBGrid5DblClick(const ImportOptions& options);
+    // Copies every export line whose goods number is not on the contract yet, straight to
+    // the server, and reads the lines again; answers how many were copied.
+    int btInsertAllClick(const ImportOptions& options);
+    // Sets the price of every line to the export contract's purchase price of its goods
+    // number, where that price is not 0.
+    void btReadPriceClick();
+
+    // ---- Standard notes (notes_rules.cpp) ----
+
+    // Appends the current standard note to the contract's notes ("选择为说明") or to its
+    // terms ("选择为条款").
+    void btnote1Click();
+    void btnote3Click();
 
   private:
     void registerHeaderRules();
@@ -148,6 +176,10 @@ class DataModule : public QObject {
     // Lines first, then the header, in one transaction.
     void applyContract();
     bool linesInSequenceOrder() const;
+    // Refuses, silently, a command that writes to the server for a contract under the
+    // input lock, a read-only library or no contract at all.
+    void requireWritableContract();
+    void appendNote(const QString& field);
     void prset_input_readonly(bool lock);
 
     ContractView* view_ = nullptr;

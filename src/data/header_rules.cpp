@@ -56,6 +56,12 @@ void DataModule::requireInputEnabled() {
     if (!state::mainState().input_enabled) throw db::AbortError();
 }
 
+bool DataModule::fcContractLocked() {
+    return signedBy(tbA, "sign_depart_manager") || signedBy(tbA, "sign_general_manager") ||
+           signedBy(tbA, "sign_chairman") || !fieldText(tbA, "backup_n").isEmpty() ||
+           fieldText(tbA, "inputer") != state::hostRecord().user_code();
+}
+
 void DataModule::prset_input_readonly(bool lock) {
     if (view_)
         view_->prset_input_readonly(lock);
@@ -85,13 +91,7 @@ void DataModule::tbAAfterScroll() {
         upperCaptions(qRound(fGet_Parameter_value(QStringLiteral("authority_set_id"))));
     const bool hasContract = tbA.active() && !tbA.isEmpty();
 
-    if (!tbA.readOnly()) {
-        const bool locked =
-            signedBy(tbA, "sign_depart_manager") || signedBy(tbA, "sign_general_manager") ||
-            signedBy(tbA, "sign_chairman") || !fieldText(tbA, "backup_n").isEmpty() ||
-            fieldText(tbA, "inputer") != state::hostRecord().user_code();
-        prset_input_readonly(locked);
-    }
+    if (!tbA.readOnly()) prset_input_readonly(fcContractLocked());
     if (!view_) return;
 
     // With no contract shown no names stay behind from the one shown before.

@@ -52,7 +52,15 @@ void DataModule::TbBBeforeInsert() {
         throw db::AbortError();
     }
     const bool atBottom = lineView_ ? lineView_->addAtBottom() : true;
-    if (atBottom && !TbB.isEmpty()) TbB.last();
+    if (!atBottom || TbB.isEmpty()) return;
+    // The last line in number order: a line posted just before stays where it was
+    // inserted, so the highest number is looked for rather than the last row.
+    if (TbB.editing()) TbB.post();
+    const int sequence = TbB.fieldIndex(QStringLiteral("sequence"));
+    int last = TbB.recordCount() - 1;
+    for (int row = 0; row < TbB.recordCount(); ++row)
+        if (TbB.rowValue(row, sequence).toInt() >= TbB.rowValue(last, sequence).toInt()) last = row;
+    TbB.moveTo(last);
 }
 
 void DataModule::TbBNewRecord() {

@@ -63,8 +63,6 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
                                   {DbNavigator::Prior, QStringLiteral("上一个货号")},
                                   {DbNavigator::Next, QStringLiteral("下一个货号")},
                                   {DbNavigator::Last, QStringLiteral("最后一个货号")}});
-    // Its insert button adds a line as any navigator does, until the goods import gives it
-    // a command of its own.
     ui->DBNavigator4->setButtons({{DbNavigator::Insert, QStringLiteral("增加货号")},
                                   {DbNavigator::Delete, QStringLiteral("删除货号")},
                                   {DbNavigator::Cancel, QStringLiteral("废除货号操作")}});
@@ -224,6 +222,8 @@ void TfmMain::connectCommands() {
         connect(m, &corvane::ui::DbMemo::exited, this, &TfmMain::DBMemo1Exit);
     }
     connect(ui->DBCheckBox1, &corvane::ui::DbCheckBox::exited, this, &TfmMain::DBCheckBox1Exit);
+    connectInsertPanel();
+    connectCalendarAndNotes();
 }
 
 // ---- control state and input lock ----

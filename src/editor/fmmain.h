@@ -63,10 +63,27 @@ class TfmMain : public QMainWindow,
     void DBMemo1Exit();
     void DBCheckBox1Exit();
 
-    // The window has no handlers for search, printing, approval, calendar, notes and goods
-    // import: each of those subsystems finds its buttons here by name (findChild) and
-    // connects its own commands, as the host does with the library commands. A command not
-    // built yet is not connected.
+    // The window has no handlers for search, printing and approval: each of those
+    // subsystems finds its buttons here by name (findChild) and connects its own commands,
+    // as the host does with the library commands. A command not built yet is not connected.
+
+    // Goods import (insert_panel.cpp). The line navigator's insert opens the insert panel
+    // instead of adding an empty line.
+    void DBNavigator4BeforeAction();
+    void DBGrid5DblClick();
+    void Button23Click();
+    void btInsertAllClick();
+    void btReadPriceClick();
+
+    // Date of signing and standard notes (calendar_panel.cpp).
+    void SpeedButton1Click();
+    void Calendar1_OrdChange();
+    void SpeedButton4_OrdClick();
+    void SpeedButton5_OrdClick();
+    void btSetDateClick();
+    void BitBtn4_OrdClick();
+    void btnote1Click();
+    void btnote3Click();
 
     void spExitClick();
 
@@ -84,6 +101,9 @@ class TfmMain : public QMainWindow,
     void bindNotesAndPanels();
     void bindKeySelector();
     void connectCommands();
+    void connectInsertPanel();
+    void connectCalendarAndNotes();
+    corvane::ImportOptions importOptions() const;
     void keyListReset();
     void keyListMoved();
     void vwKeyChosen(int index);

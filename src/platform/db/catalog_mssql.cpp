@@ -101,6 +101,34 @@ const Catalog& mssqlCatalog() {
              "            else substring(orderno,9,6)   "
              "         end desc"},
             {stmt::QrSourceNoSelect, "  select   numc from contracta "},
+            // "Add all goods", one fragment per part; the caller leaves out the price and
+            // comment parts when their check box is not ticked.
+            {stmt::insertAllInto,
+             "insert into orderb ( OrderNo ,GoodNo ,chinese_description , quantity,unit ,"
+             "hscode, drawback_rate ,IsPrint_quantity,\r\n"},
+            {stmt::insertAllPriceColumns, "price ,Amount ,\r\n"},
+            {stmt::insertAllCommentColumn, "comments,\r\n"},
+            {stmt::insertAllSelect,
+             "IsPrint_Goodno, sequence\r\n"
+             ") select\r\n"
+             ":orderno ,GoodNo ,\r\n"
+             "isnull(Chinese_description,:default_description),\r\n"
+             "quantity,unit ,hscode,\r\n"
+             "drawback_rate ,Isprint_quantity,\r\n"},
+            {stmt::insertAllPriceValues,
+             "buy_price ,case Isprint_quantity\r\n"
+             "when \"Y\" then convert(numeric(15,2),buy_price*quantity)\r\n"
+             "else buy_price end ,\r\n"},
+            {stmt::insertAllCommentValue, "b.comments,\r\n"},
+            {stmt::insertAllFrom,
+             "a.isprint_goodno,sequence\r\n"
+             "from contractb b,contracta a\r\n"
+             "where b.numc=:numc\r\n"
+             "and a.numc=:numc\r\n"
+             "and goodNo not in\r\n"
+             "( select goodno from orderb\r\n"
+             "where orderno=:orderno\r\n"
+             ")"},
             {stmt::QrSourceNoOrder,
              " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
             // Procedure calls: one row back whose columns are the outputs.

@@ -70,6 +70,29 @@ const Catalog& portableCatalog() {
             {stmt::qrKeyWhereD, "   where (rtrim(depart)=rtrim(:depart2)) "},
             {stmt::qrKeyWhereS, "  where (rtrim(saler)=rtrim(:scope_code)) "},
             {stmt::QrSourceNoSelect, "  select   numc from contracta "},
+            {stmt::insertAllInto,
+             "insert into orderb ( OrderNo ,GoodNo ,chinese_description , quantity,unit ,"
+             "hscode, drawback_rate ,IsPrint_quantity,\n"},
+            {stmt::insertAllPriceColumns, "price ,Amount ,\n"},
+            {stmt::insertAllCommentColumn, "comments,\n"},
+            {stmt::insertAllSelect,
+             "IsPrint_Goodno, sequence\n"
+             ") select\n"
+             ":orderno ,GoodNo ,\n"
+             "coalesce(Chinese_description,:default_description),\n"
+             "quantity,unit ,hscode,\n"
+             "drawback_rate ,Isprint_quantity,\n"},
+            {stmt::insertAllCommentValue, "b.comments,\n"},
+            // Goods numbers compare without trailing blanks, as fixed-width text does.
+            {stmt::insertAllFrom,
+             "a.isprint_goodno,sequence\n"
+             "from contractb b,contracta a\n"
+             "where rtrim(b.numc)=rtrim(:numc)\n"
+             "and rtrim(a.numc)=rtrim(:numc)\n"
+             "and rtrim(goodNo) not in\n"
+             "( select rtrim(goodno) from orderb\n"
+             "where rtrim(orderno)=rtrim(:orderno)\n"
+             ")"},
         });
     return catalog;
 }

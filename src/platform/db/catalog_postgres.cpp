@@ -55,6 +55,11 @@ const Catalog& postgresCatalog() {
             {stmt::QrSourceNoOrder,
              " order by (substr(numc,1,4)||saler||substr(numc,6,5)) collate \"C\" desc nulls "
              "last "},
+            // numeric(15,2) takes halves away from zero.
+            {stmt::insertAllPriceValues,
+             "buy_price ,case upper(rtrim(Isprint_quantity))\n"
+             "when 'Y' then cast(buy_price*quantity as numeric(15,2))\n"
+             "else buy_price end ,\n"},
             // Server functions: markers named after the parameters, outputs as columns.
             {stmt::procedureCall(stmt::get_next_orderno_n),
              "select out_orderno from get_next_orderno_n(:user_code, :head)"},

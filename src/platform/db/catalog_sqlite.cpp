@@ -47,6 +47,11 @@ const Catalog& sqliteCatalog() {
              "            else substr(orderno,9,6)   "
              "         end desc"},
             {stmt::QrSourceNoOrder, " order by substr(numc,1,4)||saler||substr(numc,6,5) desc "},
+            // round() takes halves away from zero, as a conversion to numeric(15,2) does.
+            {stmt::insertAllPriceValues,
+             "buy_price ,case upper(rtrim(Isprint_quantity))\n"
+             "when 'Y' then round(buy_price*quantity,2)\n"
+             "else buy_price end ,\n"},
         },
         &portableCatalog());
     return catalog;

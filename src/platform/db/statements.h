@@ -40,6 +40,17 @@ inline constexpr QLatin1String qrKeyOrder{"qrKey.order"};
 inline constexpr QLatin1String QrSourceNoSelect{"QrSourceNo.select"};
 inline constexpr QLatin1String QrSourceNoOrder{"QrSourceNo.order"};
 
+// Fragments of "add all goods": the export contract's lines not yet on the purchase
+// contract, copied in one statement. The price and comment fragments (both a column list
+// part and a value part) go in only when their check box is ticked.
+inline constexpr QLatin1String insertAllInto{"insertAll.into"};
+inline constexpr QLatin1String insertAllPriceColumns{"insertAll.priceColumns"};
+inline constexpr QLatin1String insertAllCommentColumn{"insertAll.commentColumn"};
+inline constexpr QLatin1String insertAllSelect{"insertAll.select"};
+inline constexpr QLatin1String insertAllPriceValues{"insertAll.priceValues"};
+inline constexpr QLatin1String insertAllCommentValue{"insertAll.commentValue"};
+inline constexpr QLatin1String insertAllFrom{"insertAll.from"};
+
 // Server procedures. A server engine calls procedure NAME through the statement
 // "proc.NAME"; the embedded engine runs them as code and has no such statements.
 inline constexpr QLatin1String get_next_orderno_n{"get_next_orderno_n"};
@@ -52,12 +63,39 @@ inline QString procedureCall(const QString& procedure) {
 }
 
 inline constexpr std::array statements{
-    qrUnit,          qrHscode,    qrtrade_method, qrTrade_method_new, qrParameter,
-    qrNotes,         qrFactory,   qrcorp,         qrSign_picture,     qrUsers,
-    qrSalers,        qrDepts,     QrS_Master,     QrS_Detail,         releaseOrderno,
-    ordernoExists,   serverNow,   salerDept,      qrKeySelect,        qrKeyFrom,
-    qrKeyWhereC,     qrKeyWhereD, qrKeyWhereS,    qrKeyOrder,         QrSourceNoSelect,
+    qrUnit,
+    qrHscode,
+    qrtrade_method,
+    qrTrade_method_new,
+    qrParameter,
+    qrNotes,
+    qrFactory,
+    qrcorp,
+    qrSign_picture,
+    qrUsers,
+    qrSalers,
+    qrDepts,
+    QrS_Master,
+    QrS_Detail,
+    releaseOrderno,
+    ordernoExists,
+    serverNow,
+    salerDept,
+    qrKeySelect,
+    qrKeyFrom,
+    qrKeyWhereC,
+    qrKeyWhereD,
+    qrKeyWhereS,
+    qrKeyOrder,
+    QrSourceNoSelect,
     QrSourceNoOrder,
+    insertAllInto,
+    insertAllPriceColumns,
+    insertAllCommentColumn,
+    insertAllSelect,
+    insertAllPriceValues,
+    insertAllCommentValue,
+    insertAllFrom,
 };
 inline constexpr std::array procedures{get_next_orderno_n, order_update_compare,
                                        order_update_archieve, get_password_display};

@@ -1,0 +1,393 @@
+// Goods taken over from the export contract, on each engine, with a recording view in place
+// of the main window: one line at a time, all at once, prices read again; the standard
+// notes; the calendar's texts and month moves.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include "data/calendar_dates.h"
+#include "data/datamodule.h"
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+#include "state/mainstate.h"
+#include "support/data_rules.h"
+
+using namespace corvane;
+using namespace corvane::state;
+
+namespace {
+
+const QString kOwn = QStringLiteral("PS101E26000001");
+
+struct ExportLine {
+    QString goodno;
+    QVariant description;
+    double quantity;
+    QVariant buyPrice;
+    QString perUnit;
+    int sequence;
+    QString comments;
+};
+
+class GoodsImport : public test::DataRulesOnEngines {
+  protected:
+    void SetUp() override {
+        DataRulesOnEngines::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        signOn({.scope = QStringLiteral("S"),
+                .scopeCode = QStringLiteral("S101"),
+                .salerDepart = QStringLiteral("01")});
+        dm.setView(&view);
+        dm.setLineView(&view);
+        dm.setEditView(&view);
+        // The number field follows the header as the window's does.
+        QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
+        QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
+        open();
+        followKey();
+        dm.tbAAfterScroll();
+    }
+    void followKey() {
+        view.key = dm.tbA.active() && !dm.tbA.isEmpty()
+                       ? dm.tbA.field(QStringLiteral("orderno")).text()
+                       : QString();
+    }
+    void exec(const QString& statement, const QVariantList& binds = {}) {
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+        ASSERT_TRUE(q.prepare(statement)) << statement.toStdString();
+        for (const QVariant& b : binds) q.addBindValue(b);
+        ASSERT_TRUE(q.exec()) << statement.toStdString();
+    }
+    QVariant scalar(const QString& statement, const QVariantList& binds = {}) {
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+        q.prepare(statement);
+        for (const QVariant& b : binds) q.addBindValue(b);
+        if (!q.exec() || !q.next()) {
+            ADD_FAILURE() << statement.toStdString();
+            return {};
+        }
+        return q.value(0);
+    }
+    void exportContract(const QString& numc, const QList<ExportLine>& lines) {
+        exec(QStringLiteral("insert into contracta (numc, saler, depart, trade_method, "
+                            "isdrawback, isprint_goodno) values (?, 'S101', '01', 'A', 'Y', 'N')"),
+             {numc});
+        for (const ExportLine& l : lines)
+            exec(QStringLiteral("insert into contractb (numc, goodno, chinese_description, "
+                                "quantity, unit, buy_price, hscode, drawback_rate, "
+                                "Isprint_quantity, sequence, comments) "
+                                "values (?, ?, ?, ?, 'PCS', ?, '6203423000', 13, ?, ?, ?)"),
+                 {numc, l.goodno, l.description, l.quantity, l.buyPrice, l.perUnit, l.sequence,
+                  l.comments});
+    }
+    // S101's own open contract, on export contract numc, with these lines (goods number and
+    // sequence), shown.
+    void purchase(const QString& numc, const QList<QPair<QString, int>>& lines) {
+        exec(QStringLiteral("update ordera set numc=? where rtrim(orderno)=?"), {numc, kOwn});
+        exec(QStringLiteral("delete from orderb where rtrim(orderno)=?"), {kOwn});
+        for (const auto& [goodno, sequence] : lines)
+            exec(QStringLiteral("insert into orderb (orderno, goodno, sequence, quantity, price, "
+                                "amount, IsPrint_quantity, chinese_description) "
+                                "select orderno, ?, ?, 1, 7, 7, 'Y', '旧品名' from ordera "
+                                "where rtrim(orderno)=?"),
+                 {goodno, sequence, kOwn});
+        show(kOwn);
+    }
+    void show(const QString& orderno) {
+        // By way of another contract, so that the lines are read again.
+        const QString other = QStringLiteral("PS101E26000004");
+        dm.tbA.setRange({other}, {other});
+        dm.tbA.applyRange();
+        dm.tbA.setRange({orderno}, {orderno});
+        dm.tbA.applyRange();
+        ASSERT_EQ(dm.tbA.recordCount(), 1);
+        followKey();
+        dm.tbAAfterScroll();
+    }
+    int lineCount(const QString& orderno = kOwn) {
+        return scalar(QStringLiteral("select count(*) from orderb where rtrim(orderno)=?"),
+                      {orderno})
+            .toInt();
+    }
+    QVariant line(const QString& goodno, const char* column) {
+        return scalar(QStringLiteral("select %1 from orderb where rtrim(orderno)=? and "
+                                     "rtrim(goodno)=?")
+                          .arg(QLatin1String(column)),
+                      {kOwn, goodno});
+    }
+    // Moves QrS_Detail to the export line of this goods number.
+    void pick(const QString& goodno) {
+        ASSERT_TRUE(dm.QrS_Detail.locate(QStringLiteral("goodno"), goodno));
+    }
+    int seq() { return dm.TbB.field(QStringLiteral("sequence")).asInteger(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, GoodsImport, test::bothEngines());
+
+const QList<ExportLine> kThree = {
+    {QStringLiteral("G-1"), QStringLiteral("男裤"), 10, 2.5, QStringLiteral("Y"), 5,
+     QStringLiteral("备注一")},
+    {QStringLiteral("G-2"), QStringLiteral(" "), 4, 100.0, QStringLiteral("N"), 15, QString()},
+    {QStringLiteral("G-3"), QVariant(), 3, 0.0, QStringLiteral("Y"), 25, QString()},
+};
+
+TEST_P(GoodsImport, DoubleClickNumbersByTheOption) {
+    struct Case {
+        const char* why;
+        bool bottom;
+        QList<QPair<QString, int>> lines;
+        int cursor;  // row of the line the cursor is on
+        QList<int> expected;
+    };
+    const QList<Case> cases = {
+        {"at the end: highest + 10 each time",
+         true,
+         {{"A", 10}, {"B", 20}, {"C", 30}},
+         0,
+         {40, 50}},
+        {"after the current line 10: 20, then after the added one 30; nothing shifts",
+         false,
+         {{"A", 10}, {"B", 20}, {"C", 30}},
+         0,
+         {20, 30}},
+        {"no lines yet: 10", true, {}, 0, {10, 20}},
+    };
+    exportContract(QStringLiteral("EX-SEQ"), kThree);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        purchase(QStringLiteral("EX-SEQ"), c.lines);
+        view.bottom = c.bottom;
+        ASSERT_TRUE(dm.DBNavigator4BeforeInsert());
+        if (!c.lines.isEmpty()) dm.TbB.moveTo(c.cursor);
+        QList<int> got;
+        for (int i = 0; i < c.expected.size(); ++i) {
+            pick(QStringLiteral("G-1"));
+            dm.DBGrid5DblClick({});
+            EXPECT_EQ(dm.TbB.state(), db::Dataset::Insert) << "left being inserted";
+            got << seq();
+        }
+        EXPECT_EQ(got, c.expected);
+        dm.tbA.cancel();
+        dm.TbB.cancel();
+    }
+}
+
+TEST_P(GoodsImport, DoubleClickCopiesTheLineAndHonoursTheCheckBoxes) {
+    exportContract(QStringLiteral("EX-COPY"), kThree);
+    purchase(QStringLiteral("EX-COPY"), {{"A", 10}});
+    ASSERT_TRUE(dm.DBNavigator4BeforeInsert());
+    ASSERT_EQ(dm.QrS_Detail.recordCount(), 3);
+
+    pick(QStringLiteral("G-1"));
+    dm.DBGrid5DblClick({.readPrice = true, .readComment = true});
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("goodno")).text(), QStringLiteral("G-1"));
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("chinese_description")).text(), QStringLiteral("男裤"));
+    EXPECT_DOUBLE_EQ(dm.TbB.field(QStringLiteral("price")).asFloat(), 2.5);
+    EXPECT_DOUBLE_EQ(dm.TbB.field(QStringLiteral("amount")).asFloat(), 25.0);
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("comments")).text(), QStringLiteral("备注一"));
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("IsPrint_Goodno")).text(), QStringLiteral("N"));
+
+    // A blank description keeps the default (the last line's description); no price, no note.
+    pick(QStringLiteral("G-2"));
+    dm.DBGrid5DblClick({.readPrice = false, .readComment = false});
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("chinese_description")).text(), QStringLiteral("男裤"));
+    EXPECT_TRUE(dm.TbB.field(QStringLiteral("price")).isNull());
+    EXPECT_TRUE(dm.TbB.field(QStringLiteral("comments")).text().isEmpty());
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("sequence")).asInteger(), 30);
+
+    dm.tbA.post();
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(gbk::rtrim(line(QStringLiteral("G-2"), "chinese_description").toString()),
+              QStringLiteral("男裤"));
+
+    // Under the input lock a double-click does nothing and says nothing.
+    mainState().input_enabled = false;
+    EXPECT_THROW(dm.DBGrid5DblClick({}), db::AbortError);
+    EXPECT_EQ(dm.TbB.state(), db::Dataset::Browse);
+}
+
+TEST_P(GoodsImport, NavigatorInsertNeedsBothNumbersAndSavesANewContractFirst) {
+    show(kOwn);
+    dm.tbA.edit();
+    dm.tbA.setValue(QStringLiteral("numc"), QVariant());
+    EXPECT_FALSE(dm.DBNavigator4BeforeInsert());
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+              QStringList{QStringLiteral("请输入外销合同号!")});
+    dm.tbA.cancel();
+
+    dm.tbA.insert();
+    const QString drawn = dm.pending_orderno;
+    dm.tbA.setValue(QStringLiteral("numc"), QStringLiteral("26HF-E0014"));
+    const QString orderno = dm.tbA.field(QStringLiteral("orderno")).text();
+    ASSERT_TRUE(dm.DBNavigator4BeforeInsert());
+    EXPECT_FALSE(dm.tbA.editing()) << "the new contract was saved before lines go to it";
+    EXPECT_EQ(dm.tbA.field(QStringLiteral("numc")).text(), QStringLiteral("26HF-E0014"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ordera where rtrim(orderno)=?"), {orderno})
+            .toInt(),
+        1);
+    EXPECT_EQ(dm.QrS_Detail.recordCount(), 3);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("plain")), QStringList{});
+}
+
+// Contract and export numbers holding quotes or Chinese text are bound: exactly that export
+// contract's lines are copied, not those of a contract whose number differs.
+TEST_P(GoodsImport, AddAllCopiesOnceWithBoundNumbers) {
+    const QStringList numbers = {QStringLiteral("EX\"Q\" 1"), QStringLiteral("EX'O' 2"),
+                                 QStringLiteral("外销合同三")};
+    for (const QString& numc : numbers) exportContract(numc, kThree);
+    exportContract(QStringLiteral("EX"), {{QStringLiteral("OTHER"), QVariant(), 1, 1.0,
+                                           QStringLiteral("Y"), 1, QString()}});
+    for (const QString& numc : numbers) {
+        SCOPED_TRACE(numc.toStdString());
+        purchase(numc, {{"G-2", 10}});
+        mainState().default_description = QStringLiteral("默认品名");
+        EXPECT_EQ(dm.btInsertAllClick({.readPrice = true, .readComment = true}), 2);
+        EXPECT_EQ(lineCount(), 3) << "G-2 was on the contract already";
+        EXPECT_EQ(dm.TbB.recordCount(), 3) << "lines read again";
+        EXPECT_EQ(dm.tbA.state(), db::Dataset::Edit) << "left for the user to save";
+        EXPECT_EQ(line(QStringLiteral("G-1"), "sequence").toInt(), 5) << "export sequence kept";
+        EXPECT_EQ(gbk::rtrim(line(QStringLiteral("G-3"), "chinese_description").toString()),
+                  QStringLiteral("默认品名"))
+            << "a null description takes the default";
+        EXPECT_EQ(gbk::rtrim(line(QStringLiteral("G-1"), "comments").toString()),
+                  QStringLiteral("备注一"));
+        EXPECT_EQ(gbk::rtrim(line(QStringLiteral("G-1"), "IsPrint_Goodno").toString()),
+                  QStringLiteral("N"));
+        dm.tbA.post();
+        EXPECT_EQ(dm.btInsertAllClick({}), 0) << "the second run adds nothing";
+        EXPECT_EQ(lineCount(), 3);
+        dm.tbA.cancel();
+    }
+}
+
+TEST_P(GoodsImport, AddAllCheckBoxesBlankDescriptionAndRounding) {
+    exportContract(
+        QStringLiteral("EX-OPT"),
+        {{QStringLiteral("B"), QStringLiteral(" "), 1, 7.0, QStringLiteral("Y"), 1,
+          QStringLiteral("注")},
+         {QStringLiteral("H1"), QStringLiteral("x"), 1, 1.125, QStringLiteral("Y"), 2, {}},
+         {QStringLiteral("H2"), QStringLiteral("x"), 1, 2.675, QStringLiteral("Y"), 3, {}},
+         {QStringLiteral("H3"), QStringLiteral("x"), 3, 0.095, QStringLiteral("Y"), 4, {}},
+         {QStringLiteral("L"), QStringLiteral("x"), 3, 0.125, QStringLiteral("N"), 5, {}}});
+    purchase(QStringLiteral("EX-OPT"), {});
+    EXPECT_EQ(dm.btInsertAllClick({.readPrice = false, .readComment = false}), 5);
+    EXPECT_TRUE(line(QStringLiteral("B"), "price").isNull());
+    EXPECT_TRUE(line(QStringLiteral("B"), "amount").isNull());
+    EXPECT_TRUE(line(QStringLiteral("B"), "comments").isNull());
+    EXPECT_EQ(line(QStringLiteral("B"), "chinese_description").toString().trimmed(), QString())
+        << "a blank description stays blank";
+    dm.tbA.cancel();
+
+    exec(QStringLiteral("delete from orderb where rtrim(orderno)=?"), {kOwn});
+    show(kOwn);
+    EXPECT_EQ(dm.btInsertAllClick({.readPrice = true, .readComment = false}), 5);
+    struct Amount {
+        const char* goodno;
+        double expected;
+        const char* why;
+    };
+    for (const Amount& a : {Amount{"H1", 1.13, "an exact binary half goes up"},
+                            Amount{"H2", 2.68, "2.675 goes up as its decimal form says"},
+                            Amount{"H3", 0.29, "3 x 0.095 = 0.285 goes up"},
+                            Amount{"L", 0.125, "a lump price is not rounded"}})
+        EXPECT_DOUBLE_EQ(line(QLatin1String(a.goodno), "amount").toDouble(), a.expected) << a.why;
+    dm.tbA.cancel();
+}
+
+TEST_P(GoodsImport, ReadPriceTakesNonZeroExportPrices) {
+    exportContract(
+        QStringLiteral("EX-PRICE"),
+        {{QStringLiteral("g-1"), QStringLiteral("x"), 1, 9.5, QStringLiteral("Y"), 1, {}},
+         {QStringLiteral("G-1"), QStringLiteral("x"), 1, 99.0, QStringLiteral("Y"), 2, {}},
+         {QStringLiteral("G-2"), QStringLiteral("x"), 1, 0.0, QStringLiteral("Y"), 3, {}},
+         {QStringLiteral("G-3"), QStringLiteral("x"), 1, QVariant(), QStringLiteral("Y"), 4, {}}});
+    purchase(QStringLiteral("EX-PRICE"), {{"G-1", 10}, {"G-2", 20}, {"G-3", 30}, {"G-9", 40}});
+    dm.btReadPriceClick();
+    EXPECT_EQ(dm.tbA.state(), db::Dataset::Edit);
+    dm.tbA.post();
+    EXPECT_DOUBLE_EQ(line(QStringLiteral("G-1"), "price").toDouble(), 9.5)
+        << "the first export line of the goods number, case ignored";
+    EXPECT_DOUBLE_EQ(line(QStringLiteral("G-1"), "amount").toDouble(), 9.5);
+    EXPECT_DOUBLE_EQ(line(QStringLiteral("G-2"), "price").toDouble(), 7.0) << "0 keeps the price";
+    EXPECT_DOUBLE_EQ(line(QStringLiteral("G-3"), "price").toDouble(), 7.0) << "null keeps it too";
+    EXPECT_DOUBLE_EQ(line(QStringLiteral("G-9"), "price").toDouble(), 7.0) << "no export line";
+}
+
+// The statement writes past the cached edit: a signed, applied-for or foreign contract
+// refuses it even when the command is called directly with the run state's flag on.
+TEST_P(GoodsImport, AddAllAndReadPriceRefuseALockedContract) {
+    struct Case {
+        const char* why;
+        const char* orderno;
+    };
+    for (const Case& c :
+         {Case{"applied for", "PS101E26000002"}, Case{"signed by the manager", "PS101E26000004"}}) {
+        SCOPED_TRACE(c.why);
+        const QString no = QLatin1String(c.orderno);
+        exec(QStringLiteral("update ordera set numc='26HF-E0014' where rtrim(orderno)=?"), {no});
+        show(no);
+        EXPECT_FALSE(mainState().input_enabled);
+        const int before = lineCount(no);
+        mainState().input_enabled = true;
+        EXPECT_THROW(dm.btInsertAllClick({}), db::AbortError);
+        EXPECT_THROW(dm.btReadPriceClick(), db::AbortError);
+        EXPECT_EQ(lineCount(no), before);
+        EXPECT_FALSE(dm.tbA.editing());
+    }
+    // Another user's contract: the same contract is foreign once someone else signs on.
+    exec(QStringLiteral("update ordera set inputer='S102' where rtrim(orderno)=?"), {kOwn});
+    exec(QStringLiteral("update ordera set numc='26HF-E0014' where rtrim(orderno)=?"), {kOwn});
+    show(kOwn);
+    mainState().input_enabled = true;
+    EXPECT_THROW(dm.btInsertAllClick({}), db::AbortError);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from orderb where rtrim(orderno)=? and "
+                                    "goodno like 'HF26-14%'"),
+                     {kOwn})
+                  .toInt(),
+              0);
+}
+
+TEST_P(GoodsImport, NotesAppendDirectlyAndNotUnderTheLock) {
+    exec(QStringLiteral("update ordera set comments=null, general_terms='条款:' where "
+                        "rtrim(orderno)=?"),
+         {kOwn});
+    show(kOwn);
+    ASSERT_TRUE(dm.qrNotes.locate(QStringLiteral("code"), QStringLiteral("01")));
+    const QString note = dm.qrNotes.value(QStringLiteral("note")).toString();
+    dm.btnote1Click();
+    EXPECT_EQ(dm.tbA.value(QStringLiteral("comments")).toString(), note) << "exactly the note";
+    dm.btnote3Click();
+    dm.btnote3Click();
+    EXPECT_EQ(dm.tbA.value(QStringLiteral("general_terms")).toString(),
+              QStringLiteral("条款:") + note + note);
+    dm.tbA.cancel();
+
+    mainState().input_enabled = false;
+    EXPECT_THROW(dm.btnote1Click(), db::AbortError);
+    EXPECT_FALSE(dm.tbA.editing());
+    EXPECT_TRUE(dm.tbA.value(QStringLiteral("comments")).isNull());
+}
+
+TEST(CalendarDates, TextsWithoutLeadingZerosAndMonthMoves) {
+    EXPECT_EQ(dateInWords(QDate(2026, 3, 5)), QStringLiteral("2026年3月5日"));
+    EXPECT_EQ(dateAsTyped(QDate(2026, 5, 7)), QStringLiteral("2026.5.7"));
+    EXPECT_EQ(dateAsTyped(QDate(2026, 12, 31)), QStringLiteral("2026.12.31"));
+    struct Move {
+        QDate from;
+        int months;
+        QDate to;
+        const char* why;
+    };
+    for (const Move& m : {
+             Move{QDate(2026, 1, 31), 1, QDate(2026, 2, 28), "to a short February"},
+             Move{QDate(2028, 1, 31), 1, QDate(2028, 2, 29), "to a leap February"},
+             Move{QDate(2026, 3, 31), -1, QDate(2026, 2, 28), "back to February"},
+             Move{QDate(2026, 12, 15), 1, QDate(2027, 1, 15), "over the year's end"},
+             Move{QDate(2026, 1, 15), -1, QDate(2025, 12, 15), "back over the year's start"},
+             Move{QDate(2026, 5, 31), 1, QDate(2026, 6, 30), "to a 30-day month"},
+         })
+        EXPECT_EQ(monthMoved(m.from, m.months), m.to) << m.why;
+}
+
+}  // namespace
