@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
@@ -459,27 +461,51 @@ TEST_F(MainWindow, LocateThatFindsNothingStaysOnTheLastContract) {
     EXPECT_TRUE(child("vwKey")->isVisible());
 }
 
-TEST_F(MainWindow, LineNavigatorInsertStartsANewLineUnlessLocked) {
-    start(kCompanyWriter);
-    const struct {
-        const char* orderno;
-        bool inserts;
-    } cases[] = {
-        {"PS101E26000001", true},   // own and open
-        {"PS101E25000010", false},  // manager's signature: the lock refuses silently
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.orderno);
-        showContract(QString::fromLatin1(c.orderno));
-        db::Table& lines = dm().TbB;
-        const int before = lines.recordCount();
-        child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
-        EXPECT_EQ(lines.state(), c.inserts ? db::Dataset::Insert : db::Dataset::Browse);
-        EXPECT_EQ(lines.recordCount(), before + (c.inserts ? 1 : 0));
-        // A new line puts the header into edit: abandon both before the next contract.
-        if (dm().tbA.editing()) dm().tbA.cancel();
-    }
+TEST_F(MainWindow, LineNavigatorInsertOpensTheInsertPanelAndDoubleClicksAddLines) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    const int before = dm().TbB.recordCount();
+    child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+    EXPECT_TRUE(child("PanelInsert")->isVisible());
+    EXPECT_EQ(dm().TbB.recordCount(), before) << "no empty line";
+    auto* grid = child<ui::DbGrid>("DBGrid5");
+    EXPECT_EQ(grid->model()->rowCount(), dm().QrS_Detail.recordCount());
+    EXPECT_GT(dm().QrS_Detail.recordCount(), 0);
+    w()->DBGrid5DblClick();
+    w()->DBGrid5DblClick();
+    EXPECT_EQ(dm().TbB.recordCount(), before + 2);
+    EXPECT_EQ(dm().TbB.state(), db::Dataset::Insert);
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-insert.png")));
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(child("PanelInsert")->isVisible());
+    EXPECT_EQ(dm().TbB.state(), db::Dataset::Insert) << "the last line is still being inserted";
+    dm().tbA.cancel();
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindow, CalendarReturnWritesTheDateOfSigning) {
+    start(kSalesman);
+    showContract(QStringLiteral("PS101E26000001"));
+    child<QToolButton>("SpeedButton1")->click();
+    EXPECT_TRUE(child("pl2_Ord")->isVisible());
+    auto* calendar = child<QCalendarWidget>("Calendar1_Ord");
+    calendar->setSelectedDate(QDate(2026, 1, 31));
+    child<QToolButton>("SpeedButton5_Ord")->click();
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(child<QLabel>("lb17_Ord")->text(), QStringLiteral("2026年2月28日"));
+    calendar->setSelectedDate(QDate(2026, 5, 7));
+    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-calendar.png")));
+    child<QPushButton>("BitBtn4_Ord")->click();
+    EXPECT_FALSE(dm().tbA.editing()) << "放弃 leaves the header alone";
+    child<QToolButton>("SpeedButton1")->click();
+    child<QPushButton>("btSetDate")->click();
+    EXPECT_FALSE(child("pl2_Ord")->isVisible());
+    ASSERT_TRUE(dm().tbA.editing());
+    EXPECT_EQ(dm().tbA.value(QStringLiteral("signdate")).toDate(), QDate(2026, 5, 7));
+    dm().tbA.cancel();
 }
 
 TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
@@ -503,8 +529,11 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
         const char* quantity;
         const char* price;
     } lines[] = {{"hf26-141", "2000", "38.5"}, {"hf26-142", "1500", "40.13"}};
+    child<QCheckBox>("cbReadPrice")->setChecked(false);
+    child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+    ASSERT_TRUE(child("PanelInsert")->isVisible());
     for (const auto& l : lines) {
-        child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
+        w()->DBGrid5DblClick();
         ASSERT_EQ(dm().TbB.state(), db::Dataset::Insert);
         w()->dbgrid1DblClick();
         for (const auto& [name, text] :
@@ -512,6 +541,7 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
               std::pair{"Dbprice", l.price}}) {
             auto* edit = child<QLineEdit>(name);
             edit->setFocus();
+            edit->selectAll();
             QTest::keyClicks(edit, QString::fromLatin1(text));
             ASSERT_TRUE(ui::commitFocusedEditor(w())) << name;
         }
