@@ -476,7 +476,9 @@ TEST_F(MainWindow, LineNavigatorInsertOpensTheInsertPanelAndDoubleClicksAddLines
     EXPECT_EQ(dm().TbB.recordCount(), before + 2);
     EXPECT_EQ(dm().TbB.state(), db::Dataset::Insert);
     const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-insert.png")));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-insert.png")));
+    }
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_FALSE(child("PanelInsert")->isVisible());
     EXPECT_EQ(dm().TbB.state(), db::Dataset::Insert) << "the last line is still being inserted";
@@ -496,8 +498,9 @@ TEST_F(MainWindow, CalendarReturnWritesTheDateOfSigning) {
     EXPECT_EQ(child<QLabel>("lb17_Ord")->text(), QStringLiteral("2026年2月28日"));
     calendar->setSelectedDate(QDate(2026, 5, 7));
     const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-calendar.png")));
+    }
     child<QPushButton>("BitBtn4_Ord")->click();
     EXPECT_FALSE(dm().tbA.editing()) << "放弃 leaves the header alone";
     child<QToolButton>("SpeedButton1")->click();

@@ -159,6 +159,17 @@ TEST_F(HostModule, UnloadDropsAnUnsavedEditWithoutAQuestion) {
     EXPECT_EQ(q.value(0).toString().trimmed(), telephone);
 }
 
+TEST_F(HostModule, NewRunShowsNoPanelTheLastRunLeftOpen) {
+    ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+    for (const char* panel : {"PanelB", "pl2_Ord", "PanelInsert"})
+        module().fmMain()->findChild<QWidget*>(QLatin1String(panel))->show();
+    module().fmMain()->close();
+    ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+    for (const char* panel : {"PanelB", "pl2_Ord", "PanelInsert"})
+        EXPECT_FALSE(module().fmMain()->findChild<QWidget*>(QLatin1String(panel))->isVisible())
+            << panel;
+}
+
 TEST_F(HostModule, FailedRestartReportsAndLeavesTheWindowOpen) {
     ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
 

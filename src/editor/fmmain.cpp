@@ -40,9 +40,7 @@ TfmMain::TfmMain(corvane::DataModule* dm, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(780, 560);
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    ui->PanelB->hide();
-    ui->pl2_Ord->hide();
-    ui->PanelInsert->hide();
+    hidePanels();
     ui->Calendar1_Ord->setSelectedDate(QDate::currentDate());
 
     // The key selector lies over the placeholder at the toolbar's left end.
@@ -250,6 +248,12 @@ void TfmMain::prset_input_readonly(bool lock) {
          std::initializer_list<QWidget*>{ui->SpeedButton1, ui->btSetDate, ui->btnote1, ui->btnote3,
                                          ui->btInsertAll, ui->btReadPrice})
         w->setEnabled(!lock);
+}
+
+void TfmMain::hidePanels() {
+    ui->PanelB->hide();
+    ui->pl2_Ord->hide();
+    ui->PanelInsert->hide();
 }
 
 QString TfmMain::keyText() const {

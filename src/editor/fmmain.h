@@ -46,6 +46,9 @@ class TfmMain : public QMainWindow,
     void prVwKeyLocate(const QString& text);
 
   public slots:
+    // The line, calendar and insert panels go: a new run starts on the bare contract page.
+    void hidePanels();
+
     // Recomputes the command buttons and the input lock.
     void prSetControlState();
     // Shows the key list's current contract in the header.
