@@ -23,45 +23,12 @@ using namespace corvane::state;
 
 namespace {
 
-class ContractRules : public test::DataRulesOnEngines {
+class ContractRules : public test::ContractWritingOnEngines {
   protected:
-    void SetUp() override {
-        DataRulesOnEngines::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        signOn({.scope = QStringLiteral("S"),
-                .scopeCode = QStringLiteral("S101"),
-                .salerDepart = QStringLiteral("01")});
-        dm.setView(&view);
-        dm.setLineView(&view);
-        dm.setEditView(&view);
-        // The number field follows the header as the window's does.
-        QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
-        QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
-        open();
-        followKey();
-        dm.tbAAfterScroll();
-    }
-
-    void followKey() {
-        view.key = dm.tbA.active() && !dm.tbA.isEmpty()
-                       ? dm.tbA.field(QStringLiteral("orderno")).text()
-                       : QString();
-    }
     void show(const QString& orderno) {
         dm.tbA.setRange({orderno}, {orderno});
         dm.tbA.applyRange();
         ASSERT_EQ(dm.tbA.recordCount(), 1) << orderno.toStdString();
-    }
-    // One value from the contract database.
-    QVariant scalar(const QString& sql, const QVariantList& binds = {}) {
-        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
-        q.prepare(sql);
-        for (const QVariant& b : binds) q.addBindValue(b);
-        if (!q.exec() || !q.next()) {
-            ADD_FAILURE() << sql.toStdString();
-            return {};
-        }
-        return q.value(0);
     }
     int count(const QString& table, const QString& orderno) {
         return scalar(QStringLiteral("select count(*) from %1 where rtrim(orderno)=?").arg(table),

@@ -29,45 +29,8 @@ struct ExportLine {
     QString comments;
 };
 
-class GoodsImport : public test::DataRulesOnEngines {
+class GoodsImport : public test::ContractWritingOnEngines {
   protected:
-    void SetUp() override {
-        DataRulesOnEngines::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        signOn({.scope = QStringLiteral("S"),
-                .scopeCode = QStringLiteral("S101"),
-                .salerDepart = QStringLiteral("01")});
-        dm.setView(&view);
-        dm.setLineView(&view);
-        dm.setEditView(&view);
-        // The number field follows the header as the window's does.
-        QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
-        QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
-        open();
-        followKey();
-        dm.tbAAfterScroll();
-    }
-    void followKey() {
-        view.key = dm.tbA.active() && !dm.tbA.isEmpty()
-                       ? dm.tbA.field(QStringLiteral("orderno")).text()
-                       : QString();
-    }
-    void exec(const QString& statement, const QVariantList& binds = {}) {
-        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
-        ASSERT_TRUE(q.prepare(statement)) << statement.toStdString();
-        for (const QVariant& b : binds) q.addBindValue(b);
-        ASSERT_TRUE(q.exec()) << statement.toStdString();
-    }
-    QVariant scalar(const QString& statement, const QVariantList& binds = {}) {
-        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
-        q.prepare(statement);
-        for (const QVariant& b : binds) q.addBindValue(b);
-        if (!q.exec() || !q.next()) {
-            ADD_FAILURE() << statement.toStdString();
-            return {};
-        }
-        return q.value(0);
-    }
     void exportContract(const QString& numc, const QList<ExportLine>& lines) {
         exec(QStringLiteral("insert into contracta (numc, saler, depart, trade_method, "
                             "isdrawback, isprint_goodno) values (?, 'S101', '01', 'A', 'Y', 'N')"),

@@ -46,6 +46,45 @@ void DataRulesTest::sql(const QString& dbName, const QString& statement) {
     ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
 }
 
+void ContractWritingOnEngines::SetUp() {
+    DataRulesOnEngines::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    signOn({.scope = QStringLiteral("S"),
+            .scopeCode = QStringLiteral("S101"),
+            .salerDepart = QStringLiteral("01")});
+    dm.setView(&view);
+    dm.setLineView(&view);
+    dm.setEditView(&view);
+    QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
+    QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
+    open();
+    followKey();
+    dm.tbAAfterScroll();
+}
+
+void ContractWritingOnEngines::followKey() {
+    view.key = dm.tbA.active() && !dm.tbA.isEmpty() ? dm.tbA.field(QStringLiteral("orderno")).text()
+                                                    : QString();
+}
+
+void ContractWritingOnEngines::exec(const QString& statement, const QVariantList& binds) {
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    ASSERT_TRUE(q.prepare(statement)) << statement.toStdString();
+    for (const QVariant& b : binds) q.addBindValue(b);
+    ASSERT_TRUE(q.exec()) << statement.toStdString();
+}
+
+QVariant ContractWritingOnEngines::scalar(const QString& statement, const QVariantList& binds) {
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    q.prepare(statement);
+    for (const QVariant& b : binds) q.addBindValue(b);
+    if (!q.exec() || !q.next()) {
+        ADD_FAILURE() << statement.toStdString();
+        return {};
+    }
+    return q.value(0);
+}
+
 void closeConnections(DataModule& dm) {
     for (db::Connection* c : {&dm.dbOrd, &dm.dbOrdPub, &dm.OrdMISKer}) c->close();
 }

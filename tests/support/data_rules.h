@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 #include "data/contract_view.h"
@@ -69,6 +70,19 @@ class DataRulesTest : public ::testing::Test {
 class DataRulesOnEngines : public DataRulesTest, public ::testing::WithParamInterface<EngineCase> {
   protected:
     db::Engine engine() const override { return GetParam(); }
+};
+
+// S101 writing his own contracts on each engine: the data module shows through the recording
+// view, whose number field follows the header as the window's does.
+class ContractWritingOnEngines : public DataRulesOnEngines {
+  protected:
+    void SetUp() override;
+    // The number the window's number field would show.
+    void followKey();
+    // Runs a statement on the contract database behind the data module's back.
+    void exec(const QString& statement, const QVariantList& binds = {});
+    // The first value a statement on the contract database returns.
+    QVariant scalar(const QString& statement, const QVariantList& binds = {});
 };
 
 // Closes a data module's three connections.
