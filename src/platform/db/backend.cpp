@@ -25,12 +25,9 @@ Engine engineForServer(const QString& serverName) {
 
 std::unique_ptr<Backend> makeBackend(Engine engine) {
     switch (engine) {
-        case Engine::Sqlite:
-            return makeSqliteBackend();
-        case Engine::Postgres:
-            return makePostgresBackend();
-        case Engine::SqlServer:
-            break;
+        case Engine::Sqlite: return makeSqliteBackend();
+        case Engine::Postgres: return makePostgresBackend();
+        case Engine::SqlServer: break;
     }
     return makeOdbcBackend();
 }
