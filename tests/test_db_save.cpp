@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <ctime>
@@ -363,6 +364,65 @@ TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
     EXPECT_EQ(
         stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
         77.0);
+}
+
+// A new contract of 200 lines goes in as 201 inserts; a one-field change of it sends one
+// update that sets that field alone, with the header checked by one more statement, and
+// nothing at all for the 199 lines left as they were.
+TEST_P(EngineSave, SaveSendsOneStatementPerChangedRowAndNothingForTheRest) {
+    connect(ord, "WS1,S101,Ctr5.4");
+    QStringList sent;
+    ord.setStatementObserver([&](const QString& sql) { sent << sql.simplified().toLower(); });
+    const QString no = "PS101E26000900";
+    {
+        Contract c(ord, no);
+        ASSERT_TRUE(c.header.isEmpty());
+        c.header.append();
+        c.header.setValue("orderno", no);
+        c.header.setValue("numc", "EX26E900");
+        c.header.post();
+        for (int i = 1; i <= 200; ++i) {
+            c.lines.append();
+            c.lines.setValue("goodno", QString("G%1").arg(i));
+            c.lines.setValue("sequence", i * 10);
+            c.lines.setValue("quantity", double(i));
+            c.lines.post();
+        }
+        sent.clear();
+        const quint64 before = ord.statementCount();
+        Table::applyUpdates(ord, {&c.lines, &c.header});
+        EXPECT_EQ(ord.statementCount() - before, 201u);
+        EXPECT_EQ(sent.filter(QRegularExpression("^insert into orderb ")).size(), 200);
+        EXPECT_EQ(sent.filter(QRegularExpression("^insert into ordera ")).size(), 1);
+    }
+    Contract c(ord, no);
+    ASSERT_EQ(c.lines.recordCount(), 200);
+    c.lines.moveTo(137);
+    c.lines.edit();
+    c.lines.setValue("quantity", 1000.5);
+    c.lines.post();
+    c.lines.moveTo(20);
+    c.lines.edit();
+    c.lines.setValue("goodno", "G21");  // typed again as it was: no change
+    c.lines.post();
+    sent.clear();
+    Table::applyUpdates(ord, {&c.lines});
+    ASSERT_EQ(sent.size(), 1) << sent.join('\n').toStdString();
+    EXPECT_TRUE(sent.at(0).startsWith("update orderb set \"quantity\" = ? where "))
+        << sent.at(0).toStdString();
+    EXPECT_EQ(
+        stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 1380", {no})
+            .toDouble(),
+        1000.5);
+
+    c.lines.edit();
+    c.lines.setValue("quantity", 1001.5);
+    c.lines.post();
+    sent.clear();
+    Table::applyUpdates(ord, {&c.lines, &c.header}, {&c.header});
+    ASSERT_EQ(sent.size(), 2) << sent.join('\n').toStdString();
+    EXPECT_TRUE(sent.at(0).startsWith("update ordera set \"orderno\" = \"orderno\" where "));
+    EXPECT_TRUE(sent.at(1).startsWith("update orderb set \"quantity\" = ? where "));
 }
 
 }  // namespace

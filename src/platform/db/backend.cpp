@@ -85,6 +85,54 @@ QString Backend::errorText(const QSqlError& e) const {
     return t;
 }
 
+QVariant Backend::insertedSerial(QSqlQuery& q, const QString& serialColumn) const {
+    return serialColumn.isEmpty() ? QVariant() : q.lastInsertId();
+}
+
+namespace {
+// A statement through the generic driver layer, for engines without their own.
+class QueryStatement : public Statement {
+  public:
+    QueryStatement(Backend& be, QSqlDatabase& db, const QString& sql)
+        : Statement(sql), be_(be), q_(db) {
+        q_.setForwardOnly(true);
+        if (!q_.prepare(sql)) be_.fail(q_.lastError());
+    }
+    void bind(int pos, const QVariant& value) override { q_.bindValue(pos, value); }
+    void exec() override {
+        serial_ = QVariant();
+        serialRead_ = false;
+        if (!q_.exec()) {
+            const QSqlError e = q_.lastError();
+            q_.finish();
+            be_.fail(e);
+        }
+        affected_ = q_.numRowsAffected();
+    }
+    int rowsAffected() const override { return affected_; }
+    QVariant insertedSerial() override {
+        if (!serialRead_) {
+            // The serial column's name only tells whether there is one.
+            serial_ = be_.insertedSerial(q_, QStringLiteral("serial"));
+            serialRead_ = true;
+            q_.finish();
+        }
+        return serial_;
+    }
+
+  private:
+    Backend& be_;
+    QSqlQuery q_;
+    int affected_ = 0;
+    QVariant serial_;
+    bool serialRead_ = false;
+};
+}  // namespace
+
+std::unique_ptr<Statement> Backend::prepare(QSqlDatabase& db, const QString& sql) {
+    return std::make_unique<QueryStatement>(*this, db, sql);
+}
+
 void Backend::fail(const QSqlError& e) const {
     const QString text = errorText(e);
     switch (failureKind(e)) {
@@ -148,19 +196,30 @@ QString wallTimeText(const QDateTime& wall) {
 }
 
 QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {
-    if (value.isNull() || !value.isValid()) return QVariant();
+    if (!value.isValid()) return QVariant();
+    // A value already of the stored type is passed on as it is (a shared copy): every value
+    // of a save comes through here, so the common types are told apart cheaply.
+    const int type = value.typeId();
+    if (type == QMetaType::QString) {
+        if (static_cast<const QString*>(value.constData())->isNull()) return QVariant();
+    } else if (type != QMetaType::Int && type != QMetaType::Double && value.isNull()) {
+        return QVariant();
+    }
     switch (col.kind) {
         case ColumnKind::Text:
-            return gbk::padFixed(value.toString(), col.width);
+            return gbk::padFixed(type == QMetaType::QString
+                                     ? *static_cast<const QString*>(value.constData())
+                                     : value.toString(),
+                                 col.width);
         case ColumnKind::VarText:
         case ColumnKind::Memo:
-            return value.toString();
+            return type == QMetaType::QString ? value : QVariant(value.toString());
         case ColumnKind::Int:
         case ColumnKind::Serial:
-            return value.toInt();
+            return type == QMetaType::Int ? value : QVariant(value.toInt());
         case ColumnKind::Real:
         case ColumnKind::Money:
-            return value.toDouble();
+            return type == QMetaType::Double ? value : QVariant(value.toDouble());
         case ColumnKind::DateTime: {
             // Bound as text, the engine takes the wall time as it is: no zone of the driver
             // or the session comes between.
@@ -173,6 +232,15 @@ QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {
             break;
     }
     return value;
+}
+
+void Backend::bindStored(Statement& st, int pos, const ColumnInfo& col,
+                         const QVariant& value) const {
+    if (col.kind == ColumnKind::Text && value.typeId() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(value.constData());
+        if (!s.isNull() && st.bindFixed(pos, s, col.width)) return;
+    }
+    st.bind(pos, toDb(col, value));
 }
 
 QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,6 +17,35 @@ class Catalog;
 class Connection;
 
 enum class Engine { Sqlite, Postgres, SqlServer };
+
+// A statement prepared once on a connection and run again with new values bound to its
+// positional '?' markers: what a save sends row after row. Engines with a C API at hand
+// run it through that API on the driver's own connection handle, without the per-value
+// work of the generic driver layer.
+class Statement {
+  public:
+    explicit Statement(const QString& text) : text_(text) {}
+    virtual ~Statement() = default;
+    const QString& text() const { return text_; }
+    // Values as the engine stores them (Backend::toDb), by position from 0.
+    virtual void bind(int pos, const QVariant& value) = 0;
+    // Fixed-width text padded (or cut) to width GBK bytes as it is bound, where the
+    // statement can do so without making the padded text first; false where it cannot.
+    virtual bool bindFixed(int pos, const QString& text, int width) {
+        Q_UNUSED(pos);
+        Q_UNUSED(text);
+        Q_UNUSED(width);
+        return false;
+    }
+    // Runs it with the values bound; throws like Connection::exec.
+    virtual void exec() = 0;
+    virtual int rowsAffected() const = 0;
+    // The serial value a row inserted by it got (see Backend::insertText).
+    virtual QVariant insertedSerial() = 0;
+
+  private:
+    QString text_;
+};
 
 // What the client layer asks of one database engine. Everything that differs between
 // engines is here or in the engine's Catalog.
@@ -45,15 +75,24 @@ class Backend {
     virtual bool comparable(const ColumnInfo& col) const {
         return col.kind != ColumnKind::Picture && col.kind != ColumnKind::Other;
     }
-    // Inserts a row; returns the serial value the server assigned, if the table has one.
-    virtual QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
-                                     const QString& serialColumn) = 0;
+    // An insert as this engine hands back the serial value the server assigns to
+    // serialColumn (none when empty), and that value once the statement ran.
+    virtual QString insertText(const QString& insert, const QString& serialColumn) const {
+        Q_UNUSED(serialColumn);
+        return insert;
+    }
+    virtual QVariant insertedSerial(QSqlQuery& q, const QString& serialColumn) const;
+    // Prepares a statement for running again and again; the default goes through the
+    // generic driver layer (QSqlQuery).
+    virtual std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql);
 
     // The select-list item that reads a column in the form fromDb takes and a statement can
     // bind back exactly (date-times as text, past any zone conversion of the driver).
     virtual QString selectColumn(const ColumnInfo& col) const { return quoteName(col.name); }
     // Value as the engine stores it (fixed text padded, date-times as wall-clock text).
     virtual QVariant toDb(const ColumnInfo& col, const QVariant& value) const;
+    // Binds a client value in the form toDb gives it.
+    void bindStored(Statement& st, int pos, const ColumnInfo& col, const QVariant& value) const;
     // Value as the client layer holds it (date-times as wall times, see wallTime).
     virtual QVariant fromDb(const ColumnInfo& col, const QVariant& value) const;
 

@@ -1,5 +1,8 @@
+#include <libpq-fe.h>
+
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -101,6 +104,94 @@ QString connValue(QString v) {
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+// A statement prepared on the server through libpq on the driver's own connection, its
+// values sent as text parameters: one round trip a row, nothing for the server to parse.
+class PgStatement : public Statement {
+  public:
+    PgStatement(const Backend& be, PGconn* c, const QString& sql) : Statement(sql), be_(be), c_(c) {
+        static int serial = 0;
+        name_ = "corvane_stmt_" + QByteArray::number(++serial);
+        // '?' markers as the server numbers its parameters ($1, $2, ...).
+        QByteArray text;
+        int n = 0;
+        for (const char ch : sql.toUtf8()) {
+            if (ch == '?')
+                text += '$' + QByteArray::number(++n);
+            else
+                text += ch;
+        }
+        values_.resize(n);
+        pointers_.resize(n);
+        PGresult* r = PQprepare(c_, name_.constData(), text.constData(), 0, nullptr);
+        check(r, PGRES_COMMAND_OK);
+        PQclear(r);
+    }
+    ~PgStatement() override {
+        // The statement goes with the session; one dropped while the session goes on is let go.
+        if (PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_IDLE)
+            PQclear(PQexec(c_, ("DEALLOCATE " + name_).constData()));
+    }
+
+    void bind(int pos, const QVariant& v) override {
+        if (pos < 0 || pos >= values_.size()) return;
+        QByteArray& b = values_[pos];
+        if (v.isNull() || !v.isValid()) {
+            pointers_[pos] = nullptr;
+            return;
+        }
+        switch (v.metaType().id()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                b = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::Bool:
+                b = v.toBool() ? "t" : "f";
+                break;
+            case QMetaType::QByteArray:
+                b = "\\x" + v.toByteArray().toHex();
+                break;
+            case QMetaType::QDateTime:
+                b = wallTimeText(wallTime(v)).toUtf8();
+                break;
+            default:
+                b = v.toString().toUtf8();
+        }
+        pointers_[pos] = b.constData();
+    }
+
+    void exec() override {
+        serial_ = QVariant();
+        PGresult* r = PQexecPrepared(c_, name_.constData(), int(pointers_.size()),
+                                     pointers_.constData(), nullptr, nullptr, 0);
+        const bool rows = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+        check(r, rows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
+        affected_ = atoi(PQcmdTuples(r));
+        if (rows && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+            serial_ = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+        PQclear(r);
+    }
+    int rowsAffected() const override { return affected_; }
+    QVariant insertedSerial() override { return serial_; }
+
+  private:
+    void check(PGresult* r, ExecStatusType expected) {
+        if (r && PQresultStatus(r) == expected) return;
+        const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c_));
+        const QString state =
+            QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+        PQclear(r);
+        be_.fail(QSqlError(QString(), text, QSqlError::StatementError, state));
+    }
+
+    const Backend& be_;
+    PGconn* c_;
+    QByteArray name_;
+    QVector<QByteArray> values_;
+    QVector<const char*> pointers_;
+    int affected_ = 0;
+    QVariant serial_;
+};
+
 class PostgresBackend : public ServerBackend {
   public:
     Engine engine() const override { return Engine::Postgres; }
@@ -187,16 +278,23 @@ class PostgresBackend : public ServerBackend {
         if (col.kind == ColumnKind::DateTime) return quoteName(col.name) + QStringLiteral("::text");
         return quoteName(col.name);
     }
-    QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
-                             const QString& serialColumn) override {
-        const QString text = serialColumn.isEmpty()
-                                 ? sql
-                                 : sql + QStringLiteral(" RETURNING ") + quoteName(serialColumn);
-        QSqlQuery q(db);
-        if (!q.prepare(text)) fail(q.lastError());
-        bindAll(q, text, binds);
-        if (!q.exec()) fail(q.lastError());
+    QString insertText(const QString& insert, const QString& serialColumn) const override {
+        return serialColumn.isEmpty()
+                   ? insert
+                   : insert + QStringLiteral(" RETURNING ") + quoteName(serialColumn);
+    }
+    QVariant insertedSerial(QSqlQuery& q, const QString& serialColumn) const override {
         return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
+    }
+    std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        // The driver declares the handle under libpq's struct name.
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                 qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+            if (PGconn* c = *static_cast<PGconn* const*>(handle.constData()))
+                return std::make_unique<PgStatement>(*this, c, sql);
+        }
+        return ServerBackend::prepare(db, sql);
     }
 
   private:
@@ -292,14 +390,11 @@ class OdbcBackend : public ServerBackend {
         return col.kind != ColumnKind::Picture && col.kind != ColumnKind::Memo &&
                col.kind != ColumnKind::Other;
     }
-    QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
-                             const QString& serialColumn) override {
-        const QString text =
-            serialColumn.isEmpty() ? sql : sql + QStringLiteral("; select scope_identity()");
-        QSqlQuery q(db);
-        if (!q.prepare(text)) throw DbError(lastError(q));
-        bindAll(q, text, binds);
-        if (!q.exec()) throw DbError(lastError(q));
+    QString insertText(const QString& insert, const QString& serialColumn) const override {
+        return serialColumn.isEmpty() ? insert
+                                      : insert + QStringLiteral("; select scope_identity()");
+    }
+    QVariant insertedSerial(QSqlQuery& q, const QString& serialColumn) const override {
         if (serialColumn.isEmpty()) return {};
         do {
             if (q.next()) return q.value(0);

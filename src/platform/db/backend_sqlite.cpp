@@ -1,7 +1,12 @@
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
+#include <algorithm>
 
 #include "platform/db/backend.h"
 #include "platform/db/catalog.h"
@@ -15,6 +20,121 @@ void run(const Backend& be, QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) be.fail(q.lastError());
 }
+
+// A statement through SQLite's own API on the driver's handle: values bound as UTF-8 text
+// or numbers straight from the client's values.
+class SqliteStatement : public Statement {
+  public:
+    SqliteStatement(const Backend& be, sqlite3* h, const QString& sql)
+        : Statement(sql), be_(be), h_(h) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &st_, nullptr) != SQLITE_OK)
+            fail(sqlite3_extended_errcode(h_));
+        bytes_.resize(sqlite3_bind_parameter_count(st_));
+    }
+    ~SqliteStatement() override { sqlite3_finalize(st_); }
+
+    void bind(int pos, const QVariant& v) override {
+        const int i = pos + 1;
+        int rc = SQLITE_OK;
+        const int type = v.typeId();
+        const bool null = !v.isValid() ||
+                          (type == QMetaType::QString
+                               ? static_cast<const QString*>(v.constData())->isNull()
+                               : type != QMetaType::Int && type != QMetaType::Double && v.isNull());
+        if (null) {
+            rc = sqlite3_bind_null(st_, i);
+        } else {
+            switch (type) {
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::Short:
+                case QMetaType::UShort:
+                case QMetaType::LongLong:
+                case QMetaType::Bool:
+                    rc = sqlite3_bind_int64(st_, i, v.toLongLong());
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    rc = sqlite3_bind_double(st_, i, v.toDouble());
+                    break;
+                case QMetaType::QByteArray: {
+                    QByteArray& b = bytes_[pos];
+                    b = v.toByteArray();
+                    rc = sqlite3_bind_blob(st_, i, b.constData(), int(b.size()), SQLITE_STATIC);
+                    break;
+                }
+                default: {
+                    // UTF-8 in a buffer of the statement's own, kept (and reused) until the
+                    // next value for this place.
+                    QByteArray& b = bytes_[pos];
+                    const QString copy = type == QMetaType::QString ? QString() : v.toString();
+                    const QString& s = type == QMetaType::QString
+                                           ? *static_cast<const QString*>(v.constData())
+                                           : copy;
+                    b.resize(encoder_.requiredSpace(s.size()));
+                    char* end = encoder_.appendToBuffer(b.data(), s);
+                    rc = sqlite3_bind_text(st_, i, b.constData(), int(end - b.constData()),
+                                           SQLITE_STATIC);
+                }
+            }
+        }
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    bool bindFixed(int pos, const QString& text, int width) override {
+        // As gbk::padFixed: the text up to width GBK bytes, never half a character, then
+        // blanks to the width; encoded straight into the statement's buffer.
+        int n = 0;
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isLowSurrogate()) continue;
+            const int w = c.unicode() < 0x80 ? 1 : 2;
+            if (n + w > width) break;
+            n += w;
+        }
+        QByteArray& b = bytes_[pos];
+        b.resize(encoder_.requiredSpace(i) + (width - n));
+        char* end = encoder_.appendToBuffer(b.data(), QStringView(text).left(i));
+        end = std::fill_n(end, width - n, ' ');
+        if (sqlite3_bind_text(st_, pos + 1, b.constData(), int(end - b.constData()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            fail(sqlite3_extended_errcode(h_));
+        return true;
+    }
+
+    void exec() override {
+        int rc;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(h_);
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h_));
+            sqlite3_reset(st_);
+            failWith(code, text);
+        }
+        affected_ = sqlite3_changes(h_);
+        serial_ = sqlite3_last_insert_rowid(h_);
+        sqlite3_reset(st_);
+    }
+    int rowsAffected() const override { return affected_; }
+    QVariant insertedSerial() override { return serial_; }
+
+  private:
+    [[noreturn]] void fail(int code) { failWith(code, QString::fromUtf8(sqlite3_errmsg(h_))); }
+    [[noreturn]] void failWith(int code, const QString& text) {
+        be_.fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
+    }
+
+    const Backend& be_;
+    sqlite3* h_;
+    sqlite3_stmt* st_ = nullptr;
+    QVector<QByteArray> bytes_;
+    QStringEncoder encoder_{QStringEncoder::Utf8};
+    int affected_ = 0;
+    qlonglong serial_ = 0;
+};
 
 // The embedded engine: one SQLite file per database name in the folder the server names.
 class SqliteBackend : public Backend {
@@ -49,8 +169,8 @@ class SqliteBackend : public Backend {
 
     // IMMEDIATE takes the write lock at once, so two workstations drawing numbers or
     // saving the same contract wait for each other instead of failing half-way.
-    void begin(QSqlDatabase& db) override { run(*this, db, QStringLiteral("BEGIN IMMEDIATE")); }
-    void commit(QSqlDatabase& db) override { run(*this, db, QStringLiteral("COMMIT")); }
+    void begin(QSqlDatabase& db) override { control(db, "BEGIN IMMEDIATE"); }
+    void commit(QSqlDatabase& db) override { control(db, "COMMIT"); }
 
     Failure failureKind(const QSqlError& e) const override {
         // SQLITE_BUSY and SQLITE_LOCKED, extended codes included: the busy timeout ran out.
@@ -60,8 +180,30 @@ class SqliteBackend : public Backend {
         return Failure::Other;
     }
     void rollback(QSqlDatabase& db) override {
+        if (sqlite3* h = handle(db)) {
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        }
         QSqlQuery q(db);
         q.exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // The driver's own connection handle, where it gives one.
+    static sqlite3* handle(QSqlDatabase& db) {
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            return *static_cast<sqlite3* const*>(h.constData());
+        return nullptr;
+    }
+    // Transaction control straight through the handle: a save's begin and commit cost no
+    // more than the engine's own.
+    void control(QSqlDatabase& db, const char* sql) {
+        sqlite3* h = handle(db);
+        if (!h) return run(*this, db, QString::fromLatin1(sql));
+        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)),
+                           QSqlError::TransactionError,
+                           QString::number(sqlite3_extended_errcode(h))));
     }
 
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
@@ -92,13 +234,9 @@ class SqliteBackend : public Backend {
         return column + QStringLiteral(" IS ") + param;
     }
 
-    QVariant insertReturning(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
-                             const QString& serialColumn) override {
-        QSqlQuery q(db);
-        if (!q.prepare(sql)) fail(q.lastError());
-        bindAll(q, sql, binds);
-        if (!q.exec()) fail(q.lastError());
-        return serialColumn.isEmpty() ? QVariant() : q.lastInsertId();
+    std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {
+        if (sqlite3* h = handle(db)) return std::make_unique<SqliteStatement>(*this, h, sql);
+        return Backend::prepare(db, sql);
     }
 
     QVariantMap callProcedure(Connection& conn, const QString& name,

@@ -23,6 +23,7 @@ Connection::Connection(const QString& name, QObject* parent)
 
 Connection::~Connection() {
     for (Dataset* ds : datasets_) ds->conn_ = nullptr;
+    prepared_.clear();
     if (QSqlDatabase::contains(sqlName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
@@ -81,6 +82,7 @@ void Connection::close() {
     for (Dataset* ds : open) ds->closeDropping();
     {
         QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
+        prepared_.clear();
         if (inTransaction_ && db.isOpen()) backend_->rollback(db);
         db.close();
     }
@@ -160,14 +162,37 @@ void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
         q.bindValue(QLatin1Char(':') + name, binds.value(name));
 }
 
+void Connection::sent(const QString& sql) {
+    ++statementCount_;
+    if (observer_) observer_(sql);
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) backend_->fail(q.lastError());
     bindAll(q, sql, binds);
+    sent(sql);
     if (!q.exec()) backend_->fail(q.lastError());
     return q;
+}
+
+std::shared_ptr<Statement> Connection::prepared(const QString& sql) {
+    auto it = prepared_.find(sql);
+    if (it != prepared_.end()) return *it;
+    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    // Statements a table assembles are few (an update per set of changed columns); a
+    // connection that somehow made many starts again rather than keep them all.
+    if (prepared_.size() >= 256) prepared_.clear();
+    QSqlDatabase db = database();
+    std::shared_ptr<Statement> st = backend_->prepare(db, sql);
+    return *prepared_.insert(sql, std::move(st));
+}
+
+void Connection::execPrepared(Statement& st) {
+    sent(st.text());
+    st.exec();
 }
 
 const QList<ColumnInfo>& Connection::columns(const QString& table) {

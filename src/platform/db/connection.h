@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "platform/db/backend.h"
@@ -55,6 +56,19 @@ class Connection : public QObject {
 
     // Runs one statement with bound values; throws DbError with the server's message.
     QSqlQuery exec(const QString& sql, const QVariantMap& binds = {});
+    // A statement with positional '?' markers, prepared once for the life of the connection
+    // and run again with new values: what a save sends row after row.
+    // The statement stays usable while the caller holds it, even if the connection lets it go.
+    std::shared_ptr<Statement> prepared(const QString& sql);
+    // Runs a statement from prepared() with the values bound to it; throws like exec.
+    void execPrepared(Statement& st);
+
+    // Statements sent to the engine (transaction control not counted), and an observer
+    // that sees the text of each: for tests and benchmarks.
+    quint64 statementCount() const { return statementCount_; }
+    void setStatementObserver(std::function<void(const QString& sql)> observer) {
+        observer_ = std::move(observer);
+    }
     // Columns of a table (cached for the life of the connection).
     const QList<ColumnInfo>& columns(const QString& table);
 
@@ -73,6 +87,10 @@ class Connection : public QObject {
     bool inTransaction_ = false;
     QHash<QString, QList<ColumnInfo>> columnCache_;
     QList<Dataset*> datasets_;
+    QHash<QString, std::shared_ptr<Statement>> prepared_;
+    quint64 statementCount_ = 0;
+    std::function<void(const QString&)> observer_;
+    void sent(const QString& sql);
 };
 
 // The names of the :name markers of sql outside quoted text, each once, in order.

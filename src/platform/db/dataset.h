@@ -128,6 +128,9 @@ class Dataset : public QObject {
         QVector<QVariant> values;
         QVector<QVariant> original;  // as read, in the engine's own form
         RowStatus status = RowStatus::Unchanged;
+        // original still holds the client's values of a row this client inserted: its
+        // stored form is made from them only when something needs it (Table).
+        bool originalInClientForm = false;
     };
 
     // Reads columns_ and rows_ (values already in client form, original as read).

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace corvane::gbk {
@@ -71,8 +72,23 @@ QString truncate(const QString& text, int maxBytes) {
 }
 
 QString padFixed(const QString& text, int width) {
-    QString t = truncate(text, width);
-    return t + QString(width - byteLength(t), QLatin1Char(' '));
+    // One pass to find where the text ends within the width, one allocation for the result:
+    // every fixed-width value of a save comes through here.
+    int n = 0;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate()) continue;
+        const int w = c.unicode() < 0x80 ? 1 : 2;
+        if (n + w > width) break;
+        n += w;
+    }
+    if (i == text.size() && n == width) return text;
+    QString out(i + (width - n), Qt::Uninitialized);
+    QChar* d = out.data();
+    std::copy(text.constData(), text.constData() + i, d);
+    std::fill(d + i, d + out.size(), QLatin1Char(' '));
+    return out;
 }
 
 QString rtrim(const QString& text) {

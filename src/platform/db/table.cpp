@@ -81,13 +81,28 @@ void Table::masterMoved() {
 
 void Table::followMaster() {
     if (!active() || !master_ || editing() || updatesPendingWithDetails()) return;
-    if (currentMasterKey() != masterKey_) refresh();
+    const QVariantList key = currentMasterKey();
+    if (key == masterKey_) return;
+    // Lines entered under a new header already carry its key: they are the rows to show.
+    bool carried = !key.isEmpty();
+    for (int i = 0; carried && i < detailFields_.size(); ++i) {
+        const int f = fieldIndex(detailFields_.at(i));
+        const QString k = gbk::rtrim(key.value(i).toString());
+        for (int r = 0; carried && r < rows_.size(); ++r)
+            carried = f >= 0 && gbk::rtrim(rows_.at(r).values.at(f).toString()) == k;
+    }
+    if (carried && !rows_.isEmpty())
+        masterKey_ = key;
+    else
+        refresh();
 }
 
 void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     if (table_.isEmpty()) throw DbError(QStringLiteral("%1: no table name").arg(name_));
     Backend& be = conn_->backend();
     columns = conn_->columns(table_);
+    stmtsReady_ = false;
+    updateTexts_.clear();
     auto colIndex = [&](const QString& n) {
         for (int i = 0; i < columns.size(); ++i)
             if (columns.at(i).name.compare(n, Qt::CaseInsensitive) == 0) return i;
@@ -163,6 +178,7 @@ void Table::storePost(Row& row, bool inserted) {
 
 void Table::storeDelete(int r) {
     if (rows_.at(r).status == RowStatus::Inserted) return;
+    settleOriginal(rows_[r]);
     deleted_.append(rows_.at(r).original);
     if (cached_) return;
     try {
@@ -173,17 +189,57 @@ void Table::storeDelete(int r) {
     }
 }
 
-QString Table::whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const {
-    Backend& be = conn_->backend();
-    QStringList parts;
+const Table::Statements& Table::statements(Backend& be) {
+    if (stmtsReady_) return stmts_;
+    Statements st;
+    const QString table = be.tableRef(table_);
+    QStringList where, names, markers;
     for (int i = 0; i < columns_.size(); ++i) {
         const ColumnInfo& c = columns_.at(i);
-        if (!be.comparable(c)) continue;
-        const QString p = QStringLiteral("o%1").arg(i);
-        parts.append(be.nullSafeEquals(be.quoteName(c.name), QLatin1Char(':') + p));
-        binds.insert(p, original.at(i));
+        const QString name = be.quoteName(c.name);
+        if (be.comparable(c)) {
+            where.append(be.nullSafeEquals(name, QStringLiteral("?")));
+            st.whereCols.append(i);
+            if (st.verifyKey.isEmpty() && c.kind != ColumnKind::Serial) st.verifyKey = name;
+        }
+        if (c.kind == ColumnKind::Serial) {
+            st.serial = c.name;
+            continue;
+        }
+        names.append(name);
+        markers.append(QStringLiteral("?"));
+        st.insertCols.append(i);
     }
-    return parts.join(QStringLiteral(" and "));
+    st.table = table;
+    st.where = where.join(QStringLiteral(" and "));
+    st.insert =
+        be.insertText(QStringLiteral("insert into %1 (%2) values (%3)")
+                          .arg(table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))),
+                      st.serial);
+    st.remove = QStringLiteral("delete from %1 where %2").arg(table, st.where);
+    // An update that changes nothing: affected only while the row holds the values read,
+    // and it locks the row against other writers until the commit.
+    if (!st.verifyKey.isEmpty())
+        st.verify =
+            QStringLiteral("update %1 set %2 = %2 where %3").arg(table, st.verifyKey, st.where);
+    stmts_ = st;
+    stmtsReady_ = true;
+    return stmts_;
+}
+
+const QString& Table::updateText(Backend& be, const QList<int>& changed) {
+    auto it = updateTexts_.find(changed);
+    if (it != updateTexts_.end()) return *it;
+    const Statements& st = statements(be);
+    QStringList sets;
+    for (int i : changed) sets.append(be.quoteName(columns_.at(i).name) + QStringLiteral(" = ?"));
+    return *updateTexts_.insert(changed, QStringLiteral("update %1 set %2 where %3")
+                                             .arg(st.table, sets.join(QLatin1Char(',')), st.where));
+}
+
+int Table::bindOriginal(Statement& q, int pos, const QVector<QVariant>& original) const {
+    for (int i : stmts_.whereCols) q.bind(pos++, original.at(i));
+    return pos;
 }
 
 namespace {
@@ -213,7 +269,16 @@ bool sameValue(const ColumnInfo& c, const QVariant& a, const QVariant& b) {
 }
 }  // namespace
 
-QList<int> Table::changedColumns(const Row& row) const {
+void Table::settleOriginal(Row& row) {
+    if (!row.originalInClientForm) return;
+    Backend& be = conn_->backend();
+    for (int i = 0; i < columns_.size() && i < row.original.size(); ++i)
+        row.original[i] = be.toDb(columns_.at(i), row.original.at(i));
+    row.originalInClientForm = false;
+}
+
+QList<int> Table::changedColumns(Row& row) {
+    settleOriginal(row);
     // Compared with the value as read, not with a stored form made again from it: a column
     // the user left keeps whatever form another program stored (unpadded, too long, a date
     // without milliseconds).
@@ -227,84 +292,76 @@ QList<int> Table::changedColumns(const Row& row) const {
     return changed;
 }
 
-void Table::writePending(Connection& conn, QHash<int, QVariant>& newSerials) {
+void Table::writePending(Connection& conn, Written& written) {
     Backend& be = conn.backend();
-    QSqlDatabase db = conn.database();
-    const QString table = be.tableRef(table_);
-    auto expectOne = [&](const QSqlQuery& q) {
-        if (q.numRowsAffected() != 1) throw ConflictError(table);
+    const Statements& st = statements(be);
+    // Each statement is prepared once and run again for every row with new values.
+    auto expectOne = [&](Statement& q) {
+        if (q.rowsAffected() != 1) throw ConflictError(st.table);
     };
-    for (const auto& original : deleted_) {
-        QVariantMap binds;
-        const QString sql =
-            QStringLiteral("delete from %1 where %2").arg(table, whereForOriginal(original, binds));
-        expectOne(conn.exec(sql, binds));
+    if (!deleted_.isEmpty()) {
+        const auto remove = conn.prepared(st.remove);
+        Statement& q = *remove;
+        for (const auto& original : deleted_) {
+            bindOriginal(q, 0, original);
+            conn.execPrepared(q);
+            expectOne(q);
+        }
     }
+    std::shared_ptr<Statement> insert;
+    const int serialField = st.serial.isEmpty() ? -1 : fieldIndex(st.serial);
     for (int r = 0; r < rows_.size(); ++r) {
-        const Row& row = rows_.at(r);
+        Row& row = rows_[r];
         if (row.status == RowStatus::Modified) {
-            QVariantMap binds;
-            QStringList sets;
-            for (int i : changedColumns(row)) {
-                const ColumnInfo& c = columns_.at(i);
-                const QString p = QStringLiteral("v%1").arg(i);
-                sets.append(QStringLiteral("%1 = :%2").arg(be.quoteName(c.name), p));
-                binds.insert(p, be.toDb(c, row.values.at(i)));
+            const QList<int> changed = changedColumns(row);
+            if (changed.isEmpty()) continue;  // nothing sent for a row left as read
+            const auto update = conn.prepared(updateText(be, changed));
+            Statement& q = *update;
+            QVector<QVariant> stored = row.original;
+            int pos = 0;
+            for (int i : changed) {
+                stored[i] = be.toDb(columns_.at(i), row.values.at(i));
+                q.bind(pos++, stored.at(i));
             }
-            if (sets.isEmpty()) continue;
-            const QString sql =
-                QStringLiteral("update %1 set %2 where %3")
-                    .arg(table, sets.join(QLatin1Char(',')), whereForOriginal(row.original, binds));
-            expectOne(conn.exec(sql, binds));
+            bindOriginal(q, pos, row.original);
+            conn.execPrepared(q);
+            expectOne(q);
+            written.append({r, std::move(stored), QVariant()});
         } else if (row.status == RowStatus::Inserted) {
-            QStringList names, markers;
-            QVariantMap binds;
-            QString serial;
-            for (int i = 0; i < columns_.size(); ++i) {
-                const ColumnInfo& c = columns_.at(i);
-                if (c.kind == ColumnKind::Serial) {
-                    serial = c.name;
-                    continue;
-                }
-                const QString p = QStringLiteral("v%1").arg(i);
-                names.append(be.quoteName(c.name));
-                markers.append(QLatin1Char(':') + p);
-                binds.insert(p, be.toDb(c, row.values.at(i)));
-            }
-            const QString sql =
-                QStringLiteral("insert into %1 (%2) values (%3)")
-                    .arg(table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
-            const QVariant id = be.insertReturning(db, sql, binds, serial);
-            if (!serial.isEmpty()) newSerials.insert(r, id);
+            if (!insert) insert = conn.prepared(st.insert);
+            Statement& q = *insert;
+            int pos = 0;
+            for (int i : st.insertCols) be.bindStored(q, pos++, columns_.at(i), row.values.at(i));
+            conn.execPrepared(q);
+            written.append({r, {}, serialField >= 0 ? q.insertedSerial() : QVariant()});
         }
     }
 }
 
-void Table::commitPending(const QHash<int, QVariant>& newSerials) {
-    Backend& be = conn_->backend();
-    const int serialField = [&] {
-        for (int i = 0; i < columns_.size(); ++i)
-            if (columns_.at(i).kind == ColumnKind::Serial) return i;
-        return -1;
-    }();
-    for (int r = 0; r < rows_.size(); ++r) {
-        Row& row = rows_[r];
-        if (row.status == RowStatus::Unchanged) continue;
-        if (serialField >= 0 && newSerials.contains(r))
-            row.values[serialField] = newSerials.value(r).toInt();
-        // The row is now stored as written: the columns sent in the form they were sent in,
-        // the others as they were read.
+void Table::commitPending(Written& written) {
+    // The rows are now stored as written: an updated row with the values sent for the columns
+    // sent and the values read for the others; a new row as its values are now (their stored
+    // form made from them when needed), the serial value the server gave it included.
+    const int serialField =
+        stmtsReady_ && !stmts_.serial.isEmpty() ? fieldIndex(stmts_.serial) : -1;
+    bool newSerials = false;
+    for (Sent& sent : written) {
+        Row& row = rows_[sent.row];
         if (row.status == RowStatus::Inserted) {
-            for (int i = 0; i < columns_.size(); ++i)
-                row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+            if (serialField >= 0) {
+                row.values[serialField] = sent.serial.toInt();
+                newSerials = true;
+            }
+            row.original = row.values;
+            row.originalInClientForm = true;
         } else {
-            for (int i : changedColumns(row))
-                row.original[i] = be.toDb(columns_.at(i), row.values.at(i));
+            row.original = std::move(sent.stored);
         }
         row.status = RowStatus::Unchanged;
     }
+    for (Row& row : rows_) row.status = RowStatus::Unchanged;  // changed back as they were read
     deleted_.clear();
-    if (serialField >= 0 && !newSerials.isEmpty()) notifyReset();
+    if (newSerials) notifyReset();
 }
 
 void Table::applyUpdates() {
@@ -320,24 +377,18 @@ void Table::applyUpdates(Connection& conn, const QList<Table*>& tables,
 
 void Table::verifyCurrent(Connection& conn) {
     if (!active() || cur_ < 0 || cur_ >= rows_.size()) return;
-    const Row& row = rows_.at(cur_);
+    Row& row = rows_[cur_];
     // A new row has nothing to check; a changed one is identified by its own update.
     if (row.status == RowStatus::Inserted) return;
     if (row.status == RowStatus::Modified && !changedColumns(row).isEmpty()) return;
-    Backend& be = conn.backend();
-    QString key;
-    for (const ColumnInfo& c : columns_)
-        if (c.kind != ColumnKind::Serial && be.comparable(c)) {
-            key = be.quoteName(c.name);
-            break;
-        }
-    if (key.isEmpty()) return;
-    // An update that changes nothing: affected only while the row holds the values read,
-    // and it locks the row against other writers until the commit.
-    QVariantMap binds;
-    const QString sql = QStringLiteral("update %1 set %2 = %2 where %3")
-                            .arg(be.tableRef(table_), key, whereForOriginal(row.original, binds));
-    if (conn.exec(sql, binds).numRowsAffected() != 1) throw ConflictError(be.tableRef(table_));
+    const Statements& st = statements(conn.backend());
+    if (st.verify.isEmpty()) return;
+    settleOriginal(row);
+    const auto verify = conn.prepared(st.verify);
+    Statement& q = *verify;
+    bindOriginal(q, 0, row.original);
+    conn.execPrepared(q);
+    if (q.rowsAffected() != 1) throw ConflictError(st.table);
 }
 
 void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QList<Table*>& verify) {
@@ -345,19 +396,19 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
         return t->active() && t->updatesPending();
     });
     if (!anything) return;
-    QList<QHash<int, QVariant>> serials;
+    QList<Written> written;
     // Nothing of the apply leaves the transaction and the tables change only after the
     // commit, so a transaction the engine rolled back to let another through (PostgreSQL's
     // serialization failure or deadlock victim) can simply run again, a few times.
     for (int attempt = 1;; ++attempt) {
-        serials.clear();
+        written.clear();
         try {
             conn.begin();
             try {
                 for (Table* v : verify) v->verifyCurrent(conn);
                 for (Table* t : tables) {
-                    serials.append(QHash<int, QVariant>());
-                    if (t->active()) t->writePending(conn, serials.last());
+                    written.append(Written());
+                    if (t->active()) t->writePending(conn, written.last());
                 }
                 conn.commit();
             } catch (...) {
@@ -370,7 +421,7 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
         }
     }
     for (int i = 0; i < tables.size(); ++i)
-        if (tables.at(i)->active()) tables.at(i)->commitPending(serials.at(i));
+        if (tables.at(i)->active()) tables.at(i)->commitPending(written[i]);
     for (Table* t : tables) t->followMaster();
 }
 

@@ -7,6 +7,9 @@
 
 namespace corvane::db {
 
+class Backend;
+class Statement;
+
 // A dataset bound to one server table: index order, key range, master-detail link,
 // read-only switch and cached updates. Cached changes are kept with the values as read
 // and applied in one transaction that finds each stored row by all those values, so a row
@@ -73,11 +76,37 @@ class Table : public Dataset {
                            const QList<Table*>& verify = {});
     // Checks that the current row is stored as read (when no update of it does so).
     void verifyCurrent(Connection& conn);
-    void writePending(Connection& conn, QHash<int, QVariant>& newSerials);
-    void commitPending(const QHash<int, QVariant>& newSerials);
+    // What an apply wrote of this table: each row sent, with the values it is now stored
+    // with (the serial value the server gave a new row included), to take on once committed.
+    struct Sent {
+        int row;
+        QVector<QVariant> stored;  // an updated row's values as now stored
+        QVariant serial;           // a new row's serial value
+    };
+    using Written = QList<Sent>;
+    void writePending(Connection& conn, Written& written);
+    void commitPending(Written& written);
     // Columns of a modified row whose value differs from the one read.
-    QList<int> changedColumns(const Row& row) const;
-    QString whereForOriginal(const QVector<QVariant>& original, QVariantMap& binds) const;
+    QList<int> changedColumns(Row& row);
+    // Makes the stored form of a row this client inserted from the values it holds.
+    void settleOriginal(Row& row);
+    // The statements a save sends, made once the columns are known: every comparable
+    // column compared with a '?' value identifies a stored row by the values read.
+    struct Statements {
+        QString table;
+        QString where;
+        QList<int> whereCols;
+        QString insert;  // every column but the serial one
+        QList<int> insertCols;
+        QString serial;     // the serial column's name, if the table has one
+        QString remove;     // by the values read
+        QString verifyKey;  // the column the verifying update sets to itself
+        QString verify;
+    };
+    const Statements& statements(Backend& be);
+    const QString& updateText(Backend& be, const QList<int>& changed);
+    // Binds the values read to the WHERE markers, from position pos; answers the next one.
+    int bindOriginal(Statement& q, int pos, const QVector<QVariant>& original) const;
     QVariantList currentMasterKey() const;
     void masterMoved();
     // Reads the detail again when its master moved while it held pending changes.
@@ -92,6 +121,9 @@ class Table : public Dataset {
     QVariantList masterKey_;
     bool cached_ = true;
     QVector<QVector<QVariant>> deleted_;  // originals of rows deleted but not yet applied
+    Statements stmts_;
+    bool stmtsReady_ = false;
+    QHash<QList<int>, QString> updateTexts_;  // by the columns an update sets
 };
 
 // A server procedure with named inputs and outputs ("@user_code", "@out_orderno").

@@ -1,0 +1,562 @@
+// Saving contracts through the client layer, each figure a ratio against the same
+// statements sent in the same run through the engine's own C API (sqlite3, libpq), prepared
+// once and bound again for every row: the cost the client layer adds to a save.
+//
+//   new_contract  a contract of 200 lines (header and lines, one transaction)
+//   one_field     a one-field change of a 200-line contract: one update in a transaction
+//   one_field_checked  the same with the header checked as read (two statements)
+//
+// The PostgreSQL cases run when CORVANE_TEST_PG (and CORVANE_TEST_PG_USER) name a server.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "apps/db/seed.h"
+#include "apps/db/store.h"
+#include "platform/db/backend.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/table.h"
+#include "sql/sqlite/procedures.h"
+
+using namespace corvane;
+using db::Backend;
+using db::Connection;
+using db::Dataset;
+using db::Engine;
+using db::Table;
+
+namespace {
+
+constexpr int kLines = 200;
+
+// A value as the C APIs take it.
+struct RawValue {
+    enum Kind { Null, Int, Real, Text } kind = Null;
+    long long i = 0;
+    double d = 0;
+    std::string s;
+};
+
+RawValue rawValue(const QVariant& v) {
+    RawValue r;
+    if (v.isNull() || !v.isValid()) return r;
+    switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            r.kind = RawValue::Int;
+            r.i = v.toLongLong();
+            break;
+        case QMetaType::Double:
+            r.kind = RawValue::Real;
+            r.d = v.toDouble();
+            break;
+        default:
+            r.kind = RawValue::Text;
+            r.s = v.toString().toStdString();
+    }
+    return r;
+}
+
+// The raw side: statements prepared once through the engine's C API.
+class RawDb {
+  public:
+    virtual ~RawDb() = default;
+    virtual void exec(const char* sql) = 0;
+    virtual int prepare(const QString& sql) = 0;
+    // Runs a prepared statement; answers the rows it affected.
+    virtual long long run(int stmt, const std::vector<RawValue>& values) = 0;
+};
+
+class RawSqlite : public RawDb {
+  public:
+    explicit RawSqlite(const QString& file) {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error("sqlite3_open_v2");
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~RawSqlite() override {
+        for (sqlite3_stmt* s : stmts_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    void exec(const char* sql) override {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    int prepare(const QString& sql) override {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        stmts_.push_back(s);
+        return int(stmts_.size()) - 1;
+    }
+    long long run(int stmt, const std::vector<RawValue>& values) override {
+        sqlite3_stmt* s = stmts_.at(stmt);
+        sqlite3_reset(s);
+        for (int i = 0; i < int(values.size()); ++i) {
+            const RawValue& v = values[i];
+            switch (v.kind) {
+                case RawValue::Null:
+                    sqlite3_bind_null(s, i + 1);
+                    break;
+                case RawValue::Int:
+                    sqlite3_bind_int64(s, i + 1, v.i);
+                    break;
+                case RawValue::Real:
+                    sqlite3_bind_double(s, i + 1, v.d);
+                    break;
+                case RawValue::Text:
+                    sqlite3_bind_text(s, i + 1, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+                    break;
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_reset(s);
+        return sqlite3_changes(db_);
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> stmts_;
+};
+
+class RawPostgres : public RawDb {
+  public:
+    RawPostgres(const QString& server, const QString& user, const QString& dbName) {
+        const QUrl url(server);
+        const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                     .arg(url.host())
+                                     .arg(url.port(5432))
+                                     .arg(user, dbName)
+                                     .toStdString();
+        pg_ = PQconnectdb(info.c_str());
+        if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(pg_));
+    }
+    ~RawPostgres() override { PQfinish(pg_); }
+    void exec(const char* sql) override {
+        PGresult* r = PQexec(pg_, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(PQerrorMessage(pg_));
+    }
+    int prepare(const QString& sql) override {
+        // The client's '?' markers, numbered as the server wants them.
+        QString text;
+        int n = 0;
+        for (QChar c : sql) {
+            if (c == QLatin1Char('?'))
+                text += QLatin1Char('$') + QString::number(++n);
+            else
+                text += c;
+        }
+        const std::string name = "raw" + std::to_string(count_++);
+        PGresult* r = PQprepare(pg_, name.c_str(), text.toUtf8().constData(), 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) throw std::runtime_error(PQerrorMessage(pg_));
+        names_.push_back(name);
+        return int(names_.size()) - 1;
+    }
+    long long run(int stmt, const std::vector<RawValue>& values) override {
+        std::vector<std::string> texts(values.size());
+        std::vector<const char*> params(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const RawValue& v = values[i];
+            switch (v.kind) {
+                case RawValue::Null:
+                    params[i] = nullptr;
+                    continue;
+                case RawValue::Int:
+                    texts[i] = std::to_string(v.i);
+                    break;
+                case RawValue::Real: {
+                    char buf[32];
+                    snprintf(buf, sizeof buf, "%.17g", v.d);
+                    texts[i] = buf;
+                    break;
+                }
+                case RawValue::Text:
+                    texts[i] = v.s;
+                    break;
+            }
+            params[i] = texts[i].c_str();
+        }
+        PGresult* r = PQexecPrepared(pg_, names_.at(stmt).c_str(), int(params.size()),
+                                     params.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            const std::string e = PQerrorMessage(pg_);
+            PQclear(r);
+            throw std::runtime_error(e);
+        }
+        const long long affected = atoll(PQcmdTuples(r));
+        PQclear(r);
+        return affected;
+    }
+
+  private:
+    PGconn* pg_ = nullptr;
+    std::vector<std::string> names_;
+    int count_ = 0;
+};
+
+// A demo company of its own on one engine, the client's connection and the raw one.
+struct Site {
+    Engine engine;
+    QTemporaryDir dir;
+    seed::Target target;
+    Connection conn{QStringLiteral("dbOrd")};
+    std::unique_ptr<RawDb> raw;
+
+    explicit Site(Engine e) : engine(e) {
+        if (engine == Engine::Sqlite) {
+            target.server = QStringLiteral("sqlite:") + dir.path();
+        } else {
+            target.server = qEnvironmentVariable("CORVANE_TEST_PG");
+            target.user = qEnvironmentVariable("CORVANE_TEST_PG_USER");
+            const QString prefix =
+                QStringLiteral("corvane_bench%1_").arg(QCoreApplication::applicationPid());
+            for (QString* n :
+                 {&target.dbOrder, &target.dbOrderHistory, &target.dbPubdict, &target.dbMiskernel})
+                n->prepend(prefix);
+            seed::dropDatabases(target, seed::databaseNames(target));
+        }
+        seed::createDemo(target);
+        conn.params() << QStringLiteral("SERVER NAME=") + target.server
+                      << QStringLiteral("DATABASE NAME=") + target.dbOrder
+                      << QStringLiteral("USER NAME=") + target.user
+                      << QStringLiteral("HOST NAME=BENCH")
+                      << QStringLiteral("OPEN MODE=READ/WRITE");
+        conn.open();
+        if (engine == Engine::Sqlite)
+            raw = std::make_unique<RawSqlite>(
+                QDir(dir.path()).filePath(target.dbOrder + QStringLiteral(".db")));
+        else
+            raw = std::make_unique<RawPostgres>(target.server, target.user, target.dbOrder);
+    }
+    ~Site() {
+        raw.reset();
+        conn.close();
+        if (engine == Engine::Postgres) {
+            try {
+                seed::dropDatabases(target, seed::databaseNames(target));
+            } catch (...) {
+            }
+        }
+    }
+    const char* begin() const { return engine == Engine::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN"; }
+};
+
+std::unique_ptr<Site> sites[2];
+
+Site& site(Engine e) {
+    auto& s = sites[e == Engine::Sqlite ? 0 : 1];
+    if (!s) s = std::make_unique<Site>(e);
+    return *s;
+}
+
+// The header and lines of one contract, as the editor has them.
+struct Contract {
+    Table header, lines;
+    Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
+        header.setTableName(QStringLiteral("dbo.ordera"));
+        header.setIndexFieldNames(QStringLiteral("orderno"));
+        header.setRange({orderno}, {orderno});
+        lines.setTableName(QStringLiteral("dbo.orderb"));
+        lines.setIndexFieldNames(QStringLiteral("orderno;sequence"));
+        lines.setMaster(&header, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+        header.open();
+        lines.open();
+    }
+};
+
+QVariantMap headerValues(const QString& no) {
+    return {{"orderno", no},
+            {"numc", "EX26B" + no.right(3)},
+            {"trade_method", "一般贸易"},
+            {"depart", "01"},
+            {"saler", "S101"},
+            {"inputer", "S101"},
+            {"inputdate", QDateTime(QDate(2026, 5, 4), QTime(9, 30, 12, 345), Qt::UTC)},
+            {"sign_site", "宁波"},
+            {"signdate", QDateTime(QDate(2026, 5, 5), QTime(0, 0), Qt::UTC)},
+            {"supplier", "F0001"},
+            {"total_quantity", 20100.0},
+            {"total_amount", 812345.67}};
+}
+
+QVariantMap lineValues(const QString& no, int i) {
+    return {{"orderno", no},
+            {"goodno", QStringLiteral("HF26-%1").arg(i, 4, 10, QLatin1Char('0'))},
+            {"sequence", i * 10},
+            {"chinese_description", "男式棉长裤"},
+            {"quantity", 100.0 + i},
+            {"unit", "PCS"},
+            {"price", 41.65},
+            {"amount", (100.0 + i) * 41.65},
+            {"hscode", "6203423000"},
+            {"drawback_rate", 13.0},
+            {"comments", "2027.01.20交货"}};
+}
+
+void fill(Dataset& ds, const QVariantMap& values) {
+    for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
+}
+
+// The values an insert of these columns binds, in the stored form, as the raw side sends them.
+std::vector<RawValue> insertValues(Connection& conn, const QString& table, const QVariantMap& v) {
+    std::vector<RawValue> out;
+    for (const db::ColumnInfo& c : conn.columns(table)) {
+        if (c.kind == db::ColumnKind::Serial) continue;
+        out.push_back(rawValue(conn.backend().toDb(c, v.value(c.name))));
+    }
+    return out;
+}
+
+// The statements the client sent for one save, by their first words.
+struct Captured {
+    QStringList texts;
+    QString starting(const QString& words) const {
+        for (const QString& t : texts)
+            if (t.startsWith(words, Qt::CaseInsensitive)) return t;
+        throw std::runtime_error(("no statement " + words).toStdString());
+    }
+};
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of this thread: the work of each side without the disk's or the server's.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Times of both sides over the run: wall-clock (what the user waits) and this process's
+// processor time; the ratio is of the wall-clock sums.
+struct Totals {
+    double client = 0, raw = 0, clientCpu = 0, rawCpu = 0;
+    int n = 0;
+    void report(benchmark::State& state) const {
+        state.counters["client_ms"] = client * 1000 / n;
+        state.counters["raw_ms"] = raw * 1000 / n;
+        state.counters["ratio"] = client / raw;
+        state.counters["client_cpu_ms"] = clientCpu * 1000 / n;
+        state.counters["raw_cpu_ms"] = rawCpu * 1000 / n;
+    }
+};
+
+void BM_NewContract(benchmark::State& state, Engine engine) {
+    Site& s = site(engine);
+    Connection& conn = s.conn;
+    static int serial = 0;
+    Totals total;
+    int insertHeader = -1, insertLine = -1;
+    for (auto _ : state) {
+        const QString mine = QStringLiteral("PB%1").arg(++serial, 12, 10, QLatin1Char('0'));
+        const QString theirs = QStringLiteral("PR%1").arg(serial, 12, 10, QLatin1Char('0'));
+        Contract c(conn, mine);
+        c.header.append();
+        fill(c.header, headerValues(mine));
+        c.header.post();
+        for (int i = 1; i <= kLines; ++i) {
+            c.lines.append();
+            fill(c.lines, lineValues(mine, i));
+            c.lines.post();
+        }
+        Captured sent;
+        if (insertHeader < 0)
+            conn.setStatementObserver([&](const QString& sql) { sent.texts << sql; });
+        const double c0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        Table::applyUpdates(conn, {&c.lines, &c.header});
+        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = cpuSeconds();
+        conn.setStatementObserver(nullptr);
+        if (insertHeader < 0) {
+            insertHeader = s.raw->prepare(sent.starting(QStringLiteral("insert into ordera")));
+            insertLine = s.raw->prepare(sent.starting(QStringLiteral("insert into orderb")));
+        }
+
+        std::vector<std::vector<RawValue>> rows;
+        for (int i = 1; i <= kLines; ++i)
+            rows.push_back(insertValues(conn, QStringLiteral("dbo.orderb"), lineValues(theirs, i)));
+        const auto header = insertValues(conn, QStringLiteral("dbo.ordera"), headerValues(theirs));
+        const double c2 = cpuSeconds();
+        const auto t2 = std::chrono::steady_clock::now();
+        s.raw->exec(s.begin());
+        for (const auto& row : rows) s.raw->run(insertLine, row);
+        s.raw->run(insertHeader, header);
+        s.raw->exec("COMMIT");
+        const auto t3 = std::chrono::steady_clock::now();
+        const double c3 = cpuSeconds();
+        state.SetIterationTime(seconds(t1 - t0));
+        total.client += seconds(t1 - t0);
+        total.raw += seconds(t3 - t2);
+        total.clientCpu += c1 - c0;
+        total.rawCpu += c3 - c2;
+        ++total.n;
+    }
+    total.report(state);
+}
+
+// A one-field change of a line of a 200-line contract. The client changes the lines of the
+// first half, the raw side those of the second, each keeping its rows as stored.
+void changeOneField(benchmark::State& state, Engine engine, bool checked) {
+    Site& s = site(engine);
+    Connection& conn = s.conn;
+    const QString no =
+        checked ? QStringLiteral("PC000000000002") : QStringLiteral("PC000000000001");
+    auto c = std::make_unique<Contract>(conn, no);
+    if (c->header.isEmpty()) {
+        c->header.append();
+        fill(c->header, headerValues(no));
+        c->header.post();
+        for (int i = 1; i <= kLines; ++i) {
+            c->lines.append();
+            fill(c->lines, lineValues(no, i));
+            c->lines.post();
+        }
+        Table::applyUpdates(conn, {&c->lines, &c->header});
+        c = std::make_unique<Contract>(conn, no);
+    }
+    Backend& be = conn.backend();
+    const QList<db::ColumnInfo> lineCols = conn.columns(QStringLiteral("dbo.orderb"));
+    const QList<db::ColumnInfo> headerCols = conn.columns(QStringLiteral("dbo.ordera"));
+    const int quantity = c->lines.fieldIndex(QStringLiteral("quantity"));
+    // The raw side's copy of its rows as stored (what the client read), and the header's.
+    auto storedRow = [&](Table& t, const QList<db::ColumnInfo>& cols) {
+        std::vector<RawValue> where;
+        for (int f = 0; f < cols.size(); ++f)
+            if (be.comparable(cols.at(f)))
+                where.push_back(rawValue(be.toDb(cols.at(f), t.rowValue(t.recNo(), f))));
+        return where;
+    };
+    std::vector<std::vector<RawValue>> rawRows;
+    std::vector<double> rawQuantity;
+    for (int r = kLines / 2; r < kLines; ++r) {
+        c->lines.moveTo(r);
+        rawRows.push_back(storedRow(c->lines, lineCols));
+        rawQuantity.push_back(c->lines.rowValue(r, quantity).toDouble());
+    }
+    const std::vector<RawValue> headerWhere = storedRow(c->header, headerCols);
+    int quantityWhere = 0;  // quantity's place among the compared columns
+    for (int f = 0; f < quantity; ++f) quantityWhere += be.comparable(lineCols.at(f)) ? 1 : 0;
+
+    int update = -1, verify = -1;
+    Totals total;
+    int k = 0;
+    const quint64 sentBefore = conn.statementCount();
+    for (auto _ : state) {
+        const int r = k % (kLines / 2);
+        ++k;
+        c->lines.moveTo(r);
+        c->lines.edit();
+        c->lines.setValue(QStringLiteral("quantity"), c->lines.value("quantity").toDouble() + 1);
+        c->lines.post();
+        Captured sent;
+        if (update < 0) conn.setStatementObserver([&](const QString& sql) { sent.texts << sql; });
+        const double c0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (checked)
+            Table::applyUpdates(conn, {&c->lines, &c->header}, {&c->header});
+        else
+            Table::applyUpdates(conn, {&c->lines});
+        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = cpuSeconds();
+        conn.setStatementObserver(nullptr);
+        if (update < 0) {
+            update = s.raw->prepare(sent.starting(QStringLiteral("update orderb")));
+            if (checked) verify = s.raw->prepare(sent.starting(QStringLiteral("update ordera")));
+        }
+
+        std::vector<RawValue> values;
+        RawValue q;
+        q.kind = RawValue::Real;
+        q.d = rawQuantity[r] + 1;
+        values.push_back(q);
+        values.insert(values.end(), rawRows[r].begin(), rawRows[r].end());
+        const double c2 = cpuSeconds();
+        const auto t2 = std::chrono::steady_clock::now();
+        s.raw->exec(s.begin());
+        if (checked && s.raw->run(verify, headerWhere) != 1)
+            state.SkipWithError("raw header check found no row");
+        if (s.raw->run(update, values) != 1) state.SkipWithError("raw update found no row");
+        s.raw->exec("COMMIT");
+        const auto t3 = std::chrono::steady_clock::now();
+        const double c3 = cpuSeconds();
+        rawQuantity[r] += 1;
+        rawRows[r][quantityWhere] = q;
+        state.SetIterationTime(seconds(t1 - t0));
+        total.client += seconds(t1 - t0);
+        total.raw += seconds(t3 - t2);
+        total.clientCpu += c1 - c0;
+        total.rawCpu += c3 - c2;
+        ++total.n;
+    }
+    state.counters["statements"] =
+        double(conn.statementCount() - sentBefore) / std::max(total.n, 1);
+    total.report(state);
+}
+
+void BM_OneField(benchmark::State& state, Engine engine) {
+    changeOneField(state, engine, false);
+}
+void BM_OneFieldChecked(benchmark::State& state, Engine engine) {
+    changeOneField(state, engine, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    corvane::sqlite_procs::install();
+    std::vector<std::pair<Engine, const char*>> engines = {{Engine::Sqlite, "sqlite"}};
+    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_PG"))
+        engines.push_back({Engine::Postgres, "postgres"});
+    for (const auto& [engine, name] : engines) {
+        const std::string n = name;
+        benchmark::RegisterBenchmark(("new_contract/" + n).c_str(), BM_NewContract, engine)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(60);
+        benchmark::RegisterBenchmark(("one_field/" + n).c_str(), BM_OneField, engine)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(500);
+        benchmark::RegisterBenchmark(("one_field_checked/" + n).c_str(), BM_OneFieldChecked, engine)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(500);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const db::DbError& e) {
+        fprintf(stderr, "%s %s\n", qPrintable(e.message()), qPrintable(e.detail()));
+        return 1;
+    }
+    benchmark::Shutdown();
+    for (auto& s : sites) s.reset();
+    return 0;
+}

@@ -1,0 +1,131 @@
+// A workstation for the load and crash tests: saves contracts through the client layer as
+// the editor does, in a process of its own.
+//
+//   corvane_load_worker load SERVER DATABASE USER TAG SEED SAVES CONTRACT...
+//     SAVES times: read a contract (chosen by the seeded generator), add 1 to the header's
+//     total_quantity and to its first line's quantity, save both with the header checked;
+//     a conflict or a busy database is read again and tried again. Prints
+//     "saves N conflicts C busy B"; a message that is not the module's own, "raw TEXT".
+//   corvane_load_worker kill SERVER DATABASE USER TAG CONTRACT
+//     Reads the contract, prints "ready", waits for a line on stdin, adds 1 to the
+//     quantity of every line and to the header's total_quantity, prints "begin", saves
+//     everything in one transaction and prints "done". The test kills it in between.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/table.h"
+
+using namespace corvane::db;
+
+namespace {
+
+void say(const QString& line) {
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+struct Contract {
+    Table header, lines;
+    Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
+        header.setTableName(QStringLiteral("dbo.ordera"));
+        header.setIndexFieldNames(QStringLiteral("orderno"));
+        header.setRange({orderno}, {orderno});
+        lines.setTableName(QStringLiteral("dbo.orderb"));
+        lines.setIndexFieldNames(QStringLiteral("orderno;sequence"));
+        lines.setMaster(&header, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+        header.open();
+        lines.open();
+    }
+};
+
+void addOne(Dataset& ds, const char* field) {
+    ds.edit();
+    ds.setValue(QString::fromLatin1(field), ds.value(QString::fromLatin1(field)).toDouble() + 1);
+    ds.post();
+}
+
+int load(Connection& conn, quint32 seed, int target, const QStringList& contracts) {
+    std::mt19937 pick(seed);
+    int saves = 0, conflicts = 0, busy = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (saves < target) {
+        if (clock.elapsed() > 45000) {
+            say(QStringLiteral("timeout after %1 saves").arg(saves));
+            return 3;
+        }
+        Contract c(conn, contracts.at(int(pick() % contracts.size())));
+        if (c.header.isEmpty() || c.lines.isEmpty()) {
+            say(QStringLiteral("error contract not found"));
+            return 2;
+        }
+        addOne(c.header, "total_quantity");
+        addOne(c.lines, "quantity");
+        try {
+            Table::applyUpdates(conn, {&c.lines, &c.header}, {&c.header});
+            ++saves;
+        } catch (const ConflictError& e) {
+            if (e.message() != ConflictError::text()) say(QStringLiteral("raw ") + e.message());
+            ++conflicts;
+        } catch (const BusyError& e) {
+            if (e.message() != BusyError::text()) say(QStringLiteral("raw ") + e.message());
+            ++busy;
+        } catch (const DbError& e) {
+            say(QStringLiteral("raw ") + e.message() + QStringLiteral(" | ") + e.detail());
+            return 2;
+        }
+    }
+    say(QStringLiteral("saves %1 conflicts %2 busy %3").arg(saves).arg(conflicts).arg(busy));
+    return 0;
+}
+
+int kill(Connection& conn, const QString& orderno) {
+    Contract c(conn, orderno);
+    say(QStringLiteral("ready %1").arg(c.lines.recordCount()));
+    std::string go;
+    std::getline(std::cin, go);
+    for (int r = 0; r < c.lines.recordCount(); ++r) {
+        c.lines.moveTo(r);
+        addOne(c.lines, "quantity");
+    }
+    addOne(c.header, "total_quantity");
+    say(QStringLiteral("begin"));
+    Table::applyUpdates(conn, {&c.lines, &c.header}, {&c.header});
+    say(QStringLiteral("done"));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 6) {
+        say(QStringLiteral("usage: load|kill SERVER DATABASE USER TAG ..."));
+        return 64;
+    }
+    Connection conn(QStringLiteral("dbOrd"));
+    conn.params() << QStringLiteral("SERVER NAME=") + args.at(1)
+                  << QStringLiteral("DATABASE NAME=") + args.at(2)
+                  << QStringLiteral("USER NAME=") + args.at(3)
+                  << QStringLiteral("HOST NAME=") + args.at(4)
+                  << QStringLiteral("OPEN MODE=READ/WRITE");
+    try {
+        conn.open();
+        if (args.at(0) == QLatin1String("load") && args.size() >= 8)
+            return load(conn, args.at(5).toUInt(), args.at(6).toInt(), args.mid(7));
+        if (args.at(0) == QLatin1String("kill")) return kill(conn, args.at(5));
+    } catch (const DbError& e) {
+        say(QStringLiteral("raw ") + e.message() + QStringLiteral(" | ") + e.detail());
+        return 2;
+    }
+    say(QStringLiteral("usage: load|kill SERVER DATABASE USER TAG ..."));
+    return 64;
+}
