@@ -173,7 +173,56 @@ void Table::resetPending() {
 
 void Table::storePost(Row& row, bool inserted) {
     Dataset::storePost(row, inserted);
-    if (!cached_) sendPosted(*conn_, {this});
+    if (!cached_) {
+        sendPosted(*conn_, {this});
+        return;
+    }
+    placeInIndexOrder();
+}
+
+namespace {
+
+// Index order of two values of one column: nulls first, numbers by value, text without its
+// trailing blanks.
+int compareIndexValue(const ColumnInfo& col, const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (col.isNumber()) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return gbk::rtrim(a.toString()).compare(gbk::rtrim(b.toString()));
+}
+
+}  // namespace
+
+void Table::placeInIndexOrder() {
+    // A posted row takes its place in the index order at once, as the rows read from the
+    // server have it (a line added before the last one shows after it by its number).
+    if (index_.isEmpty() || cur_ < 0 || rows_.size() < 2) return;
+    QList<int> fields;
+    for (const QString& name : index_) {
+        const int f = fieldIndex(name);
+        if (f >= 0) fields.append(f);
+    }
+    auto less = [&](const Row& x, const Row& y) {
+        for (int f : fields) {
+            const int c = compareIndexValue(columns_.at(f), x.values.at(f), y.values.at(f));
+            if (c != 0) return c < 0;
+        }
+        return false;
+    };
+    const Row& posted = rows_.at(cur_);
+    const bool afterPrevious = cur_ == 0 || !less(posted, rows_.at(cur_ - 1));
+    const bool beforeNext = cur_ == rows_.size() - 1 || !less(rows_.at(cur_ + 1), posted);
+    if (afterPrevious && beforeNext) return;
+    Row moving = rows_.takeAt(cur_);
+    int pos = 0;
+    while (pos < rows_.size() && !less(moving, rows_.at(pos))) ++pos;
+    rows_.insert(pos, std::move(moving));
+    cur_ = pos;
+    bof_ = eof_ = false;
+    notifyReset();
 }
 
 void Table::storeDelete(int r) {

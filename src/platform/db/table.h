@@ -65,6 +65,7 @@ class Table : public Dataset {
   protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
     void storePost(Row& row, bool inserted) override;
+    void placeInIndexOrder();
     void storeDelete(int r) override;
     void initNewRecord(Row& row) override;
     void resetPending() override;
