@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsqlite3-dev
+  libpq-dev
   postgresql postgresql-client tdsodbc unixodbc
   xvfb xauth
   fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai fonts-liberation2
