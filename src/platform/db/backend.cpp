@@ -245,17 +245,19 @@ void Backend::bindStored(Statement& st, int pos, const ColumnInfo& col,
 
 QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return QVariant();
+    const int type = value.metaType().id();
     switch (col.kind) {
         case ColumnKind::Text:
         case ColumnKind::VarText:
         case ColumnKind::Memo:
-            return value.toString();
+            // Most rows arrive in the client's form already: kept, not converted again.
+            return type == QMetaType::QString ? value : QVariant(value.toString());
         case ColumnKind::Int:
         case ColumnKind::Serial:
-            return value.toInt();
+            return type == QMetaType::Int ? value : QVariant(value.toInt());
         case ColumnKind::Real:
         case ColumnKind::Money:
-            return value.toDouble();
+            return type == QMetaType::Double ? value : QVariant(value.toDouble());
         case ColumnKind::DateTime: {
             const QDateTime wall = wallTime(value);
             return wall.isValid() ? QVariant(wall) : QVariant();

@@ -137,6 +137,7 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
     QSqlQuery q = conn_->exec(sql, binds);
     const int n = columns.size();
+    rows.reserve(64);
     while (q.next()) {
         Row r;
         r.values.resize(n);
