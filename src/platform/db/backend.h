@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
+#include <functional>
 #include <memory>
 
 #include "platform/db/columns.h"
@@ -85,6 +87,17 @@ class Backend {
     // Prepares a statement for running again and again; the default goes through the
     // generic driver layer (QSqlQuery).
     virtual std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql);
+    // Runs a select with :name values bound and hands each row's values (as the driver
+    // would give them, nulls invalid) to row; false when this engine leaves it to the
+    // generic driver layer.
+    virtual bool selectRows(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
+                            const std::function<void(QVector<QVariant>&)>& row) {
+        Q_UNUSED(db);
+        Q_UNUSED(sql);
+        Q_UNUSED(binds);
+        Q_UNUSED(row);
+        return false;
+    }
 
     // The select-list item that reads a column in the form fromDb takes and a statement can
     // bind back exactly (date-times as text, past any zone conversion of the driver).

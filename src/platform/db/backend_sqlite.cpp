@@ -104,6 +104,56 @@ class SqliteStatement : public Statement {
         return true;
     }
 
+    // Binds every :name marker of the statement from binds (a missing one binds null).
+    void bindNamed(const QVariantMap& binds) {
+        const int count = sqlite3_bind_parameter_count(st_);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(st_, i);
+            if (!name) continue;
+            bind(i - 1, binds.value(QString::fromUtf8(name + 1)));
+        }
+    }
+
+    // Steps through the rows, each column as Qt's driver reads it: integers as qint64,
+    // floats as double, blobs as bytes, text as UTF-16; nulls as invalid values.
+    void readRows(const std::function<void(QVector<QVariant>&)>& row) {
+        const int n = sqlite3_column_count(st_);
+        QVector<QVariant> values(n);
+        int rc;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st_, i)) {
+                    case SQLITE_INTEGER:
+                        values[i] = QVariant(qint64(sqlite3_column_int64(st_, i)));
+                        break;
+                    case SQLITE_FLOAT:
+                        values[i] = QVariant(sqlite3_column_double(st_, i));
+                        break;
+                    case SQLITE_NULL:
+                        values[i] = QVariant();
+                        break;
+                    case SQLITE_BLOB:
+                        values[i] =
+                            QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, i)),
+                                       sqlite3_column_bytes(st_, i));
+                        break;
+                    default:
+                        values[i] =
+                            QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st_, i)),
+                                    sqlite3_column_bytes16(st_, i) / qsizetype(sizeof(QChar)));
+                }
+            }
+            row(values);
+        }
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(h_);
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h_));
+            sqlite3_reset(st_);
+            failWith(code, text);
+        }
+        sqlite3_reset(st_);
+    }
+
     void exec() override {
         int rc;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
@@ -232,6 +282,18 @@ class SqliteBackend : public Backend {
     }
     QString nullSafeEquals(const QString& column, const QString& param) const override {
         return column + QStringLiteral(" IS ") + param;
+    }
+
+    // Rows straight from the engine: the driver's per-row bookkeeping costs more than the
+    // engine itself on a contract of many lines.
+    bool selectRows(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
+                    const std::function<void(QVector<QVariant>&)>& row) override {
+        sqlite3* h = handle(db);
+        if (!h) return false;
+        SqliteStatement st(*this, h, sql);
+        st.bindNamed(binds);
+        st.readRows(row);
+        return true;
     }
 
     std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {

@@ -167,6 +167,27 @@ void Connection::sent(const QString& sql) {
     if (observer_) observer_(sql);
 }
 
+void Connection::select(const QString& sql, const QVariantMap& binds,
+                        const std::function<void(QVector<QVariant>&)>& row) {
+    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    QSqlDatabase db = database();
+    sent(sql);
+    if (backend_->selectRows(db, sql, binds, row)) return;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) backend_->fail(q.lastError());
+    bindAll(q, sql, binds);
+    if (!q.exec()) backend_->fail(q.lastError());
+    QVector<QVariant> values(q.record().count());
+    while (q.next()) {
+        for (int i = 0; i < values.size(); ++i) {
+            values[i] = q.value(i);
+            if (values[i].isNull()) values[i] = QVariant();
+        }
+        row(values);
+    }
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     QSqlQuery q(database());

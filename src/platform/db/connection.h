@@ -63,6 +63,11 @@ class Connection : public QObject {
     // Runs a statement from prepared() with the values bound to it; throws like exec.
     void execPrepared(Statement& st);
 
+    // Runs a select and hands each row's values to row (nulls as invalid values), straight
+    // from the engine where its backend can, else through the driver; throws like exec.
+    void select(const QString& sql, const QVariantMap& binds,
+                const std::function<void(QVector<QVariant>&)>& row);
+
     // Statements sent to the engine (transaction control not counted), and an observer
     // that sees the text of each: for tests and benchmarks.
     quint64 statementCount() const { return statementCount_; }

@@ -135,21 +135,15 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
         QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')), be.tableRef(table_));
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
-    QSqlQuery q = conn_->exec(sql, binds);
     const int n = columns.size();
     rows.reserve(64);
-    while (q.next()) {
+    conn_->select(sql, binds, [&](QVector<QVariant>& raw) {
         Row r;
         r.values.resize(n);
-        r.original.resize(n);
-        for (int i = 0; i < n; ++i) {
-            QVariant raw = q.value(i);
-            if (raw.isNull()) raw = QVariant();
-            r.original[i] = raw;
-            r.values[i] = be.fromDb(columns.at(i), raw);
-        }
+        r.original = raw;
+        for (int i = 0; i < n; ++i) r.values[i] = be.fromDb(columns.at(i), raw.at(i));
         rows.append(std::move(r));
-    }
+    });
 }
 
 void Table::initNewRecord(Row& row) {
