@@ -66,7 +66,9 @@ struct Contract {
         if (!db.open()) throw std::runtime_error("no contract database");
         {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("delete from orderb where rtrim(orderno)='%1'").arg(kContract));
+            q.prepare(QStringLiteral("delete from orderb where rtrim(orderno)=?"));
+            q.addBindValue(kContract);
+            q.exec();
             db.transaction();
             q.prepare(
                 QStringLiteral("insert into orderb(orderno,sequence,goodno,quantity,price,amount,"
