@@ -26,6 +26,7 @@
 
 #include "apps/db/seed.h"
 #include "apps/db/store.h"
+#include "bench_support.h"
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/db/backend.h"
@@ -178,35 +179,9 @@ struct Company {
     std::unique_ptr<EngineRunner> engine;
 
     explicit Company(bool pg) : postgres(pg) {
-        if (postgres) {
-            target.server = pgServer();
-            target.user = qEnvironmentVariable("CORVANE_TEST_PG_USER");
-            const QString prefix =
-                QStringLiteral("corvane_bench%1_").arg(QCoreApplication::applicationPid());
-            for (QString* n :
-                 {&target.dbOrder, &target.dbOrderHistory, &target.dbPubdict, &target.dbMiskernel})
-                n->prepend(prefix);
-            seed::dropDatabases(target, seed::databaseNames(target));
-        } else {
-            target.server = QStringLiteral("sqlite:") + dir.path();
-        }
-        seed::createDemo(target);
+        target = bench::createDemo(dir, postgres);
         fill();
-
-        state::HostRecord r;
-        r.setText(state::Slot::user_code, QStringLiteral("S101"));
-        r.setText(state::Slot::user_depart, QStringLiteral("01"));
-        r.setText(state::Slot::server_name, target.server);
-        r.setText(state::Slot::db_user, target.user);
-        r.setText(state::Slot::db_order, target.dbOrder);
-        r.setText(state::Slot::db_order_history, target.dbOrderHistory);
-        r.setText(state::Slot::db_pubdict, target.dbPubdict);
-        r.setText(state::Slot::db_miskernel, target.dbMiskernel);
-        r.setText(state::Slot::rights, QStringLiteral("****CW"));
-        r.setText(state::Slot::scope, QStringLiteral("C"));
-        r.setText(state::Slot::op_type, QStringLiteral("W"));
-        state::hostRecord() = r;
-        state::prInitialglobalVar();
+        bench::signOnWholeCompany(target);
         host::prInitialDatabase(dm);
         host::prOpenDictionary(dm);
         host::prOpenDatabase(dm);
@@ -228,12 +203,7 @@ struct Company {
         // The module's connections go first, then the databases.
         dm.dbOrd.close();
         dm.dbOrdPub.close();
-        if (postgres) {
-            try {
-                seed::dropDatabases(target, seed::databaseNames(target));
-            } catch (const std::exception&) {
-            }
-        }
+        bench::dropDemo(target, postgres);
     }
 
     QSqlDatabase openOrder() {

@@ -25,6 +25,7 @@
 
 #include "apps/db/seed.h"
 #include "apps/db/store.h"
+#include "bench_support.h"
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -225,19 +226,7 @@ struct Site {
     std::unique_ptr<RawDb> raw;
 
     explicit Site(Engine e) : engine(e) {
-        if (engine == Engine::Sqlite) {
-            target.server = QStringLiteral("sqlite:") + dir.path();
-        } else {
-            target.server = qEnvironmentVariable("CORVANE_TEST_PG");
-            target.user = qEnvironmentVariable("CORVANE_TEST_PG_USER");
-            const QString prefix =
-                QStringLiteral("corvane_bench%1_").arg(QCoreApplication::applicationPid());
-            for (QString* n :
-                 {&target.dbOrder, &target.dbOrderHistory, &target.dbPubdict, &target.dbMiskernel})
-                n->prepend(prefix);
-            seed::dropDatabases(target, seed::databaseNames(target));
-        }
-        seed::createDemo(target);
+        target = corvane::bench::createDemo(dir, engine == Engine::Postgres);
         conn.params() << QStringLiteral("SERVER NAME=") + target.server
                       << QStringLiteral("DATABASE NAME=") + target.dbOrder
                       << QStringLiteral("USER NAME=") + target.user
@@ -253,12 +242,7 @@ struct Site {
     ~Site() {
         raw.reset();
         conn.close();
-        if (engine == Engine::Postgres) {
-            try {
-                seed::dropDatabases(target, seed::databaseNames(target));
-            } catch (...) {
-            }
-        }
+        corvane::bench::dropDemo(target, engine == Engine::Postgres);
     }
     const char* begin() const { return engine == Engine::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN"; }
 };

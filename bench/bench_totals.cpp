@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "apps/db/seed.h"
+#include "bench_support.h"
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/db/gbk.h"
@@ -32,24 +33,9 @@ struct Contract {
     DataModule dm;
 
     Contract() {
-        seed::Target t;
-        t.server = QStringLiteral("sqlite:") + dir.path();
-        seed::createDemo(t);
+        const seed::Target t = bench::createDemo(dir, false);
         fillLines(dir.filePath(t.dbOrder + QStringLiteral(".db")));
-
-        state::HostRecord r;
-        r.setText(state::Slot::user_code, QStringLiteral("S101"));
-        r.setText(state::Slot::user_depart, QStringLiteral("01"));
-        r.setText(state::Slot::server_name, t.server);
-        r.setText(state::Slot::db_order, t.dbOrder);
-        r.setText(state::Slot::db_order_history, t.dbOrderHistory);
-        r.setText(state::Slot::db_pubdict, t.dbPubdict);
-        r.setText(state::Slot::db_miskernel, t.dbMiskernel);
-        r.setText(state::Slot::rights, QStringLiteral("****CW"));
-        r.setText(state::Slot::scope, QStringLiteral("C"));
-        r.setText(state::Slot::op_type, QStringLiteral("W"));
-        state::hostRecord() = r;
-        state::prInitialglobalVar();
+        bench::signOnWholeCompany(t);
         host::prInitialDatabase(dm);
         host::prOpenDictionary(dm);
         host::prOpenDatabase(dm);

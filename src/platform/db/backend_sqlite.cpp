@@ -12,6 +12,7 @@
 #include "platform/db/catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/gbk.h"
 
 namespace corvane::db {
 namespace {
@@ -86,14 +87,7 @@ class SqliteStatement : public Statement {
         // As gbk::padFixed: the text up to width GBK bytes, never half a character, then
         // blanks to the width; encoded straight into the statement's buffer.
         int n = 0;
-        qsizetype i = 0;
-        for (; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c.isLowSurrogate()) continue;
-            const int w = c.unicode() < 0x80 ? 1 : 2;
-            if (n + w > width) break;
-            n += w;
-        }
+        const qsizetype i = gbk::fit(text, width, &n);
         QByteArray& b = bytes_[pos];
         b.resize(encoder_.requiredSpace(i) + (width - n));
         char* end = encoder_.appendToBuffer(b.data(), QStringView(text).left(i));

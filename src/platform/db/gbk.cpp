@@ -58,9 +58,9 @@ int byteLength(const QString& text) {
     return n;
 }
 
-QString truncate(const QString& text, int maxBytes) {
+qsizetype fit(const QString& text, int maxBytes, int* bytes) {
     int n = 0;
-    int i = 0;
+    qsizetype i = 0;
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isLowSurrogate()) continue;
@@ -68,21 +68,19 @@ QString truncate(const QString& text, int maxBytes) {
         if (n + w > maxBytes) break;
         n += w;
     }
-    return text.left(i);
+    if (bytes) *bytes = n;
+    return i;
+}
+
+QString truncate(const QString& text, int maxBytes) {
+    return text.left(fit(text, maxBytes));
 }
 
 QString padFixed(const QString& text, int width) {
     // One pass to find where the text ends within the width, one allocation for the result:
     // every fixed-width value of a save comes through here.
     int n = 0;
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isLowSurrogate()) continue;
-        const int w = c.unicode() < 0x80 ? 1 : 2;
-        if (n + w > width) break;
-        n += w;
-    }
+    const qsizetype i = fit(text, width, &n);
     if (i == text.size() && n == width) return text;
     QString out(i + (width - n), Qt::Uninitialized);
     QChar* d = out.data();

@@ -11,6 +11,9 @@ QString decode(const char* bytes, int length);
 
 // Bytes the text takes in GBK: two for every character outside ASCII.
 int byteLength(const QString& text);
+// Characters of the longest head of text that fits in maxBytes GBK bytes (never splits a
+// character); bytes, when given, gets the bytes they take.
+qsizetype fit(const QString& text, int maxBytes, int* bytes = nullptr);
 // The longest head of text that fits in maxBytes GBK bytes (never splits a character).
 QString truncate(const QString& text, int maxBytes);
 // Blank-padded to width bytes, as a char(width) column holds it; longer text is cut.

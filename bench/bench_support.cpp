@@ -1,0 +1,54 @@
+#include "bench_support.h"
+
+#include <QCoreApplication>
+
+#include "apps/db/store.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
+
+namespace corvane::bench {
+
+seed::Target createDemo(const QTemporaryDir& dir, bool postgres) {
+    seed::Target t;
+    if (postgres) {
+        t.server = qEnvironmentVariable("CORVANE_TEST_PG");
+        t.user = qEnvironmentVariable("CORVANE_TEST_PG_USER");
+        const QString prefix =
+            QStringLiteral("corvane_bench%1_").arg(QCoreApplication::applicationPid());
+        for (QString* n : {&t.dbOrder, &t.dbOrderHistory, &t.dbPubdict, &t.dbMiskernel})
+            n->prepend(prefix);
+        seed::dropDatabases(t, seed::databaseNames(t));
+    } else {
+        t.server = QStringLiteral("sqlite:") + dir.path();
+    }
+    seed::createDemo(t);
+    return t;
+}
+
+void dropDemo(const seed::Target& target, bool postgres) {
+    if (!postgres) return;
+    try {
+        seed::dropDatabases(target, seed::databaseNames(target));
+    } catch (...) {
+        // A benchmark ends either way; the next run drops what is left first.
+    }
+}
+
+void signOnWholeCompany(const seed::Target& target) {
+    state::HostRecord r;
+    r.setText(state::Slot::user_code, QStringLiteral("S101"));
+    r.setText(state::Slot::user_depart, QStringLiteral("01"));
+    r.setText(state::Slot::server_name, target.server);
+    r.setText(state::Slot::db_user, target.user);
+    r.setText(state::Slot::db_order, target.dbOrder);
+    r.setText(state::Slot::db_order_history, target.dbOrderHistory);
+    r.setText(state::Slot::db_pubdict, target.dbPubdict);
+    r.setText(state::Slot::db_miskernel, target.dbMiskernel);
+    r.setText(state::Slot::rights, QStringLiteral("****CW"));
+    r.setText(state::Slot::scope, QStringLiteral("C"));
+    r.setText(state::Slot::op_type, QStringLiteral("W"));
+    state::hostRecord() = r;
+    state::prInitialglobalVar();
+}
+
+}  // namespace corvane::bench
