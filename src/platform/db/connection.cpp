@@ -162,16 +162,16 @@ void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
         q.bindValue(QLatin1Char(':') + name, binds.value(name));
 }
 
-void Connection::sent(const QString& sql) {
+void Connection::sent(const QString& sql, const QVariantMap& binds) {
     ++statementCount_;
-    if (observer_) observer_(sql);
+    if (observer_) observer_(sql, binds);
 }
 
 void Connection::select(const QString& sql, const QVariantMap& binds,
                         const std::function<void(QVector<QVariant>&)>& row) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     QSqlDatabase db = database();
-    sent(sql);
+    sent(sql, binds);
     if (backend_->selectRows(db, sql, binds, row)) return;
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -194,7 +194,7 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) backend_->fail(q.lastError());
     bindAll(q, sql, binds);
-    sent(sql);
+    sent(sql, binds);
     if (!q.exec()) backend_->fail(q.lastError());
     return q;
 }

@@ -69,11 +69,11 @@ class Connection : public QObject {
                 const std::function<void(QVector<QVariant>&)>& row);
 
     // Statements sent to the engine (transaction control not counted), and an observer
-    // that sees the text of each: for tests and benchmarks.
+    // that sees the text of each with its named values (none for a statement from
+    // prepared(), whose values go by position): for tests and benchmarks.
+    using StatementObserver = std::function<void(const QString& sql, const QVariantMap& binds)>;
     quint64 statementCount() const { return statementCount_; }
-    void setStatementObserver(std::function<void(const QString& sql)> observer) {
-        observer_ = std::move(observer);
-    }
+    void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
     // Columns of a table (cached for the life of the connection).
     const QList<ColumnInfo>& columns(const QString& table);
 
@@ -94,8 +94,8 @@ class Connection : public QObject {
     QList<Dataset*> datasets_;
     QHash<QString, std::shared_ptr<Statement>> prepared_;
     quint64 statementCount_ = 0;
-    std::function<void(const QString&)> observer_;
-    void sent(const QString& sql);
+    StatementObserver observer_;
+    void sent(const QString& sql, const QVariantMap& binds = {});
 };
 
 // The names of the :name markers of sql outside quoted text, each once, in order.
