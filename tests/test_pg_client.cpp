@@ -208,4 +208,80 @@ TEST_F(PostgresSession, ServerShowsTheHostTagAndKeepsTheQueryTimeLimit) {
     }
 }
 
+// Moving from contract to contract binds new values to the header and line selects made
+// at the first move: two statements a move, nothing prepared again on the server.
+TEST_P(EngineClient, MovesBindTheSelectsMadeOnceAndReadEachContractsOwnRows) {
+    connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
+    Table header(&ord, "tbA"), lines(&ord, "TbB");
+    openHeader(header, "PS101E26000001");
+    lines.setTableName("dbo.orderb");
+    lines.setIndexFieldNames("orderno;sequence");
+    lines.setMaster(&header, {"orderno"}, {"orderno"});
+    lines.open();
+    const QString preparedOnServer =
+        "select count(*) from pg_prepared_statements where name like 'corvane%'";
+    const bool postgres = ord.engine() == Engine::Postgres;
+    const int preparedBefore = postgres ? ord.selectValue(preparedOnServer).toInt() : 0;
+    const QStringList contracts = {"PS101E26000002", "PS101E25000010", "PS101E26000001"};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& no : contracts) {
+            const quint64 before = ord.statementCount();
+            header.setRange({no}, {no});
+            header.applyRange();
+            EXPECT_EQ(ord.statementCount() - before, 2u) << no.toStdString();
+            ASSERT_EQ(header.recordCount(), 1);
+            EXPECT_EQ(header.field("orderno").text(), no);
+            const int stored =
+                scalar("ctr_current", "select count(*) from orderb where rtrim(orderno) = ?", {no})
+                    .toInt();
+            EXPECT_EQ(lines.recordCount(), stored) << no.toStdString();
+            for (int r = 0; r < lines.recordCount(); ++r)
+                EXPECT_EQ(lines.rowValue(r, lines.fieldIndex("orderno")).toString().trimmed(), no);
+        }
+    }
+    if (postgres) {
+        EXPECT_EQ(ord.selectValue(preparedOnServer).toInt(), preparedBefore);
+        // The header's select stays prepared on the session, once.
+        EXPECT_EQ(ord.selectValue("select count(*) from pg_prepared_statements "
+                                  "where statement like 'select %from ordera where%' "
+                                  "and statement not like '%pg_prepared_statements%'")
+                      .toInt(),
+                  1);
+    }
+}
+
+// Named values reach a server as numbered parameters; a name used in two places gets two
+// numbers so the server types each place by itself, and quoted text and casts stay as
+// they are.
+TEST(NamedMarkers, AreNumberedByPlaceOutsideQuotesAndCasts) {
+    struct Case {
+        const char* why;
+        QString sql, numbered;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"plain",
+         "select a from t where b = :b and c = :c",
+         "select a from t where b = $1 and c = $2",
+         {"b", "c"}},
+        {"a name used twice gets a number in each place",
+         "insert into t select :no, x from u where rtrim(k) = rtrim(:no)",
+         "insert into t select $1, x from u where rtrim(k) = rtrim($2)",
+         {"no", "no"}},
+        {"casts and quoted colons are text",
+         "select d::text, ':x', \":y\" from t where e = :e",
+         "select d::text, ':x', \":y\" from t where e = $1",
+         {"e"}},
+        {"no markers", "select 1", "select 1", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList names;
+        EXPECT_EQ(corvane::db::numberedMarkers(c.sql, names), c.numbered) << c.why;
+        EXPECT_EQ(names, c.names) << c.why;
+        QStringList unique = c.names;
+        unique.removeDuplicates();
+        EXPECT_EQ(corvane::db::markers(c.sql), unique) << c.why;
+    }
+}
+
 }  // namespace

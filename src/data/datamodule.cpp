@@ -45,8 +45,8 @@ void DataModule::bindContractTables() {
 
 void DataModule::prReleaseOrderno() {
     if (pending_orderno.isEmpty()) return;
-    dbOrd.exec(dbOrd.statement(db::stmt::releaseOrderno),
-               {{QStringLiteral("orderno"), pending_orderno}});
+    dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno),
+              {{QStringLiteral("orderno"), pending_orderno}});
 }
 
 bool DataModule::locateKey(const QString& text) {

@@ -51,9 +51,8 @@ void DataModule::setKeyEditable(bool editable) {
 }
 
 QDateTime DataModule::fcServerNow() {
-    QSqlQuery q = dbOrd.exec(dbOrd.statement(db::stmt::serverNow));
-    if (!q.next()) throw db::DbError(QStringLiteral("服务器没有返回时间"));
-    const QVariant v = q.value(0);
+    const QVariant v = dbOrd.selectValue(dbOrd.statement(db::stmt::serverNow));
+    if (!v.isValid()) throw db::DbError(QStringLiteral("服务器没有返回时间"));
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
     return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
 }
@@ -158,9 +157,10 @@ void DataModule::tbABeforePost() {
 }
 
 void DataModule::requireFreeNumber(const QString& orderno) {
-    QSqlQuery q = dbOrd.exec(dbOrd.statement(db::stmt::ordernoExists),
-                             {{QStringLiteral("orderno"), orderno}});
-    if (q.next() && q.value(0).toInt() > 0)
+    if (dbOrd
+            .selectValue(dbOrd.statement(db::stmt::ordernoExists),
+                         {{QStringLiteral("orderno"), orderno}})
+            .toInt() > 0)
         throw db::DbError(QStringLiteral("合同号已存在：") + orderno);
 }
 

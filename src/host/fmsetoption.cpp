@@ -124,9 +124,10 @@ void TfmSetOption::SpeedButton1Click() {
         } else if (scope == QLatin1String("S")) {
             const QString saler4 = ui->dbvwSalers->currentText().left(4);
             r.setText(state::Slot::scope_code, saler4);
-            QSqlQuery q = dm_->OrdMISKer.exec(dm_->OrdMISKer.statement(db::stmt::salerDept),
-                                              {{QStringLiteral("saler4"), saler4}});
-            r.setText(state::Slot::saler_depart, q.next() ? q.value(0).toString() : QString());
+            const QVariant dept =
+                dm_->OrdMISKer.selectValue(dm_->OrdMISKer.statement(db::stmt::salerDept),
+                                           {{QStringLiteral("saler4"), saler4}});
+            r.setText(state::Slot::saler_depart, dept.isValid() ? dept.toString() : QString());
         }
     } catch (const db::DbError& e) {
         prompt::dialogs().errorReport(e.message());

@@ -2,8 +2,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QUrl>
 
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 
@@ -127,10 +130,124 @@ class QueryStatement : public Statement {
     QVariant serial_;
     bool serialRead_ = false;
 };
+
+// A statement with :name markers through the generic driver layer, prepared once.
+class NamedQueryStatement : public Statement {
+  public:
+    NamedQueryStatement(Backend& be, QSqlDatabase& db, const QString& sql)
+        : Statement(sql), be_(be), q_(db), names_(markers(sql)) {
+        q_.setForwardOnly(true);
+        if (!q_.prepare(sql)) be_.fail(q_.lastError());
+    }
+    void bind(int pos, const QVariant& value) override { q_.bindValue(pos, value); }
+    void bindNamed(const QVariantMap& binds) override {
+        for (const QString& name : names_) q_.bindValue(QLatin1Char(':') + name, binds.value(name));
+    }
+    void exec() override {
+        run();
+        affected_ = q_.numRowsAffected();
+        q_.finish();
+    }
+    int rowsAffected() const override { return affected_; }
+    QVariant insertedSerial() override { return {}; }
+    void selectRows(const std::function<void(QVector<QVariant>&)>& row) override {
+        run();
+        const QSqlRecord rec = q_.record();
+        resultColumns_.clear();
+        for (int i = 0; i < rec.count(); ++i) {
+            ColumnInfo c;
+            c.name = rec.fieldName(i);
+            c.kind = kindOfValueType(rec.field(i).metaType().id());
+            resultColumns_.append(c);
+        }
+        QVector<QVariant> values(rec.count());
+        while (q_.next()) {
+            for (int i = 0; i < values.size(); ++i) {
+                values[i] = q_.value(i);
+                if (values[i].isNull()) values[i] = QVariant();
+            }
+            row(values);
+        }
+        q_.finish();
+    }
+
+  private:
+    void run() {
+        if (q_.exec()) return;
+        const QSqlError e = q_.lastError();
+        q_.finish();
+        be_.fail(e);
+    }
+    Backend& be_;
+    QSqlQuery q_;
+    QStringList names_;
+    int affected_ = 0;
+};
 }  // namespace
 
 std::unique_ptr<Statement> Backend::prepare(QSqlDatabase& db, const QString& sql) {
     return std::make_unique<QueryStatement>(*this, db, sql);
+}
+
+std::unique_ptr<Statement> Backend::prepareNamed(QSqlDatabase& db, const QString& sql) {
+    return std::make_unique<NamedQueryStatement>(*this, db, sql);
+}
+
+void Statement::bindNamed(const QVariantMap&) {
+    throw DbError(QStringLiteral("statement takes its values by position: ") + text_);
+}
+
+void Statement::selectRows(const std::function<void(QVector<QVariant>&)>& row) {
+    Q_UNUSED(row);
+    throw DbError(QStringLiteral("statement gives no rows: ") + text_);
+}
+
+void Statement::selectText(const TextRow& row) {
+    // Through the values, where the engine has no text of its own to hand over.
+    QVector<QByteArray> bytes;
+    QVector<const char*> text;
+    QVector<int> length;
+    selectRows([&](QVector<QVariant>& values) {
+        const int n = int(values.size());
+        bytes.resize(n);
+        text.resize(n);
+        length.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = values.at(i);
+            if (v.isNull() || !v.isValid()) {
+                text[i] = nullptr;
+                length[i] = 0;
+                continue;
+            }
+            bytes[i] = v.toString().toUtf8();
+            text[i] = bytes[i].constData();
+            length[i] = int(bytes[i].size());
+        }
+        row(text.constData(), length.constData(), n);
+    });
+}
+
+ColumnKind kindOfValueType(int metaTypeId) {
+    switch (metaTypeId) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+            return ColumnKind::Int;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return ColumnKind::Real;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            return ColumnKind::DateTime;
+        case QMetaType::QByteArray:
+            return ColumnKind::Picture;
+        case QMetaType::QString:
+            return ColumnKind::VarText;
+        default:
+            return ColumnKind::Other;
+    }
 }
 
 void Backend::fail(const QSqlError& e) const {
@@ -145,6 +262,28 @@ void Backend::fail(const QSqlError& e) const {
     }
     throw DbError(text);
 }
+
+namespace {
+// Digits of text from pos on, count of them exactly; -1 when one is not a digit.
+int digits(QStringView text, qsizetype pos, int count) {
+    if (pos + count > text.size()) return -1;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+void putDigits(char16_t*& out, int value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out += count;
+}
+}  // namespace
 
 QDateTime wallTime(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return {};
@@ -161,38 +300,63 @@ QDateTime wallTime(const QVariant& value) {
         default:
             break;
     }
-    const QString s = value.toString().trimmed();
-    const QDate date = QDate::fromString(s.left(10), Qt::ISODate);
+    // Read digit by digit: every date-time a row holds comes through here.
+    const QString copy = value.typeId() == QMetaType::QString ? QString() : value.toString();
+    QStringView s = value.typeId() == QMetaType::QString
+                        ? QStringView(*static_cast<const QString*>(value.constData()))
+                        : QStringView(copy);
+    s = s.trimmed();
+    const int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
+    if (year < 0 || month < 0 || day < 0 || s[4] != u'-' || s[7] != u'-') return {};
+    const QDate date(year, month, day);
     if (!date.isValid()) return {};
-    QString rest = s.mid(10).trimmed();
-    if (rest.startsWith(QLatin1Char('T'))) rest = rest.mid(1);
-    if (rest.isEmpty()) return QDateTime(date, QTime(0, 0), Qt::UTC);
+    qsizetype p = 10;
+    while (p < s.size() && s[p] == u' ') ++p;
+    if (p < s.size() && s[p] == u'T') ++p;
+    if (p >= s.size()) return QDateTime(date, QTime(0, 0), Qt::UTC);
     // HH:mm[:ss[.fraction]]; a zone suffix, where an engine adds one, is not part of it.
-    int end = 0;
-    while (end < rest.size() && (rest.at(end).isDigit() || rest.at(end) == QLatin1Char(':') ||
-                                 rest.at(end) == QLatin1Char('.')))
-        ++end;
-    int h = 0, m = 0, sec = 0, ms = 0;
-    const QStringList hms = rest.left(end).split(QLatin1Char(':'));
-    bool ok = hms.size() >= 2;
-    if (ok) h = hms.at(0).toInt(&ok);
-    if (ok) m = hms.at(1).toInt(&ok);
-    if (ok && hms.size() >= 3) {
-        const QString secs = hms.at(2);
-        const int dot = secs.indexOf(QLatin1Char('.'));
-        sec = (dot < 0 ? secs : secs.left(dot)).toInt(&ok);
-        if (ok && dot >= 0) {
-            const QString frac = (secs.mid(dot + 1) + QStringLiteral("000")).left(3);
-            ms = frac.toInt(&ok);
+    const int h = digits(s, p, 2), m = digits(s, p + 3, 2);
+    if (h < 0 || m < 0 || s[p + 2] != u':') return {};
+    p += 5;
+    int sec = 0, ms = 0;
+    if (p < s.size() && s[p] == u':') {
+        sec = digits(s, p + 1, 2);
+        if (sec < 0) return {};
+        p += 3;
+        if (p < s.size() && s[p] == u'.') {
+            ++p;
+            int scale = 100;
+            for (; p < s.size() && s[p] >= u'0' && s[p] <= u'9'; ++p, scale /= 10)
+                ms += (s[p].unicode() - u'0') * scale;
         }
     }
     const QTime time(h, m, sec, ms);
-    if (!ok || !time.isValid()) return {};
+    if (!time.isValid()) return {};
     return QDateTime(date, time, Qt::UTC);
 }
 
 QString wallTimeText(const QDateTime& wall) {
-    return wall.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!wall.isValid()) return {};
+    const QDate d = wall.date();
+    const QTime t = wall.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return wall.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QString text(23, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    putDigits(out, d.year(), 4);
+    *out++ = u'-';
+    putDigits(out, d.month(), 2);
+    *out++ = u'-';
+    putDigits(out, d.day(), 2);
+    *out++ = u' ';
+    putDigits(out, t.hour(), 2);
+    *out++ = u':';
+    putDigits(out, t.minute(), 2);
+    *out++ = u':';
+    putDigits(out, t.second(), 2);
+    *out++ = u'.';
+    putDigits(out, t.msec(), 3);
+    return text;
 }
 
 QVariant Backend::toDb(const ColumnInfo& col, const QVariant& value) const {

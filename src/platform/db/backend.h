@@ -45,6 +45,23 @@ class Statement {
     // The serial value a row inserted by it got (see Backend::insertText).
     virtual QVariant insertedSerial() = 0;
 
+    // Statements made by Backend::prepareSelect take their values by the names of their
+    // :name markers (a marker with no value binds null) and hand back rows.
+    virtual void bindNamed(const QVariantMap& binds);
+    // Runs it and hands each row's values to row, as the driver would give them (integers
+    // as qint64 or int, floats as double, text as QString, nulls invalid).
+    virtual void selectRows(const std::function<void(QVector<QVariant>&)>& row);
+    // Runs it and hands each row's columns as UTF-8 text (a null as a null pointer): what a
+    // long list of texts is read with, without a value object per column.
+    using TextRow = std::function<void(const char* const* text, const int* length, int count)>;
+    virtual void selectText(const TextRow& row);
+    // Names and kinds of the result's columns, as of the last run (or the preparation,
+    // where the engine tells them before running).
+    const QList<ColumnInfo>& resultColumns() const { return resultColumns_; }
+
+  protected:
+    QList<ColumnInfo> resultColumns_;
+
   private:
     QString text_;
 };
@@ -84,20 +101,13 @@ class Backend {
         return insert;
     }
     virtual QVariant insertedSerial(QSqlQuery& q, const QString& serialColumn) const;
-    // Prepares a statement for running again and again; the default goes through the
-    // generic driver layer (QSqlQuery).
+    // Prepares a statement with positional '?' markers for running again and again; the
+    // default goes through the generic driver layer (QSqlQuery).
     virtual std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql);
-    // Runs a select with :name values bound and hands each row's values (as the driver
-    // would give them, nulls invalid) to row; false when this engine leaves it to the
-    // generic driver layer.
-    virtual bool selectRows(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
-                            const std::function<void(QVector<QVariant>&)>& row) {
-        Q_UNUSED(db);
-        Q_UNUSED(sql);
-        Q_UNUSED(binds);
-        Q_UNUSED(row);
-        return false;
-    }
+    // Prepares a statement with :name markers (a select, or any statement run by name) for
+    // running again and again with new values; the default goes through the generic driver
+    // layer.
+    virtual std::unique_ptr<Statement> prepareNamed(QSqlDatabase& db, const QString& sql);
 
     // The select-list item that reads a column in the form fromDb takes and a statement can
     // bind back exactly (date-times as text, past any zone conversion of the driver).
@@ -122,6 +132,9 @@ class Backend {
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,
                                       const QVariantMap& inputs) = 0;
 };
+
+// The kind of a result column the driver reads as values of this type.
+ColumnKind kindOfValueType(int metaTypeId);
 
 // A date-time as the client layer holds it: the wall-clock time as stored, without a zone.
 // It is kept in a QDateTime of Qt::UTC only because that spec has no daylight-saving rule

@@ -69,21 +69,27 @@ class ServerBackend : public Backend {
             if (k.startsWith(QLatin1Char('@'))) k = k.mid(1);
             binds.insert(k, it.value());
         }
-        QSqlQuery q = [&] {
-            try {
-                return conn.exec(sql, binds);
-            } catch (const BusyError&) {
-                throw;
-            } catch (const DbError& e) {
-                if (engine() != Engine::Postgres) throw;
-                throw DbError(serverText(e.message()));
-            }
-        }();
         QVariantMap out;
-        if (q.next()) {
-            const auto rec = q.record();
-            for (int i = 0; i < rec.count(); ++i)
-                out.insert(QLatin1Char('@') + rec.fieldName(i), q.value(i));
+        try {
+            // Prepared once on the connection: a number drawn for every new contract is
+            // one round trip.
+            QVector<QVariant> first;
+            bool seen = false;
+            const QList<ColumnInfo> columns =
+                conn.select(sql, binds, [&](QVector<QVariant>& values) {
+                    if (!seen) first = values;
+                    seen = true;
+                });
+            for (int i = 0; seen && i < columns.size() && i < first.size(); ++i) {
+                QVariant v = first.at(i);
+                if (v.metaType().id() == QMetaType::LongLong) v = int(v.toLongLong());
+                out.insert(QLatin1Char('@') + columns.at(i).name, v);
+            }
+        } catch (const BusyError&) {
+            throw;
+        } catch (const DbError& e) {
+            if (engine() != Engine::Postgres) throw;
+            throw DbError(serverText(e.message()));
         }
         out.insert(QStringLiteral("@RETURN_VALUE"), 0);
         return out;
@@ -108,17 +114,23 @@ QString connValue(QString v) {
 // values sent as text parameters: one round trip a row, nothing for the server to parse.
 class PgStatement : public Statement {
   public:
-    PgStatement(const Backend& be, PGconn* c, const QString& sql) : Statement(sql), be_(be), c_(c) {
+    // Markers are '?' by position, or :name (named) as the server numbers its parameters.
+    PgStatement(const Backend& be, PGconn* c, const QString& sql, bool named)
+        : Statement(sql), be_(be), c_(c) {
         static int serial = 0;
         name_ = "corvane_stmt_" + QByteArray::number(++serial);
-        // '?' markers as the server numbers its parameters ($1, $2, ...).
         QByteArray text;
         int n = 0;
-        for (const char ch : sql.toUtf8()) {
-            if (ch == '?')
-                text += '$' + QByteArray::number(++n);
-            else
-                text += ch;
+        if (named) {
+            text = numberedMarkers(sql, names_).toUtf8();
+            n = int(names_.size());
+        } else {
+            for (const char ch : sql.toUtf8()) {
+                if (ch == '?')
+                    text += '$' + QByteArray::number(++n);
+                else
+                    text += ch;
+            }
         }
         values_.resize(n);
         pointers_.resize(n);
@@ -161,8 +173,7 @@ class PgStatement : public Statement {
 
     void exec() override {
         serial_ = QVariant();
-        PGresult* r = PQexecPrepared(c_, name_.constData(), int(pointers_.size()),
-                                     pointers_.constData(), nullptr, nullptr, 0);
+        PGresult* r = run();
         const bool rows = r && PQresultStatus(r) == PGRES_TUPLES_OK;
         check(r, rows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
         affected_ = atoi(PQcmdTuples(r));
@@ -170,10 +181,159 @@ class PgStatement : public Statement {
             serial_ = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
         PQclear(r);
     }
+
+    void bindNamed(const QVariantMap& binds) override {
+        for (int i = 0; i < names_.size(); ++i) bind(i, binds.value(names_.at(i)));
+    }
+
+    // The whole result comes in one round trip and is read from libpq's buffer, each value
+    // in the form Qt's driver gives it.
+    void selectRows(const std::function<void(QVector<QVariant>&)>& row) override {
+        PGresult* r = run();
+        check(r, PGRES_TUPLES_OK);
+        describe(r);
+        const int n = PQnfields(r), rows = PQntuples(r);
+        QVector<QVariant> values(n);
+        for (int t = 0; t < rows; ++t) {
+            for (int i = 0; i < n; ++i) values[i] = value(r, t, i);
+            try {
+                row(values);
+            } catch (...) {
+                PQclear(r);
+                throw;
+            }
+        }
+        PQclear(r);
+    }
+
+    void selectText(const TextRow& row) override {
+        PGresult* r = run();
+        check(r, PGRES_TUPLES_OK);
+        describe(r);
+        const int n = PQnfields(r), rows = PQntuples(r);
+        QVector<const char*> text(n);
+        QVector<int> length(n);
+        for (int t = 0; t < rows; ++t) {
+            for (int i = 0; i < n; ++i) {
+                const bool null = PQgetisnull(r, t, i);
+                text[i] = null ? nullptr : PQgetvalue(r, t, i);
+                length[i] = null ? 0 : PQgetlength(r, t, i);
+            }
+            try {
+                row(text.constData(), length.constData(), n);
+            } catch (...) {
+                PQclear(r);
+                throw;
+            }
+        }
+        PQclear(r);
+    }
     int rowsAffected() const override { return affected_; }
     QVariant insertedSerial() override { return serial_; }
 
   private:
+    PGresult* run() {
+        return PQexecPrepared(c_, name_.constData(), int(pointers_.size()), pointers_.constData(),
+                              nullptr, nullptr, 0);
+    }
+
+    // Type numbers of the server's built-in types (pg_type.oid), as the result gives them;
+    // a domain comes as its base type.
+    enum Oid : unsigned {
+        Bool = 16,
+        Bytea = 17,
+        Int8 = 20,
+        Int2 = 21,
+        Int4 = 23,
+        OidType = 26,
+        Float4 = 700,
+        Float8 = 701,
+        Date = 1082,
+        Time = 1083,
+        Timestamp = 1114,
+        TimestampTz = 1184,
+        Numeric = 1700
+    };
+
+    void describe(PGresult* r) {
+        const int n = PQnfields(r);
+        if (resultColumns_.size() == n) return;  // a prepared statement's result keeps its form
+        resultColumns_.clear();
+        types_.resize(n);
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(PQfname(r, i));
+            types_[i] = PQftype(r, i);
+            switch (types_[i]) {
+                case Int2:
+                case Int4:
+                case Int8:
+                case OidType:
+                    c.kind = ColumnKind::Int;
+                    break;
+                case Float4:
+                case Float8:
+                case Numeric:
+                    c.kind = ColumnKind::Real;
+                    break;
+                case Date:
+                case Timestamp:
+                case TimestampTz:
+                    c.kind = ColumnKind::DateTime;
+                    break;
+                case Bytea:
+                    c.kind = ColumnKind::Picture;
+                    break;
+                case Bool:
+                case Time:
+                    c.kind = ColumnKind::Other;
+                    break;
+                default:
+                    c.kind = ColumnKind::VarText;
+            }
+            resultColumns_.append(c);
+        }
+    }
+
+    QVariant value(PGresult* r, int row, int col) const {
+        if (PQgetisnull(r, row, col)) return {};
+        const char* v = PQgetvalue(r, row, col);
+        const int len = PQgetlength(r, row, col);
+        switch (types_.at(col)) {
+            case Int2:
+            case Int4:
+            case OidType:
+                return int(std::strtol(v, nullptr, 10));
+            case Int8:
+                return qint64(std::strtoll(v, nullptr, 10));
+            case Float4:
+            case Float8:
+            case Numeric:
+                return QByteArray::fromRawData(v, len).toDouble();
+            case Bool:
+                return *v == 't';
+            case Date:
+                return QDate::fromString(QString::fromLatin1(v, len), Qt::ISODate);
+            case Time:
+                return QTime::fromString(QString::fromLatin1(v, len), Qt::ISODateWithMs);
+            case Timestamp:
+            case TimestampTz: {
+                // The wall time as the session shows it, in the client's zone like the driver.
+                const QDateTime wall = wallTime(QString::fromLatin1(v, len));
+                return wall.isValid() ? QDateTime(wall.date(), wall.time()) : QVariant();
+            }
+            case Bytea: {
+                size_t n = 0;
+                unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+                const QByteArray bytes(reinterpret_cast<const char*>(b), qsizetype(n));
+                PQfreemem(b);
+                return bytes;
+            }
+            default:
+                return QString::fromUtf8(v, len);
+        }
+    }
+
     void check(PGresult* r, ExecStatusType expected) {
         if (r && PQresultStatus(r) == expected) return;
         const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c_));
@@ -186,6 +346,8 @@ class PgStatement : public Statement {
     const Backend& be_;
     PGconn* c_;
     QByteArray name_;
+    QStringList names_;
+    QVector<unsigned> types_;
     QVector<QByteArray> values_;
     QVector<const char*> pointers_;
     int affected_ = 0;
@@ -287,17 +449,24 @@ class PostgresBackend : public ServerBackend {
         return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
     }
     std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {
-        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-        // The driver declares the handle under libpq's struct name.
-        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
-                                 qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
-            if (PGconn* c = *static_cast<PGconn* const*>(handle.constData()))
-                return std::make_unique<PgStatement>(*this, c, sql);
-        }
+        if (PGconn* c = pgHandle(db)) return std::make_unique<PgStatement>(*this, c, sql, false);
         return ServerBackend::prepare(db, sql);
+    }
+    std::unique_ptr<Statement> prepareNamed(QSqlDatabase& db, const QString& sql) override {
+        if (PGconn* c = pgHandle(db)) return std::make_unique<PgStatement>(*this, c, sql, true);
+        return ServerBackend::prepareNamed(db, sql);
     }
 
   private:
+    // The driver's own libpq connection, declared under libpq's struct name.
+    static PGconn* pgHandle(QSqlDatabase& db) {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                 qstrcmp(handle.typeName(), "pg_conn*") == 0))
+            return *static_cast<PGconn* const*>(handle.constData());
+        return nullptr;
+    }
+
     // The driver sends date-times as UTC instants and reads timestamps as the client's
     // local time; a session in the client's zone makes both meet the stored wall time.
     static void setClientTimeZone(QSqlDatabase& db) {

@@ -99,22 +99,28 @@ class SqliteStatement : public Statement {
     }
 
     // Binds every :name marker of the statement from binds (a missing one binds null).
-    void bindNamed(const QVariantMap& binds) {
+    void bindNamed(const QVariantMap& binds) override {
         const int count = sqlite3_bind_parameter_count(st_);
-        for (int i = 1; i <= count; ++i) {
-            const char* name = sqlite3_bind_parameter_name(st_, i);
-            if (!name) continue;
-            bind(i - 1, binds.value(QString::fromUtf8(name + 1)));
+        if (names_.size() != count) {
+            names_.resize(count);
+            for (int i = 1; i <= count; ++i) {
+                const char* name = sqlite3_bind_parameter_name(st_, i);
+                names_[i - 1] = name ? QString::fromUtf8(name + 1) : QString();
+            }
         }
+        for (int i = 0; i < count; ++i)
+            if (!names_.at(i).isNull()) bind(i, binds.value(names_.at(i)));
     }
 
     // Steps through the rows, each column as Qt's driver reads it: integers as qint64,
     // floats as double, blobs as bytes, text as UTF-16; nulls as invalid values.
-    void readRows(const std::function<void(QVector<QVariant>&)>& row) {
+    void selectRows(const std::function<void(QVector<QVariant>&)>& row) override {
         const int n = sqlite3_column_count(st_);
         QVector<QVariant> values(n);
         int rc;
+        bool first = true;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+            if (first) describe(true), first = false;
             for (int i = 0; i < n; ++i) {
                 switch (sqlite3_column_type(st_, i)) {
                     case SQLITE_INTEGER:
@@ -139,33 +145,100 @@ class SqliteStatement : public Statement {
             }
             row(values);
         }
-        if (rc != SQLITE_DONE) {
-            const int code = sqlite3_extended_errcode(h_);
-            const QString text = QString::fromUtf8(sqlite3_errmsg(h_));
-            sqlite3_reset(st_);
-            failWith(code, text);
+        if (first) describe(false);
+        finish(rc);
+    }
+
+    void selectText(const TextRow& row) override {
+        const int n = sqlite3_column_count(st_);
+        QVector<const char*> text(n);
+        QVector<int> length(n);
+        int rc;
+        bool first = true;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+            if (first) describe(true), first = false;
+            for (int i = 0; i < n; ++i) {
+                text[i] = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+                length[i] = sqlite3_column_bytes(st_, i);
+            }
+            row(text.constData(), length.constData(), n);
         }
-        sqlite3_reset(st_);
+        if (first) describe(false);
+        finish(rc);
     }
 
     void exec() override {
         int rc;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
         }
+        if (rc == SQLITE_DONE) {
+            affected_ = sqlite3_changes(h_);
+            serial_ = sqlite3_last_insert_rowid(h_);
+        }
+        finish(rc);
+    }
+    int rowsAffected() const override { return affected_; }
+    QVariant insertedSerial() override { return serial_; }
+
+  private:
+    // Resets the statement for its next run; throws what stopped the steps early.
+    void finish(int rc) {
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(h_);
             const QString text = QString::fromUtf8(sqlite3_errmsg(h_));
             sqlite3_reset(st_);
             failWith(code, text);
         }
-        affected_ = sqlite3_changes(h_);
-        serial_ = sqlite3_last_insert_rowid(h_);
         sqlite3_reset(st_);
     }
-    int rowsAffected() const override { return affected_; }
-    QVariant insertedSerial() override { return serial_; }
+    // The result's columns as the driver describes them: by the declared type where the
+    // column has one, else by the first row's value (nothing to go by without a row).
+    void describe(bool haveRow) {
+        const int n = sqlite3_column_count(st_);
+        if (described_ && resultColumns_.size() == n) return;
+        resultColumns_.clear();
+        bool byValue = false;
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(sqlite3_column_name(st_, i));
+            const char* declared = sqlite3_column_decltype(st_, i);
+            if (declared && *declared) {
+                const QByteArray t = QByteArray(declared).toLower();
+                if (t == "integer" || t == "int")
+                    c.kind = ColumnKind::Int;
+                else if (t == "double" || t == "float" || t == "real" || t.startsWith("numeric"))
+                    c.kind = ColumnKind::Real;
+                else if (t == "blob")
+                    c.kind = ColumnKind::Picture;
+                else if (t == "boolean" || t == "bool")
+                    c.kind = ColumnKind::Other;
+                else
+                    c.kind = ColumnKind::VarText;
+            } else {
+                byValue = true;
+                switch (haveRow ? sqlite3_column_type(st_, i) : SQLITE_NULL) {
+                    case SQLITE_INTEGER:
+                        c.kind = ColumnKind::Int;
+                        break;
+                    case SQLITE_FLOAT:
+                        c.kind = ColumnKind::Real;
+                        break;
+                    case SQLITE_BLOB:
+                        c.kind = ColumnKind::Picture;
+                        break;
+                    case SQLITE_TEXT:
+                        c.kind = ColumnKind::VarText;
+                        break;
+                    default:
+                        c.kind = ColumnKind::Other;
+                }
+            }
+            resultColumns_.append(c);
+        }
+        // Declared types hold for every run; kinds read from a row are looked at again.
+        described_ = !byValue;
+    }
 
-  private:
     [[noreturn]] void fail(int code) { failWith(code, QString::fromUtf8(sqlite3_errmsg(h_))); }
     [[noreturn]] void failWith(int code, const QString& text) {
         be_.fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
@@ -175,6 +248,8 @@ class SqliteStatement : public Statement {
     sqlite3* h_;
     sqlite3_stmt* st_ = nullptr;
     QVector<QByteArray> bytes_;
+    QVector<QString> names_;
+    bool described_ = false;
     QStringEncoder encoder_{QStringEncoder::Utf8};
     int affected_ = 0;
     qlonglong serial_ = 0;
@@ -278,21 +353,15 @@ class SqliteBackend : public Backend {
         return column + QStringLiteral(" IS ") + param;
     }
 
-    // Rows straight from the engine: the driver's per-row bookkeeping costs more than the
-    // engine itself on a contract of many lines.
-    bool selectRows(QSqlDatabase& db, const QString& sql, const QVariantMap& binds,
-                    const std::function<void(QVector<QVariant>&)>& row) override {
-        sqlite3* h = handle(db);
-        if (!h) return false;
-        SqliteStatement st(*this, h, sql);
-        st.bindNamed(binds);
-        st.readRows(row);
-        return true;
-    }
-
+    // Statements straight through the engine on the driver's handle: the driver's per-row
+    // bookkeeping costs more than the engine itself.
     std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {
         if (sqlite3* h = handle(db)) return std::make_unique<SqliteStatement>(*this, h, sql);
         return Backend::prepare(db, sql);
+    }
+    std::unique_ptr<Statement> prepareNamed(QSqlDatabase& db, const QString& sql) override {
+        if (sqlite3* h = handle(db)) return std::make_unique<SqliteStatement>(*this, h, sql);
+        return Backend::prepareNamed(db, sql);
     }
 
     QVariantMap callProcedure(Connection& conn, const QString& name,

@@ -23,7 +23,7 @@ Connection::Connection(const QString& name, QObject* parent)
 
 Connection::~Connection() {
     for (Dataset* ds : datasets_) ds->conn_ = nullptr;
-    prepared_.clear();
+    dropStatements();
     if (QSqlDatabase::contains(sqlName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
@@ -59,6 +59,8 @@ void Connection::open() {
     if (isOpen()) return;
     backend_ = makeBackend(engineForServer(param(QStringLiteral("SERVER NAME"))));
     columnCache_.clear();
+    dropStatements();
+    ++generation_;
     inTransaction_ = false;
     QSqlDatabase db;
     try {
@@ -82,13 +84,19 @@ void Connection::close() {
     for (Dataset* ds : open) ds->closeDropping();
     {
         QSqlDatabase db = QSqlDatabase::database(sqlName_, false);
-        prepared_.clear();
+        dropStatements();
         if (inTransaction_ && db.isOpen()) backend_->rollback(db);
         db.close();
     }
     inTransaction_ = false;
     QSqlDatabase::removeDatabase(sqlName_);
     columnCache_.clear();
+    ++generation_;
+}
+
+void Connection::dropStatements() {
+    prepared_.clear();
+    named_.clear();
 }
 
 bool Connection::isOpen() const {
@@ -143,17 +151,31 @@ void Connection::rollback() {
 }
 
 QStringList markers(const QString& sql) {
+    QStringList names;
+    numberedMarkers(sql, names);
+    names.removeDuplicates();
+    return names;
+}
+
+QString numberedMarkers(const QString& sql, QStringList& names) {
     // Markers outside quoted text.
     static const QRegularExpression marker(
         QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
-    QStringList names;
+    names.clear();
+    QString out;
+    out.reserve(sql.size());
+    qsizetype from = 0;
     auto it = marker.globalMatch(sql);
     while (it.hasNext()) {
         const auto m = it.next();
         if (m.capturedLength(2) == 0) continue;
-        if (!names.contains(m.captured(2))) names << m.captured(2);
+        names << m.captured(2);
+        out += QStringView(sql).mid(from, m.capturedStart() - from);
+        out += QLatin1Char('$') + QString::number(names.size());
+        from = m.capturedEnd();
     }
-    return names;
+    out += QStringView(sql).mid(from);
+    return out;
 }
 
 void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds) {
@@ -167,25 +189,53 @@ void Connection::sent(const QString& sql, const QVariantMap& binds) {
     if (observer_) observer_(sql, binds);
 }
 
-void Connection::select(const QString& sql, const QVariantMap& binds,
-                        const std::function<void(QVector<QVariant>&)>& row) {
+Statement& Connection::preparedNamed(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
-    QSqlDatabase db = database();
-    sent(sql, binds);
-    if (backend_->selectRows(db, sql, binds, row)) return;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) backend_->fail(q.lastError());
-    bindAll(q, sql, binds);
-    if (!q.exec()) backend_->fail(q.lastError());
-    QVector<QVariant> values(q.record().count());
-    while (q.next()) {
-        for (int i = 0; i < values.size(); ++i) {
-            values[i] = q.value(i);
-            if (values[i].isNull()) values[i] = QVariant();
-        }
-        row(values);
+    auto it = named_.find(sql);
+    if (it == named_.end()) {
+        // Texts are the catalog's and the tables' own, a few dozen; a connection that somehow
+        // made many more starts again rather than keep them all.
+        if (named_.size() >= 256) named_.clear();
+        QSqlDatabase db = database();
+        it = named_.insert(sql, std::shared_ptr<Statement>(backend_->prepareNamed(db, sql)));
     }
+    Statement& st = **it;
+    st.bindNamed(binds);
+    sent(sql, binds);
+    return st;
+}
+
+QList<ColumnInfo> Connection::select(const QString& sql, const QVariantMap& binds,
+                                     const std::function<void(QVector<QVariant>&)>& row) {
+    // Held while it runs: a row handler that reaches the connection cannot drop it.
+    Statement& st = preparedNamed(sql, binds);
+    const std::shared_ptr<Statement> hold = named_.value(sql);
+    st.selectRows(row);
+    return st.resultColumns();
+}
+
+void Connection::selectText(const QString& sql, const QVariantMap& binds,
+                            const Statement::TextRow& row) {
+    Statement& st = preparedNamed(sql, binds);
+    const std::shared_ptr<Statement> hold = named_.value(sql);
+    st.selectText(row);
+}
+
+QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {
+    QVariant first;
+    bool seen = false;
+    select(sql, binds, [&](QVector<QVariant>& values) {
+        if (!seen && !values.isEmpty()) first = values.at(0);
+        seen = true;
+    });
+    return first;
+}
+
+int Connection::run(const QString& sql, const QVariantMap& binds) {
+    Statement& st = preparedNamed(sql, binds);
+    const std::shared_ptr<Statement> hold = named_.value(sql);
+    st.exec();
+    return st.rowsAffected();
 }
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {

@@ -63,10 +63,20 @@ class Connection : public QObject {
     // Runs a statement from prepared() with the values bound to it; throws like exec.
     void execPrepared(Statement& st);
 
-    // Runs a select and hands each row's values to row (nulls as invalid values), straight
-    // from the engine where its backend can, else through the driver; throws like exec.
-    void select(const QString& sql, const QVariantMap& binds,
-                const std::function<void(QVector<QVariant>&)>& row);
+    // Runs a statement with :name markers, prepared once for the life of the connection and
+    // only bound and run again after that (one round trip on a server), and hands each row's
+    // values to row (nulls as invalid values); answers the result's columns. Throws like exec.
+    QList<ColumnInfo> select(const QString& sql, const QVariantMap& binds,
+                             const std::function<void(QVector<QVariant>&)>& row);
+    // The same, each row's columns as UTF-8 text (nulls as null pointers).
+    void selectText(const QString& sql, const QVariantMap& binds, const Statement::TextRow& row);
+    // The first column of the first row (invalid when there is none), the same way.
+    QVariant selectValue(const QString& sql, const QVariantMap& binds = {});
+    // Runs a statement that gives no rows the same way; answers the rows it affected.
+    int run(const QString& sql, const QVariantMap& binds = {});
+    // Counts the openings and closings: what a dataset made of the connection's columns or
+    // statements stays good for while it does not change.
+    quint64 generation() const { return generation_; }
 
     // Statements sent to the engine (transaction control not counted), and an observer
     // that sees the text of each with its named values (none for a statement from
@@ -93,6 +103,10 @@ class Connection : public QObject {
     QHash<QString, QList<ColumnInfo>> columnCache_;
     QList<Dataset*> datasets_;
     QHash<QString, std::shared_ptr<Statement>> prepared_;
+    QHash<QString, std::shared_ptr<Statement>> named_;
+    quint64 generation_ = 0;
+    Statement& preparedNamed(const QString& sql, const QVariantMap& binds);
+    void dropStatements();
     quint64 statementCount_ = 0;
     StatementObserver observer_;
     void sent(const QString& sql, const QVariantMap& binds = {});
@@ -100,6 +114,10 @@ class Connection : public QObject {
 
 // The names of the :name markers of sql outside quoted text, each once, in order.
 QStringList markers(const QString& sql);
+// sql with its :name markers numbered as a server takes them ($1, $2, ...), and the name of
+// each number in names. A name used twice gets two numbers: the server then takes the type
+// of each place on its own, as it would for a value written into the text there.
+QString numberedMarkers(const QString& sql, QStringList& names);
 // Binds every :name marker of sql to its value in binds; a marker with no value binds null.
 void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& binds);
 

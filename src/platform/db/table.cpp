@@ -16,7 +16,14 @@ Table::~Table() {
     if (master_) master_->details_.removeAll(this);
 }
 
+void Table::forgetStatements() {
+    selects_.clear();
+    stmtsReady_ = false;
+    updateTexts_.clear();
+}
+
 void Table::setIndexFieldNames(const QString& names) {
+    forgetStatements();
     index_.clear();
     for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         index_.append(n.trimmed());
@@ -51,6 +58,7 @@ void Table::setMaster(Dataset* master, const QStringList& masterFields,
         disconnect(master_, nullptr, this, nullptr);
         master_->details_.removeAll(this);
     }
+    forgetStatements();
     master_ = master;
     masterFields_ = masterFields;
     detailFields_ = detailFields;
@@ -97,47 +105,75 @@ void Table::followMaster() {
         refresh();
 }
 
+int Table::columnIndex(const QList<ColumnInfo>& columns, const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+}
+
+const Table::Select& Table::selectFor(Backend& be, const QList<ColumnInfo>& columns,
+                                      int rangeFields, bool detail) {
+    const int shape = rangeFields * 2 + (detail ? 1 : 0);
+    auto it = selects_.find(shape);
+    if (it != selects_.end()) return *it;
+    Select s;
+    QStringList select, where, order;
+    for (const ColumnInfo& c : columns) select.append(be.selectColumn(c));
+    for (int i = 0; i < rangeFields; ++i) {
+        const int c = columnIndex(columns, index_.at(i));
+        const QString from = QStringLiteral("rs%1").arg(i), to = QStringLiteral("re%1").arg(i);
+        where.append(QStringLiteral("%1 >= :%2 and %1 <= :%3")
+                         .arg(be.quoteName(columns.at(c).name), from, to));
+        s.rangeCols.append(c);
+        s.rangeFrom.append(from);
+        s.rangeTo.append(to);
+    }
+    if (detail) {
+        for (int i = 0; i < detailFields_.size(); ++i) {
+            const int c = columnIndex(columns, detailFields_.at(i));
+            const QString m = QStringLiteral("mk%1").arg(i);
+            where.append(QStringLiteral("%1 = :%2").arg(be.quoteName(columns.at(c).name), m));
+            s.detailCols.append(c);
+            s.detailNames.append(m);
+        }
+    }
+    for (const QString& f : index_)
+        order.append(be.quoteName(columns.at(columnIndex(columns, f)).name));
+    s.sql =
+        QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')), be.tableRef(table_));
+    if (!where.isEmpty()) s.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    if (!order.isEmpty()) s.sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
+    return *selects_.insert(shape, s);
+}
+
 void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     if (table_.isEmpty()) throw DbError(QStringLiteral("%1: no table name").arg(name_));
     Backend& be = conn_->backend();
     columns = conn_->columns(table_);
-    stmtsReady_ = false;
-    updateTexts_.clear();
-    auto colIndex = [&](const QString& n) {
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns.at(i).name.compare(n, Qt::CaseInsensitive) == 0) return i;
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, n));
-    };
-    QStringList select, where, order;
-    QVariantMap binds;
-    for (const ColumnInfo& c : columns) select.append(be.selectColumn(c));
-    for (int i = 0; i < rangeStart_.size() && i < index_.size(); ++i) {
-        const ColumnInfo& c = columns.at(colIndex(index_.at(i)));
-        const QString s = QStringLiteral("rs%1").arg(i), e = QStringLiteral("re%1").arg(i);
-        where.append(QStringLiteral("%1 >= :%2 and %1 <= :%3").arg(be.quoteName(c.name), s, e));
-        binds.insert(s, be.toDb(c, rangeStart_.at(i)));
-        binds.insert(e, be.toDb(c, rangeEnd_.value(i, rangeStart_.at(i))));
+    // Statements are made once per opening of the connection (its columns may differ the
+    // next time): a move to another contract only binds new values.
+    if (selectGeneration_ != conn_->generation()) {
+        forgetStatements();
+        selectGeneration_ = conn_->generation();
     }
     readStart_ = rangeStart_;
     readEnd_ = rangeEnd_;
     masterKey_ = currentMasterKey();
-    if (master_) {
-        if (masterKey_.isEmpty()) return;  // no master row: no detail rows
-        for (int i = 0; i < detailFields_.size(); ++i) {
-            const ColumnInfo& c = columns.at(colIndex(detailFields_.at(i)));
-            const QString m = QStringLiteral("mk%1").arg(i);
-            where.append(QStringLiteral("%1 = :%2").arg(be.quoteName(c.name), m));
-            binds.insert(m, be.toDb(c, masterKey_.value(i)));
-        }
+    if (master_ && masterKey_.isEmpty()) return;  // no master row: no detail rows
+    const int rangeFields = int(std::min(rangeStart_.size(), index_.size()));
+    const Select& s = selectFor(be, columns, rangeFields, master_ != nullptr);
+    QVariantMap binds;
+    for (int i = 0; i < s.rangeCols.size(); ++i) {
+        const ColumnInfo& c = columns.at(s.rangeCols.at(i));
+        binds.insert(s.rangeFrom.at(i), be.toDb(c, rangeStart_.at(i)));
+        binds.insert(s.rangeTo.at(i), be.toDb(c, rangeEnd_.value(i, rangeStart_.at(i))));
     }
-    for (const QString& f : index_) order.append(be.quoteName(columns.at(colIndex(f)).name));
-    QString sql =
-        QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')), be.tableRef(table_));
-    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
+    for (int i = 0; i < s.detailCols.size(); ++i)
+        binds.insert(s.detailNames.at(i),
+                     be.toDb(columns.at(s.detailCols.at(i)), masterKey_.value(i)));
     const int n = columns.size();
     rows.reserve(64);
-    conn_->select(sql, binds, [&](QVector<QVariant>& raw) {
+    conn_->select(s.sql, binds, [&](QVector<QVariant>& raw) {
         Row r;
         r.values.resize(n);
         r.original = raw;

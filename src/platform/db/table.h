@@ -20,7 +20,10 @@ class Table : public Dataset {
     Table(Connection* conn, const QString& name, QObject* parent = nullptr);
     ~Table() override;
 
-    void setTableName(const QString& t) { table_ = t; }
+    void setTableName(const QString& t) {
+        table_ = t;
+        forgetStatements();
+    }
     const QString& tableName() const { return table_; }
     // Fields of the index order, separated by ';'.
     void setIndexFieldNames(const QString& names);
@@ -113,6 +116,20 @@ class Table : public Dataset {
     // Reads the detail again when its master moved while it held pending changes.
     void followMaster();
 
+    // The select of one shape (how many range fields, whether linked to a master), made
+    // once with the names of its markers.
+    struct Select {
+        QString sql;
+        QList<int> rangeCols;
+        QStringList rangeFrom, rangeTo;
+        QList<int> detailCols;
+        QStringList detailNames;
+    };
+    const Select& selectFor(Backend& be, const QList<ColumnInfo>& columns, int rangeFields,
+                            bool detail);
+    int columnIndex(const QList<ColumnInfo>& columns, const QString& name) const;
+    void forgetStatements();
+
     QString table_;
     QStringList index_;
     QVariantList rangeStart_, rangeEnd_;
@@ -125,6 +142,8 @@ class Table : public Dataset {
     Statements stmts_;
     bool stmtsReady_ = false;
     QHash<QList<int>, QString> updateTexts_;  // by the columns an update sets
+    QHash<int, Select> selects_;              // by shape
+    quint64 selectGeneration_ = 0;
 };
 
 // A server procedure with named inputs and outputs ("@user_code", "@out_orderno").
