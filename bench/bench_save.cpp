@@ -368,7 +368,8 @@ void BM_NewContract(benchmark::State& state, Engine engine) {
         }
         Captured sent;
         if (insertHeader < 0)
-            conn.setStatementObserver([&](const QString& sql, const QVariantMap&) { sent.texts << sql; });
+            conn.setStatementObserver(
+                [&](const QString& sql, const QVariantMap&) { sent.texts << sql; });
         const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         Table::applyUpdates(conn, {&c.lines, &c.header});
@@ -457,7 +458,9 @@ void changeOneField(benchmark::State& state, Engine engine, bool checked) {
         c->lines.setValue(QStringLiteral("quantity"), c->lines.value("quantity").toDouble() + 1);
         c->lines.post();
         Captured sent;
-        if (update < 0) conn.setStatementObserver([&](const QString& sql, const QVariantMap&) { sent.texts << sql; });
+        if (update < 0)
+            conn.setStatementObserver(
+                [&](const QString& sql, const QVariantMap&) { sent.texts << sql; });
         const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         if (checked)
