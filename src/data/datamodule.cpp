@@ -30,6 +30,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     bindContractTables();
     // Parameters are read again with the dictionary; what was looked up before is forgotten.
     connect(&qrParameter, &db::Dataset::dataReset, this, [this] { parameterCache_.clear(); });
+    connect(&qrUsers, &db::Dataset::dataReset, this, [this] { userNames_.clear(); });
     registerHeaderRules();
     registerHeaderEditRules();
     registerLineRules();

@@ -187,6 +187,8 @@ class DataModule : public QObject {
     HeaderEditView* editView_ = nullptr;
     bool keyEditable_ = false;
     QHash<QString, double> parameterCache_;
+    // UserName by UserID (without trailing blanks, case-folded), made when first asked.
+    QHash<QString, QString> userNames_;
 };
 
 }  // namespace corvane

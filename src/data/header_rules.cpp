@@ -117,7 +117,22 @@ bool DataModule::fcLocateUser(const QString& code) {
 }
 
 QString DataModule::fcUserName(const QString& code) {
-    if (fcLocateUser(code)) return qrUsers.field(QStringLiteral("UserName")).text();
+    // Every move names up to six users: looked up in a table made once per reading of the
+    // user list, by the code as fcLocateUser compares it (without trailing blanks or case).
+    if (!qrUsers.active()) return QStringLiteral("无此人:") + code;
+    if (userNames_.isEmpty()) {
+        const int id = qrUsers.fieldIndex(QStringLiteral("UserID"));
+        const int name = qrUsers.fieldIndex(QStringLiteral("UserName"));
+        for (int r = 0; id >= 0 && name >= 0 && r < qrUsers.recordCount(); ++r) {
+            const QVariant v = qrUsers.rowValue(r, id);
+            if (v.isNull() || !v.isValid()) continue;  // a user without a code has no name here
+            const QString key = gbk::rtrim(v.toString()).toCaseFolded();
+            if (!userNames_.contains(key))
+                userNames_.insert(key, gbk::rtrim(qrUsers.rowValue(r, name).toString()));
+        }
+    }
+    const auto it = userNames_.constFind(gbk::rtrim(code).toCaseFolded());
+    if (it != userNames_.constEnd()) return *it;
     return QStringLiteral("无此人:") + code;
 }
 

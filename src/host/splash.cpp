@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,9 +15,11 @@ namespace corvane::host {
 
 namespace {
 
-// The banner: drawn here so the library ships no picture files.
-QPixmap banner() {
-    QPixmap pm(296, 129);
+// The banner: drawn here so the library ships no picture files, once per process (every
+// start of the module shows it). Kept as an image, which outlives the application object
+// without harm.
+QImage drawBanner() {
+    QImage pm(296, 129, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, pm.height());
@@ -51,6 +54,11 @@ QPixmap banner() {
     p.drawText(QRect(120, 92, 170, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("V" CORVANE_VERSION_TEXT));
     return pm;
+}
+
+QPixmap banner() {
+    static const QImage image = drawBanner();
+    return QPixmap::fromImage(image);
 }
 
 QFrame* rule(QWidget* parent, int y) {

@@ -91,6 +91,7 @@ bool commitFocusedEditor(QWidget* window) {
 DataLink::DataLink(QObject* owner) : QObject(owner) {}
 
 void DataLink::setField(db::Dataset* dataset, const QString& field) {
+    seen_ = false;
     if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = dataset;
     field_ = field;
@@ -105,7 +106,19 @@ void DataLink::setField(db::Dataset* dataset, const QString& field) {
 void DataLink::changed(int field) {
     // While this link writes, the control already shows what it wrote.
     if (writing_) return;
-    if (field >= 0 && field != fieldIndex()) return;
+    const int index = fieldIndex();
+    if (field >= 0) {
+        if (field != index) return;
+        seen_ = false;
+    } else {
+        // A move or a re-read: most fields of the next contract show what they showed.
+        const QVariant v = hasRecord() ? dataset_->field(index).value() : QVariant();
+        if (seen_ && index == seenIndex_ && v.typeId() == seenValue_.typeId() && v == seenValue_)
+            return;
+        seen_ = true;
+        seenIndex_ = index;
+        seenValue_ = v;
+    }
     emit refreshNeeded();
 }
 
@@ -128,6 +141,7 @@ QVariant DataLink::value() const {
 }
 
 bool DataLink::startEdit() {
+    seen_ = false;
     if (!hasRecord() || dataset_->readOnly()) return false;
     if (dataset_->editing()) return true;
     writing_ = true;

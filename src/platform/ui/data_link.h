@@ -62,6 +62,12 @@ class DataLink : public QObject {
     QPointer<db::Dataset> dataset_;
     QString field_;
     bool writing_ = false;
+    // What the control was last told to show after a move or a re-read: a move to a row
+    // with the same value (and the same column) leaves the control alone. Forgotten as soon
+    // as the control starts a change of its own, so its typing is always put right again.
+    bool seen_ = false;
+    int seenIndex_ = -1;
+    QVariant seenValue_;
 };
 
 }  // namespace corvane::ui
