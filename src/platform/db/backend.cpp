@@ -161,8 +161,10 @@ class NamedQueryStatement : public Statement {
             resultColumns_.append(c);
         }
         QVector<QVariant> values(rec.count());
+        const int n = rec.count();
         while (q_.next()) {
-            for (int i = 0; i < values.size(); ++i) {
+            if (values.size() != n) values.resize(n);  // taken by the last row's handler
+            for (int i = 0; i < n; ++i) {
                 values[i] = q_.value(i);
                 if (values[i].isNull()) values[i] = QVariant();
             }

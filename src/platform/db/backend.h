@@ -49,7 +49,8 @@ class Statement {
     // :name markers (a marker with no value binds null) and hand back rows.
     virtual void bindNamed(const QVariantMap& binds);
     // Runs it and hands each row's values to row, as the driver would give them (integers
-    // as qint64 or int, floats as double, text as QString, nulls invalid).
+    // as qint64 or int, floats as double, text as QString, nulls invalid). The handler may
+    // take the vector (move from it): the next row gets a fresh one.
     virtual void selectRows(const std::function<void(QVector<QVariant>&)>& row);
     // Runs it and hands each row's columns as UTF-8 text (a null as a null pointer): what a
     // long list of texts is read with, without a value object per column.

@@ -195,6 +195,7 @@ class PgStatement : public Statement {
         const int n = PQnfields(r), rows = PQntuples(r);
         QVector<QVariant> values(n);
         for (int t = 0; t < rows; ++t) {
+            if (values.size() != n) values.resize(n);  // taken by the last row's handler
             for (int i = 0; i < n; ++i) values[i] = value(r, t, i);
             try {
                 row(values);

@@ -121,6 +121,7 @@ class SqliteStatement : public Statement {
         bool first = true;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
             if (first) describe(true), first = false;
+            if (values.size() != n) values.resize(n);  // taken by the last row's handler
             for (int i = 0; i < n; ++i) {
                 switch (sqlite3_column_type(st_, i)) {
                     case SQLITE_INTEGER:
@@ -138,9 +139,10 @@ class SqliteStatement : public Statement {
                                        sqlite3_column_bytes(st_, i));
                         break;
                     default:
-                        values[i] =
-                            QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st_, i)),
-                                    sqlite3_column_bytes16(st_, i) / qsizetype(sizeof(QChar)));
+                        // Stored as UTF-8: read as it is kept, not converted by the engine.
+                        values[i] = QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(st_, i)),
+                            sqlite3_column_bytes(st_, i));
                 }
             }
             row(values);

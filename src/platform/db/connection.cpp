@@ -189,7 +189,7 @@ void Connection::sent(const QString& sql, const QVariantMap& binds) {
     if (observer_) observer_(sql, binds);
 }
 
-Statement& Connection::preparedNamed(const QString& sql, const QVariantMap& binds) {
+std::shared_ptr<Statement> Connection::preparedNamed(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     auto it = named_.find(sql);
     if (it == named_.end()) {
@@ -199,26 +199,24 @@ Statement& Connection::preparedNamed(const QString& sql, const QVariantMap& bind
         QSqlDatabase db = database();
         it = named_.insert(sql, std::shared_ptr<Statement>(backend_->prepareNamed(db, sql)));
     }
-    Statement& st = **it;
-    st.bindNamed(binds);
+    // The caller holds it while it runs: a row handler that reaches the connection cannot
+    // drop it.
+    std::shared_ptr<Statement> st = *it;
+    st->bindNamed(binds);
     sent(sql, binds);
     return st;
 }
 
 QList<ColumnInfo> Connection::select(const QString& sql, const QVariantMap& binds,
                                      const std::function<void(QVector<QVariant>&)>& row) {
-    // Held while it runs: a row handler that reaches the connection cannot drop it.
-    Statement& st = preparedNamed(sql, binds);
-    const std::shared_ptr<Statement> hold = named_.value(sql);
-    st.selectRows(row);
-    return st.resultColumns();
+    const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+    st->selectRows(row);
+    return st->resultColumns();
 }
 
 void Connection::selectText(const QString& sql, const QVariantMap& binds,
                             const Statement::TextRow& row) {
-    Statement& st = preparedNamed(sql, binds);
-    const std::shared_ptr<Statement> hold = named_.value(sql);
-    st.selectText(row);
+    preparedNamed(sql, binds)->selectText(row);
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {
@@ -232,10 +230,9 @@ QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {
 }
 
 int Connection::run(const QString& sql, const QVariantMap& binds) {
-    Statement& st = preparedNamed(sql, binds);
-    const std::shared_ptr<Statement> hold = named_.value(sql);
-    st.exec();
-    return st.rowsAffected();
+    const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+    st->exec();
+    return st->rowsAffected();
 }
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {

@@ -65,7 +65,8 @@ class Connection : public QObject {
 
     // Runs a statement with :name markers, prepared once for the life of the connection and
     // only bound and run again after that (one round trip on a server), and hands each row's
-    // values to row (nulls as invalid values); answers the result's columns. Throws like exec.
+    // values to row (nulls as invalid values; row may take the vector); answers the result's
+    // columns. Throws like exec.
     QList<ColumnInfo> select(const QString& sql, const QVariantMap& binds,
                              const std::function<void(QVector<QVariant>&)>& row);
     // The same, each row's columns as UTF-8 text (nulls as null pointers).
@@ -105,7 +106,7 @@ class Connection : public QObject {
     QHash<QString, std::shared_ptr<Statement>> prepared_;
     QHash<QString, std::shared_ptr<Statement>> named_;
     quint64 generation_ = 0;
-    Statement& preparedNamed(const QString& sql, const QVariantMap& binds);
+    std::shared_ptr<Statement> preparedNamed(const QString& sql, const QVariantMap& binds);
     void dropStatements();
     quint64 statementCount_ = 0;
     StatementObserver observer_;

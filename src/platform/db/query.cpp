@@ -17,9 +17,9 @@ void Query::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     // Prepared once per text on the connection; each opening binds and runs it again.
     columns = conn_->select(effectiveSql(), params_, [&](QVector<QVariant>& values) {
         Row r;
-        r.values = values;
-        for (QVariant& v : r.values)
+        for (QVariant& v : values)
             if (v.metaType().id() == QMetaType::LongLong) v = int(v.toLongLong());
+        r.values = std::move(values);
         r.original = r.values;
         rows.append(std::move(r));
     });

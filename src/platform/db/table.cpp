@@ -176,8 +176,8 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     conn_->select(s.sql, binds, [&](QVector<QVariant>& raw) {
         Row r;
         r.values.resize(n);
-        r.original = raw;
         for (int i = 0; i < n; ++i) r.values[i] = be.fromDb(columns.at(i), raw.at(i));
+        r.original = std::move(raw);
         rows.append(std::move(r));
     });
 }
