@@ -372,7 +372,8 @@ TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
 TEST_P(EngineSave, SaveSendsOneStatementPerChangedRowAndNothingForTheRest) {
     connect(ord, "WS1,S101,Ctr5.4");
     QStringList sent;
-    ord.setStatementObserver([&](const QString& sql, const QVariantMap&) { sent << sql.simplified().toLower(); });
+    ord.setStatementObserver(
+        [&](const QString& sql, const QVariantMap&) { sent << sql.simplified().toLower(); });
     const QString no = "PS101E26000900";
     {
         Contract c(ord, no);
