@@ -16,19 +16,21 @@
 //   host_peak_rss     corvane-host started on 100,000 contracts: its peak resident memory
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -45,8 +47,6 @@
 #include "raw_engine.h"
 #include "sql/sqlite/procedures.h"
 #include "state/mainstate.h"
-
-extern char** environ;
 
 using namespace corvane;
 using bench::RawDb;
@@ -651,32 +651,41 @@ void BM_SaveOneField(benchmark::State& state, const Case& c) {
 
 // ---- The host's memory ----
 
+// The peak resident memory of a child counts the pages of the process that forked it (the
+// kernel keeps the larger of the two across the exec), so the bench, large with its own
+// libraries, does not fork the host itself: it starts itself again with --peak-rss-of, small
+// before anything is loaded, and that forks the host and prints its peak in KiB.
+int peakRssOf(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The caption the host prints on its way out is not for this pipe.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 // Peak resident memory in KiB of corvane-host started on the library and closed again.
 long hostPeakRss(const Library& lib) {
-    QStringList args = {
-        QStringLiteral(CORVANE_HOST_PATH), QStringLiteral("--server"), lib.target.server,
-        QStringLiteral("--profile"),       QStringLiteral("chairman"), QStringLiteral("--quit")};
+    QStringList args = {QStringLiteral("--peak-rss-of"), QStringLiteral(CORVANE_HOST_PATH),
+                        QStringLiteral("--server"),      lib.target.server,
+                        QStringLiteral("--profile"),     QStringLiteral("chairman"),
+                        QStringLiteral("--quit")};
     if (lib.postgres)
         args << QStringLiteral("--db-user") << lib.target.user << QStringLiteral("--db-prefix")
              << lib.target.dbOrder.chopped(seed::Target().dbOrder.size());
-    std::vector<QByteArray> bytes;
-    std::vector<char*> argv;
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The caption it prints on the way out is not for this table.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("corvane-host did not start");
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error("corvane-host did not bring the module up and close it");
-    return usage.ru_maxrss;
+    return p.readAllStandardOutput().trimmed().toLong();
 }
 
 void BM_HostPeakRss(benchmark::State& state, const Case& c) {
@@ -689,8 +698,10 @@ void BM_HostPeakRss(benchmark::State& state, const Case& c) {
             state.SetIterationTime(t);
         }
         state.counters["peak_rss_MiB"] = kib / 1024.0;
-        // The key list's own share: once the key list tells the bytes it holds and the bytes
-        // of its text (heldBytes(), textBytes()), they go here beside the row count.
+        // ---- Key list bytes ----
+        // The key list's own share of that memory: once the key list tells the bytes it holds
+        // and the bytes of its text (heldBytes(), textBytes()), they are printed here; until
+        // then its row count.
         DataModule& dm = *showLibrary(lib).fmdata();
         state.counters["key_rows"] = dm.qrKey.recordCount();
         notes.push_back(c.name + ": peak RSS " + std::to_string(kib / 1024) +
@@ -734,6 +745,7 @@ void printSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-rss-of") == 0) return peakRssOf(argv + 2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     sqlite_procs::install();
