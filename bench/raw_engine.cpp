@@ -273,8 +273,8 @@ class RawPostgres : public RawDb {
 
   protected:
     QStringList prepareOnEngine(const QString& sql, int id) override {
-        // Markers outside quoted text as the server numbers them: '?' in turn, a :name by
-        // its first place (a repeated name is the same parameter).
+        // Markers outside quoted text as the server numbers them, each in turn, as the driver
+        // sends them: a name used twice is two parameters, each typed where it stands.
         static const QRegularExpression marker(
             QStringLiteral(R"(('[^']*'|"[^"]*")|(\?)|(?<![:\w]):([A-Za-z_]\w*))"));
         QStringList names;
@@ -284,14 +284,9 @@ class RawPostgres : public RawDb {
         while (it.hasNext()) {
             const auto m = it.next();
             if (m.capturedLength(1) > 0) continue;
-            const QString name = m.captured(3);
-            int number = name.isEmpty() ? -1 : int(names.indexOf(name));
-            if (number < 0) {
-                names << name;
-                number = int(names.size()) - 1;
-            }
+            names << m.captured(3);
             text += sql.mid(from, m.capturedStart(0) - from);
-            text += QStringLiteral("$%1").arg(number + 1);
+            text += QStringLiteral("$%1").arg(names.size());
             from = m.capturedEnd(0);
         }
         text += sql.mid(from);
