@@ -8,12 +8,10 @@
 // CORVANE_TEST_PG_USER are set (its demo databases are made under a prefix of this process
 // and dropped at the end).
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -32,6 +30,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
+#include "raw_engine.h"
 #include "sql/sqlite/procedures.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -56,119 +55,6 @@ struct Statement {
     QVariantMap binds;
 };
 
-// A text with :name markers as the engine gets it from the driver: SQLite takes the markers
-// as they are; PostgreSQL gets $1, $2, ... one for each marker in turn.
-struct Native {
-    std::string sql;
-    std::vector<std::string> values;  // in the order of the markers
-    std::vector<bool> nulls;
-};
-
-Native nativeFor(const Statement& s, bool positional) {
-    static const QRegularExpression marker(
-        QStringLiteral(R"(('[^']*'|"[^"]*")|(?<![:\w]):([A-Za-z_]\w*))"));
-    Native n;
-    QString out;
-    qsizetype from = 0;
-    int serial = 0;
-    QStringList seen;
-    auto it = marker.globalMatch(s.sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.capturedLength(2) == 0) continue;
-        const QString name = m.captured(2);
-        if (positional) {
-            out += s.sql.mid(from, m.capturedStart(0) - from);
-            out += QStringLiteral("$%1").arg(++serial);
-            from = m.capturedEnd(0);
-        } else if (seen.contains(name)) {
-            continue;  // SQLite binds a repeated name once
-        }
-        seen << name;
-        const QVariant v = s.binds.value(name);
-        n.nulls.push_back(v.isNull() || !v.isValid());
-        n.values.push_back(v.toString().toStdString());
-    }
-    out += s.sql.mid(from);
-    n.sql = (positional ? out : s.sql).toStdString();
-    return n;
-}
-
-// One engine's own way of running a statement and reading every row it gives.
-class EngineRunner {
-  public:
-    virtual ~EngineRunner() = default;
-    virtual void run(const Native& s) = 0;
-    virtual std::string name() const = 0;
-};
-
-class SqliteRunner : public EngineRunner {
-  public:
-    explicit SqliteRunner(sqlite3* db) : db_(db) {}
-    std::string name() const override { return "sqlite"; }
-    void run(const Native& s) override {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, s.sql.c_str(), int(s.sql.size()), &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        for (size_t i = 0; i < s.values.size(); ++i) {
-            const std::string& v = s.values[i];
-            if (s.nulls[i])
-                sqlite3_bind_null(st, int(i) + 1);
-            else
-                sqlite3_bind_text(st, int(i) + 1, v.data(), int(v.size()), SQLITE_STATIC);
-        }
-        int rc;
-        const int n = sqlite3_column_count(st);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-
-  private:
-    sqlite3* db_;
-};
-
-class PostgresRunner : public EngineRunner {
-  public:
-    explicit PostgresRunner(PGconn* conn) : conn_(conn) {}
-    std::string name() const override { return "postgres"; }
-    void run(const Native& s) override {
-        std::vector<const char*> values;
-        for (size_t i = 0; i < s.values.size(); ++i)
-            values.push_back(s.nulls[i] ? nullptr : s.values[i].c_str());
-        PGresult* r = PQexecParams(conn_, s.sql.c_str(), int(values.size()), nullptr, values.data(),
-                                   nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const std::string e = PQerrorMessage(conn_);
-            PQclear(r);
-            throw std::runtime_error(e);
-        }
-        const int rows = PQntuples(r), cols = PQnfields(r);
-        for (int row = 0; row < rows; ++row)
-            for (int c = 0; c < cols; ++c) benchmark::DoNotOptimize(PQgetvalue(r, row, c));
-        PQclear(r);
-    }
-
-  private:
-    PGconn* conn_;
-};
-
-class SilentDialogs : public prompt::Dialogs {
-  public:
-    void info(const QString&) override {}
-    bool confirm(const QString&) override { return false; }
-    void plain(const QString&) override {}
-    void errorReport(const QString&) override {}
-    SaveChoice askSave(const QString&) override { return SaveChoice::Stay; }
-    int execModal(QObject*) override { return 0; }
-};
-
-QString pgServer() {
-    return qEnvironmentVariable("CORVANE_TEST_PG");
-}
-
 // The demo company on one engine, the export contract of 1,000 lines, S101's own contract
 // on it without lines, and a data module showing that contract with input enabled.
 struct Company {
@@ -176,7 +62,7 @@ struct Company {
     seed::Target target;
     bool postgres;
     DataModule dm;
-    std::unique_ptr<EngineRunner> engine;
+    std::unique_ptr<bench::RawDb> engine;  // on the module's own connection
 
     explicit Company(bool pg) : postgres(pg) {
         target = bench::createDemo(dir, postgres);
@@ -192,15 +78,13 @@ struct Company {
         dm.tbAAfterScroll();
         state::mainState().input_enabled = true;
 
-        const QVariant handle = dm.dbOrd.database().driver()->handle();
-        if (postgres)
-            engine = std::make_unique<PostgresRunner>(*static_cast<PGconn* const*>(handle.data()));
-        else
-            engine = std::make_unique<SqliteRunner>(*static_cast<sqlite3* const*>(handle.data()));
+        engine = bench::RawDb::attach(dm.dbOrd.database());
     }
 
     ~Company() {
-        // The module's connections go first, then the databases.
+        // The engine's statements on the module's connection go first, then the connections,
+        // then the databases.
+        engine.reset();
         dm.dbOrd.close();
         dm.dbOrdPub.close();
         bench::dropDemo(target, postgres);
@@ -293,7 +177,7 @@ struct Company {
         const Statement del{
             QStringLiteral("delete from orderb where rtrim(orderno) = rtrim(:orderno)"),
             {{QStringLiteral("orderno"), dm.tbA.value(QStringLiteral("orderno"))}}};
-        engine->run(nativeFor(del, postgres));
+        engine->run(del.sql, del.binds);
     }
 };
 
@@ -315,7 +199,7 @@ int traceStatement(unsigned, void*, void* stmt, void*) {
 
 void BM_AddAllGoods(benchmark::State& state) {
     const bool pg = state.range(0) == 1;
-    if (pg && (pgServer().isEmpty() || qEnvironmentVariable("CORVANE_TEST_PG_USER").isEmpty())) {
+    if (pg && !bench::postgresGiven()) {
         state.SkipWithError("CORVANE_TEST_PG / CORVANE_TEST_PG_USER not set");
         for (auto _ : state) {
         }
@@ -324,7 +208,10 @@ void BM_AddAllGoods(benchmark::State& state) {
     Company& c = company(pg);
     const ImportOptions both{.readPrice = true, .readComment = true};
     const auto [insert, lines] = c.moduleStatements();
-    const Native nativeInsert = nativeFor(insert, pg), nativeLines = nativeFor(lines, pg);
+    // Prepared once; each iteration binds the values again.
+    const int insertStmt = c.engine->prepare(insert.sql), linesStmt = c.engine->prepare(lines.sql);
+    const auto insertValues = c.engine->values(insertStmt, insert.binds);
+    const auto linesValues = c.engine->values(linesStmt, lines.binds);
 
     if (!pg) {
         sqlite3* db =
@@ -333,12 +220,12 @@ void BM_AddAllGoods(benchmark::State& state) {
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
         c.dm.btInsertAllClick(both);
         sqlite3_trace_v2(db, 0, nullptr, nullptr);
-        auto sent = [&](const Native& n) {
+        auto sent = [&](const Statement& st) {
             for (const std::string& t : traced)
-                if (t == n.sql) return true;
+                if (t == st.sql.toStdString()) return true;
             return false;
         };
-        if (!sent(nativeInsert) || !sent(nativeLines)) {
+        if (!sent(insert) || !sent(lines)) {
             state.SkipWithError("the module sent other statements than the benchmark runs");
             for (auto _ : state) {
             }
@@ -361,8 +248,8 @@ void BM_AddAllGoods(benchmark::State& state) {
         c.deleteLines();
 
         const auto t2 = Clock::now();
-        c.engine->run(nativeInsert);
-        c.engine->run(nativeLines);
+        c.engine->run(insertStmt, insertValues);
+        c.engine->run(linesStmt, linesValues);
         const auto t3 = Clock::now();
         c.deleteLines();
 
@@ -372,7 +259,7 @@ void BM_AddAllGoods(benchmark::State& state) {
         state.SetIterationTime(m);
     }
     if (state.iterations() == 0) return;
-    state.SetLabel(c.engine->name());
+    state.SetLabel(pg ? "postgres" : "sqlite");
     state.counters["engine_ms"] = engine / double(state.iterations()) * 1e3;
     state.counters["ratio"] = engine > 0 ? module / engine : 0;
 }
@@ -387,7 +274,7 @@ BENCHMARK(BM_AddAllGoods)
 // then adds the line under the cursor to the contract's lines.
 void BM_InsertPanel(benchmark::State& state) {
     const bool pg = state.range(0) == 1;
-    if (pg && (pgServer().isEmpty() || qEnvironmentVariable("CORVANE_TEST_PG_USER").isEmpty())) {
+    if (pg && !bench::postgresGiven()) {
         state.SkipWithError("CORVANE_TEST_PG / CORVANE_TEST_PG_USER not set");
         for (auto _ : state) {
         }
@@ -431,7 +318,7 @@ void BM_InsertPanel(benchmark::State& state) {
         c.dm.TbB.open();
     }
     if (state.iterations() == 0) return;
-    state.SetLabel(c.engine->name());
+    state.SetLabel(pg ? "postgres" : "sqlite");
     state.counters["open_ms"] = open / double(state.iterations()) * 1e3;
     state.counters["click_ms"] = clicks / double(state.iterations() * kClicks) * 1e3;
     state.counters["slowest_click_ms"] = slowest * 1e3;
@@ -450,7 +337,7 @@ BENCHMARK(BM_InsertPanel)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     sqlite_procs::install();
-    SilentDialogs dialogs;
+    bench::SilentDialogs dialogs;
     prompt::setDialogs(&dialogs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

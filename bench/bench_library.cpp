@@ -1,177 +1,465 @@
-// Start and navigation on a large library: 100,000 contracts (with three lines each) in the
-// embedded engine, the real module and main window, offscreen.
+// Whether the module moves and starts at the engine's own speed, on large libraries, on
+// SQLite and on PostgreSQL (the server CORVANE_TEST_PG / CORVANE_TEST_PG_USER name; skipped
+// when they are not set). Every figure is a ratio measured in the same run: the real module
+// and its main window (offscreen, started through host::Module) against the engine's own C
+// API running the very statements the module sent for the same work, as the connections'
+// statement observer saw them with their values, prepared once and bound again for every
+// run, every column of every row read. Module and engine take turns in each iteration, the
+// module first in even iterations and the engine first in odd ones, so that drift of the
+// machine and warm caches favour neither.
+//
+//   navigate_{next,prior,first,last,selector}  one move on 100,000 contracts of 3 lines
+//   start_N           dllmain to the window shown with the first contract, N contracts;
+//                     the engine opens the three connections and runs every statement
+//   refresh_key_list  the key list read again after a new contract (100,000 contracts)
+//   save_one_field    a one-field change of the shown contract saved
+//   host_peak_rss     corvane-host started on 100,000 contracts: its peak resident memory
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
-#include "apps/db/seed.h"
 #include "data/datamodule.h"
+#include "data/key_list.h"
 #include "editor/fmmain.h"
-#include "host/module.h"
+#include "library_site.h"
 #include "platform/db/gbk.h"
-#include "platform/prompt/dialogs.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
 #include "state/mainstate.h"
 
 using namespace corvane;
-using namespace corvane::host;
-using namespace corvane::state;
+using namespace corvane::bench;
+using host::Module;
 
 namespace {
 
-constexpr int kContracts = 100000;
+constexpr int kLibrary = 100000;
 
-// Messages would stop the clock on a modal box: count them instead.
-class SilentDialogs : public prompt::Dialogs {
+// ---- Navigation ----
+
+enum class Move { Next, Prior, First, Last, Selector };
+
+// The statements of a move as the last one of its kind sent them, with the number of the
+// contract it showed replaced by the one this move will show (blank padding kept).
+std::vector<Sent> renumbered(std::vector<Sent> sent, const QString& from, const QString& to) {
+    for (Sent& s : sent)
+        for (QVariant& v : s.binds) {
+            if (v.typeId() != QMetaType::QString || gbk::rtrim(v.toString()) != from) continue;
+            const qsizetype width = v.toString().size();
+            v = to + QString(std::max<qsizetype>(0, width - to.size()), QLatin1Char(' '));
+        }
+    return sent;
+}
+
+void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, kLibrary);
+        Module& m = showLibrary(lib);
+        TfmMain* w = m.fmMain();
+        db::Query& key = m.fmdata()->qrKey;
+        auto* selector = w->findChild<QComboBox*>(QStringLiteral("vwKey"));
+        const int rows = key.recordCount();
+        const int orderno = key.fieldIndex(QStringLiteral("orderno"));
+        auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
+        int far = rows / 3;
+        // Puts the list where the move starts (not timed); answers the row it leads to.
+        auto setUp = [&]() -> int {
+            far = 1 + (far + 37411) % (rows - 2);  // never the first or the last
+            switch (move) {
+                case Move::Next:
+                    if (key.recNo() >= rows - 1) w->tbfirstClick();
+                    return key.recNo() + 1;
+                case Move::Prior:
+                    if (key.recNo() <= 0) w->tblastClick();
+                    return key.recNo() - 1;
+                case Move::First:
+                    selector->setCurrentIndex(far);
+                    return 0;
+                case Move::Last:
+                    selector->setCurrentIndex(far);
+                    return rows - 1;
+                case Move::Selector:
+                    return far;
+            }
+            return -1;
+        };
+        auto doMove = [&](int target) {
+            switch (move) {
+                case Move::Next:
+                    return w->tbnextClick();
+                case Move::Prior:
+                    return w->tbpriorClick();
+                case Move::First:
+                    return w->tbfirstClick();
+                case Move::Last:
+                    return w->tblastClick();
+                case Move::Selector:
+                    return selector->setCurrentIndex(target);
+            }
+        };
+        // One move first to learn its statements.
+        int target = setUp();
+        recorder().begin();
+        doMove(target);
+        std::vector<Sent> last = recorder().end();
+        QString lastShown = numberAt(target);
+        showStatements(c.name, last);
+
+        Pair pair;
+        for (auto _ : state) {
+            target = setUp();
+            const QString number = numberAt(target);
+            const std::vector<Sent> expected = renumbered(last, lastShown, number);
+            const bool engineFirst = pair.engineFirst();
+            double engine = 0;
+            if (engineFirst) {
+                const Replay r = replayOf(lib, expected);
+                engine = timed([&] { r.run(); });
+            }
+            recorder().begin();
+            const double module = timed([&] { doMove(target); });
+            last = recorder().end();
+            betweenActions();
+            lastShown = number;
+            if (key.recNo() != target && failed(state, "the key list did not move")) break;
+            if (gbk::rtrim(m.fmdata()->tbA.field(QStringLiteral("orderno")).text()) != number &&
+                failed(state, "the header did not follow the key list"))
+                break;
+            if (last != expected &&
+                failed(state, "the move sent other statements than the one before it"))
+                break;
+            if (!engineFirst) {
+                const Replay r = replayOf(lib, last);
+                engine = timed([&] { r.run(); });
+            }
+            pair.add(state, module, engine);
+        }
+        state.counters["statements"] = double(last.size());
+        pair.report(state, c, false);
+    });
+}
+
+// ---- Start ----
+
+// What the engine does for a start: opens the three connections, prepares and runs every
+// statement the start sent on its own connection. The connections close after the clock.
+double engineStart(Library& lib, const std::vector<Sent>& sent) {
+    std::array<std::unique_ptr<RawDb>, 3> conns;
+    const double t = timed([&] {
+        for (int c = 0; c < 3; ++c) conns[c] = RawDb::open(lib.target, lib.databaseOf(c), c == 1);
+        for (const Sent& s : sent) {
+            RawDb& db = *conns.at(s.conn);
+            const int stmt = db.prepare(s.sql);
+            db.run(stmt, db.values(stmt, s.binds));
+        }
+    });
+    return t;
+}
+
+void BM_Start(benchmark::State& state, const Case& c, int contracts) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, contracts);
+        Module& m = recordedModule();
+        std::vector<Sent> last;
+        Pair pair;
+        for (auto _ : state) {
+            closeModule();
+            const bool engineFirst = pair.engineFirst();
+            double engine = 0;
+            if (engineFirst) engine = engineStart(lib, last);
+            recorder().begin();
+            const double module = timed([&] { m.dllmain(&lib.para); });
+            std::vector<Sent> sent = recorder().end();
+            betweenActions();
+            if (!Module::onScreen() && failed(state, Module::lastError())) break;
+            startedWith(lib);
+            if (m.fmdata()->qrKey.recordCount() < contracts && failed(state, "short key list"))
+                break;
+            if (engineFirst && sent != last &&
+                failed(state, "the start sent other statements than the one before it"))
+                break;
+            if (last.empty()) showStatements(c.name, sent);
+            last = std::move(sent);
+            if (!engineFirst) engine = engineStart(lib, last);
+            pair.add(state, module, engine);
+        }
+        state.counters["statements"] = double(last.size());
+        state.counters["contracts"] = contracts;
+        pair.report(state, c, true);
+        if (pair.n() > 0) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "%s: per 1,000 contracts module %.2f ms, engine %.2f ms", c.name.c_str(),
+                          Pair::median(pair.module) * 1e6 / contracts,
+                          Pair::median(pair.engine) * 1e6 / contracts);
+            addNote(line);
+        }
+    });
+}
+
+// ---- The key list after a new contract ----
+
+void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, kLibrary);
+        Module& m = showLibrary(lib);
+        DataModule& dm = *m.fmdata();
+        if (lib.newContract.isEmpty()) {
+            // Another workstation's new contract: the list on screen does not have it yet.
+            seed::bulkFill(lib.target, 1);
+            RawValue no = lib.engine(0).firstRow(
+                lib.engine(0).prepare(
+                    QStringLiteral("select max(orderno) from ordera where orderno like :p")),
+                {rawValue(QStringLiteral("PS101E24%"))})[0];
+            lib.newContract = gbk::rtrim(QString::fromStdString(no.s));
+        }
+        state::mainState().relocate_orderno = lib.newContract;
+        // Once to show the new contract: after that each refresh lists it again only.
+        dm.prRefreshKeyList();
+        recorder().begin();
+        dm.prRefreshKeyList();
+        std::vector<Sent> last = recorder().end();
+        showStatements(c.name, last);
+        const Replay replay = replayOf(lib, last);
+
+        Pair pair;
+        for (auto _ : state) {
+            const bool engineFirst = pair.engineFirst();
+            double engine = 0;
+            if (engineFirst) engine = timed([&] { replay.run(); });
+            recorder().begin();
+            const double module = timed([&] { dm.prRefreshKeyList(); });
+            const std::vector<Sent> sent = recorder().end();
+            betweenActions();
+            if (sent != last && failed(state, "the refresh sent other statements")) break;
+            if (gbk::rtrim(dm.qrKey.value(QStringLiteral("orderno")).toString()) !=
+                    lib.newContract &&
+                failed(state, "the key list is not on the new contract"))
+                break;
+            if (!engineFirst) engine = timed([&] { replay.run(); });
+            pair.add(state, module, engine);
+        }
+        state.counters["key_rows"] = dm.qrKey.recordCount();
+        pair.report(state, c, true);
+    });
+}
+
+// ---- Saving a one-field change ----
+
+// The engine's side of a save: the statements the save sent, run on another contract of the
+// same salesman so that the module's row stays as it read it. Those prepared with '?' markers
+// are bound as the client layer binds them: the columns set, then every comparable column as
+// stored. The columns set take the values given, so each run is a real change (SQLite writes
+// nothing for an update that leaves a row as it was).
+class EngineSave {
   public:
-    int shown = 0;
-    void info(const QString&) override { ++shown; }
-    bool confirm(const QString&) override { return ++shown, false; }
-    void plain(const QString&) override { ++shown; }
-    void errorReport(const QString&) override { ++shown; }
-    SaveChoice askSave(const QString&) override { return ++shown, SaveChoice::Stay; }
-    int execModal(QObject*) override { return ++shown, 0; }
+    EngineSave(Library& lib, DataModule& dm, const QString& number) : lib_(lib) {
+        db::Backend& be = dm.dbOrd.backend();
+        be_ = &be;
+        columns_ = dm.dbOrd.columns(QStringLiteral("dbo.ordera"));
+        QStringList select;
+        for (const db::ColumnInfo& c : columns_) select << be.selectColumn(c);
+        RawDb& db = lib.engine(0);
+        read_ = db.prepare(
+            QStringLiteral("select %1 from %2 where orderno = :no")
+                .arg(select.join(QLatin1Char(',')), be.tableRef(QStringLiteral("dbo.ordera"))));
+        key_ = db.values(read_, {{QStringLiteral("no"), be.toDb(columns_.at(0), number)}});
+    }
+
+    // The save's statements with their values for the row as stored now (not timed).
+    Replay prepare(const std::vector<Sent>& sent, const QVariantMap& changes) {
+        const std::vector<RawValue> stored = lib_.engine(0).firstRow(read_, key_);
+        if (stored.size() != size_t(columns_.size())) throw std::runtime_error("no stored row");
+        static const QRegularExpression setColumn(QStringLiteral(R"re("?(\w+)"?\s*=\s*\?)re"));
+        Replay r;
+        for (const Sent& s : sent) {
+            RawDb& db = lib_.engine(s.conn);
+            const int stmt = db.prepare(s.sql);
+            if (!db.positional(stmt)) {
+                r.steps.push_back({&db, stmt, db.values(stmt, s.binds)});
+                continue;
+            }
+            if (s.conn != 0 || !s.sql.contains(QLatin1String(" ordera ")))
+                throw std::runtime_error("a save of more than the header: " + s.sql.toStdString());
+            std::vector<RawValue> values;
+            const QString sets = s.sql.section(QStringLiteral(" where "), 0, 0);
+            for (auto it = setColumn.globalMatch(sets); it.hasNext();) {
+                const int col = columnIndex(it.next().captured(1));
+                const QString name = columns_.at(col).name;
+                values.push_back(changes.contains(name)
+                                     ? rawValue(be_->toDb(columns_.at(col), changes[name]))
+                                     : stored.at(col));
+            }
+            for (int col = 0; col < columns_.size(); ++col)
+                if (be_->comparable(columns_.at(col))) values.push_back(stored.at(col));
+            r.steps.push_back({&db, stmt, values});
+        }
+        return r;
+    }
+
+    // Runs a save's statements in one writing transaction, as the client layer does.
+    void run(const Replay& r) {
+        RawDb& db = lib_.engine(0);
+        db.exec(db.begin());
+        for (const Replay::Step& s : r.steps)
+            if (s.db->run(s.stmt, s.values) != 1)
+                throw std::runtime_error("the engine's statement found no row");
+        db.exec("COMMIT");
+    }
+
+  private:
+    int columnIndex(const QString& name) const {
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+        throw std::runtime_error("no column " + name.toStdString());
+    }
+    Library& lib_;
+    db::Backend* be_ = nullptr;
+    QList<db::ColumnInfo> columns_;
+    int read_ = -1;
+    std::vector<RawValue> key_;
 };
 
-struct Library {
-    QTemporaryDir dir;
-    Tdll_para para{};
-    SilentDialogs dialogs;
-
-    Library() {
-        seed::Target t;
-        t.server = QStringLiteral("sqlite:") + dir.path();
-        seed::createDemo(t);
-        seed::bulkFill(t, kContracts);
-
-        HostRecord r;
-        r.setText(Slot::user_code, QStringLiteral("S101"));
-        r.setText(Slot::user_depart, QStringLiteral("01"));
-        r.setText(Slot::server_name, t.server);
-        r.setText(Slot::db_order, t.dbOrder);
-        r.setText(Slot::db_order_history, t.dbOrderHistory);
-        r.setText(Slot::db_pubdict, t.dbPubdict);
-        r.setText(Slot::db_miskernel, t.dbMiskernel);
-        // The whole company: every contract of the library is in the key list.
-        r.setText(Slot::rights, QStringLiteral("****CW"));
-        r.setText(Slot::scope, QStringLiteral("C"));
-        r.setText(Slot::op_type, QStringLiteral("W"));
-        r.setText(Slot::host_name, QStringLiteral("BENCH"));
-        para = r.raw();
-        const QByteArray name = gbk::encode(QStringLiteral("张伟"));
-        para.user_name = countedNew(name.constData(), static_cast<std::int32_t>(name.size()));
-        prompt::setDialogs(&dialogs);
-    }
-    ~Library() {
-        prompt::setDialogs(nullptr);
-        countedRelease(para.user_name);
-    }
-};
-
-Library& library() {
-    static Library lib;
-    return lib;
+// The first two of S101's bulk contracts in the key list: the module's and the engine's.
+std::pair<int, int> twoOwnContracts(const db::Dataset& key) {
+    const QString own = QStringLiteral("PS101E24");
+    const int first = findKeyPrefix(key, own), field = key.fieldIndex(QStringLiteral("orderno"));
+    for (int row = first + 1; first >= 0 && row < key.recordCount(); ++row)
+        if (key.rowValue(row, field).toString().startsWith(own)) return {first, row};
+    throw std::runtime_error("no two contracts of S101 in the key list");
 }
 
-Module& startModule() {
-    Module& m = Module::ensure();
-    if (!Module::onScreen()) m.dllmain(&library().para);
-    if (!Module::onScreen()) throw std::runtime_error(Module::lastError());
-    return m;
+void BM_SaveOneField(benchmark::State& state, const Case& c) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, kLibrary);
+        Module& m = showLibrary(lib);
+        DataModule& dm = *m.fmdata();
+        const auto [mine, theirs] = twoOwnContracts(dm.qrKey);
+        const int orderno = dm.qrKey.fieldIndex(QStringLiteral("orderno"));
+        m.fmMain()->findChild<QComboBox*>(QStringLiteral("vwKey"))->setCurrentIndex(mine);
+        const QString number = gbk::rtrim(dm.qrKey.rowValue(mine, orderno).toString());
+        if (gbk::rtrim(dm.tbA.field(QStringLiteral("orderno")).text()) != number ||
+            !state::mainState().input_enabled)
+            throw std::runtime_error("S101's contract is not open to input");
+        EngineSave engineSave(lib, dm, dm.qrKey.rowValue(theirs, orderno).toString());
+        const QString field = QStringLiteral("fax");
+        int serial = 0;
+        auto fax = [&](char side) {
+            return QStringLiteral("0574-%1%2").arg(side).arg(serial, 7, 10, QLatin1Char('0'));
+        };
+        auto edit = [&] {
+            dm.tbA.edit();
+            dm.tbA.setValue(field, fax('8'));
+        };
+        // Once to learn the statements of a save.
+        edit();
+        recorder().begin();
+        dm.saveContract();
+        std::vector<Sent> last = recorder().end();
+        showStatements(c.name, last);
+
+        Pair pair;
+        for (auto _ : state) {
+            ++serial;
+            const bool engineFirst = pair.engineFirst();
+            const Replay engineRun = engineSave.prepare(last, {{field, fax('9')}});
+            double engine = 0;
+            if (engineFirst) engine = timed([&] { engineSave.run(engineRun); });
+            edit();
+            recorder().begin();
+            const double module = timed([&] { dm.saveContract(); });
+            const std::vector<Sent> sent = recorder().end();
+            betweenActions();
+            if (dm.hasUnsavedChanges() && failed(state, "the save left changes")) break;
+            if (sent != last && failed(state, "the save sent other statements")) break;
+            if (!engineFirst) engine = timed([&] { engineSave.run(engineRun); });
+            pair.add(state, module, engine);
+        }
+        state.counters["statements"] = double(last.size());
+        pair.report(state, c, false);
+    });
 }
 
-// dllmain on the large library: connections, dictionary, the key list of 100,000 rows,
-// the selector filled from it, the first contract and its lines, the window shown.
-void BM_Start(benchmark::State& state) {
-    library();
-    for (auto _ : state) {
-        Module& m = startModule();
-        state.PauseTiming();
-        benchmark::DoNotOptimize(m.fmdata()->qrKey.recordCount());
-        if (m.fmdata()->qrKey.recordCount() < kContracts) state.SkipWithError("short key list");
-        m.fmMain()->close();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_Start)->Unit(benchmark::kMillisecond)->Iterations(5);
+// ---- The host's memory ----
 
-// One press of "next contract": the key list moves, the selector follows, the header and
-// its lines are read.
-void BM_NextContract(benchmark::State& state) {
-    library();
-    Module& m = startModule();
-    TfmMain* w = m.fmMain();
-    db::Query& key = m.fmdata()->qrKey;
-    for (auto _ : state) {
-        if (key.recNo() == key.recordCount() - 1) w->tbfirstClick();
-        w->tbnextClick();
-    }
-    state.counters["contract"] = key.recNo();
-    if (m.fmdata()->tbA.field(QStringLiteral("orderno")).text() !=
-        key.field(QStringLiteral("orderno")).text())
-        state.SkipWithError("header did not follow the key list");
+void BM_HostPeakRss(benchmark::State& state, const Case& c) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, kLibrary);
+        closeModule();  // the library's files and sessions to the child alone
+        long kib = 0;
+        for (auto _ : state) {
+            const double t = timed([&] { kib = hostPeakRss(lib); });
+            state.SetIterationTime(t);
+        }
+        state.counters["peak_rss_MiB"] = kib / 1024.0;
+        // ---- Key list bytes ----
+        // The key list's own share of that memory: once the key list tells the bytes it holds
+        // and the bytes of its text (heldBytes(), textBytes()), they are printed here; until
+        // then its row count.
+        DataModule& dm = *showLibrary(lib).fmdata();
+        state.counters["key_rows"] = dm.qrKey.recordCount();
+        addNote(c.name + ": peak RSS " + std::to_string(kib / 1024) + " MiB; key list rows " +
+                std::to_string(dm.qrKey.recordCount()));
+    });
 }
-BENCHMARK(BM_NextContract)->Unit(benchmark::kMicrosecond);
 
-// A sequence of moves across the list: to the last contract, back one, to the first, on one.
-void BM_MoveSequence(benchmark::State& state) {
-    library();
-    TfmMain* w = startModule().fmMain();
-    for (auto _ : state) {
-        w->tblastClick();
-        w->tbpriorClick();
-        w->tbfirstClick();
-        w->tbnextClick();
-    }
-}
-BENCHMARK(BM_MoveSequence)->Unit(benchmark::kMicrosecond);
+// ---- The run ----
 
-// A choice in the selector far down the list.
-void BM_SelectorChoice(benchmark::State& state) {
-    library();
-    Module& m = startModule();
-    auto* selector = m.fmMain()->findChild<QComboBox*>(QStringLiteral("vwKey"));
-    int row = 0;
-    for (auto _ : state) {
-        row = (row + 37411) % kContracts;
-        selector->setCurrentIndex(row);
-    }
-    if (m.fmdata()->qrKey.recNo() != row) state.SkipWithError("key list did not follow");
+void registerCases(bool postgres) {
+    const std::string engine = postgres ? "/postgres" : "/sqlite";
+    auto add = [&](const std::string& name, auto fn, auto... args) {
+        return benchmark::RegisterBenchmark((name + engine).c_str(), fn,
+                                            Case{postgres, name + engine}, args...)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("start_10000", BM_Start, 10000)->Iterations(10);
+    const std::pair<const char*, Move> moves[] = {{"navigate_next", Move::Next},
+                                                  {"navigate_prior", Move::Prior},
+                                                  {"navigate_first", Move::First},
+                                                  {"navigate_last", Move::Last},
+                                                  {"navigate_selector", Move::Selector}};
+    for (const auto& [name, move] : moves)
+        add(name, BM_Navigate, move)->Iterations(400)->Unit(benchmark::kMicrosecond);
+    add("refresh_key_list", BM_RefreshKeyList)->Iterations(20);
+    add("save_one_field", BM_SaveOneField)->Iterations(400)->Unit(benchmark::kMicrosecond);
+    add("host_peak_rss", BM_HostPeakRss)->Iterations(1);
+    add("start_100000", BM_Start, 100000)->Iterations(8);
+    add("start_300000", BM_Start, 300000)->Iterations(4);
 }
-BENCHMARK(BM_SelectorChoice)->Unit(benchmark::kMicrosecond);
-
-// Locating a contract by its number, as the search command does, and showing it.
-void BM_LocateAndShow(benchmark::State& state) {
-    library();
-    Module& m = startModule();
-    TfmMain* w = m.fmMain();
-    db::Query& key = m.fmdata()->qrKey;
-    const QString late =
-        key.rowValue(kContracts - 10, key.fieldIndex(QStringLiteral("orderno"))).toString();
-    for (auto _ : state) {
-        w->prVwKeyLocate(late);
-        mainState().key_list_ready = 1;
-        w->vwKeyChange();
-        w->tbfirstClick();
-    }
-}
-BENCHMARK(BM_LocateAndShow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-rss-of") == 0) return peakRssOf(argv + 2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    corvane::sqlite_procs::install();
+    sqlite_procs::install();
+    prompt::setDialogs(&silentDialogs());
+    registerCases(false);
+    if (postgresGiven())
+        registerCases(true);
+    else
+        addNote("PostgreSQL: skipped (CORVANE_TEST_PG and CORVANE_TEST_PG_USER are not set)");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    int rc = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
     benchmark::Shutdown();
-    if (Module::onScreen()) Module::instance()->fmMain()->close();
-    return 0;
+    dropLibraries();
+    prompt::setDialogs(nullptr);
+    printSummary();
+    return rc;
 }

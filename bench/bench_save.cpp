@@ -8,14 +8,9 @@
 //
 // The PostgreSQL cases run when CORVANE_TEST_PG (and CORVANE_TEST_PG_USER) name a server.
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -30,9 +25,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/table.h"
+#include "raw_engine.h"
 #include "sql/sqlite/procedures.h"
 
 using namespace corvane;
+using bench::RawValue;
+using bench::rawValue;
 using db::Backend;
 using db::Connection;
 using db::Dataset;
@@ -43,208 +41,29 @@ namespace {
 
 constexpr int kLines = 200;
 
-// A value as the C APIs take it.
-struct RawValue {
-    enum Kind { Null, Int, Real, Text } kind = Null;
-    long long i = 0;
-    double d = 0;
-    std::string s;
-};
-
-RawValue rawValue(const QVariant& v) {
-    RawValue r;
-    if (v.isNull() || !v.isValid()) return r;
-    switch (v.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            r.kind = RawValue::Int;
-            r.i = v.toLongLong();
-            break;
-        case QMetaType::Double:
-            r.kind = RawValue::Real;
-            r.d = v.toDouble();
-            break;
-        default:
-            r.kind = RawValue::Text;
-            r.s = v.toString().toStdString();
-    }
-    return r;
-}
-
-// The raw side: statements prepared once through the engine's C API.
-class RawDb {
-  public:
-    virtual ~RawDb() = default;
-    virtual void exec(const char* sql) = 0;
-    virtual int prepare(const QString& sql) = 0;
-    // Runs a prepared statement; answers the rows it affected.
-    virtual long long run(int stmt, const std::vector<RawValue>& values) = 0;
-};
-
-class RawSqlite : public RawDb {
-  public:
-    explicit RawSqlite(const QString& file) {
-        if (sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error("sqlite3_open_v2");
-        sqlite3_busy_timeout(db_, 5000);
-    }
-    ~RawSqlite() override {
-        for (sqlite3_stmt* s : stmts_) sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    void exec(const char* sql) override {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    int prepare(const QString& sql) override {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        stmts_.push_back(s);
-        return int(stmts_.size()) - 1;
-    }
-    long long run(int stmt, const std::vector<RawValue>& values) override {
-        sqlite3_stmt* s = stmts_.at(stmt);
-        sqlite3_reset(s);
-        for (int i = 0; i < int(values.size()); ++i) {
-            const RawValue& v = values[i];
-            switch (v.kind) {
-                case RawValue::Null:
-                    sqlite3_bind_null(s, i + 1);
-                    break;
-                case RawValue::Int:
-                    sqlite3_bind_int64(s, i + 1, v.i);
-                    break;
-                case RawValue::Real:
-                    sqlite3_bind_double(s, i + 1, v.d);
-                    break;
-                case RawValue::Text:
-                    sqlite3_bind_text(s, i + 1, v.s.data(), int(v.s.size()), SQLITE_STATIC);
-                    break;
-            }
-        }
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(s);
-        return sqlite3_changes(db_);
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> stmts_;
-};
-
-class RawPostgres : public RawDb {
-  public:
-    RawPostgres(const QString& server, const QString& user, const QString& dbName) {
-        const QUrl url(server);
-        const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                     .arg(url.host())
-                                     .arg(url.port(5432))
-                                     .arg(user, dbName)
-                                     .toStdString();
-        pg_ = PQconnectdb(info.c_str());
-        if (PQstatus(pg_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(pg_));
-    }
-    ~RawPostgres() override { PQfinish(pg_); }
-    void exec(const char* sql) override {
-        PGresult* r = PQexec(pg_, sql);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (!ok) throw std::runtime_error(PQerrorMessage(pg_));
-    }
-    int prepare(const QString& sql) override {
-        // The client's '?' markers, numbered as the server wants them.
-        QString text;
-        int n = 0;
-        for (QChar c : sql) {
-            if (c == QLatin1Char('?'))
-                text += QLatin1Char('$') + QString::number(++n);
-            else
-                text += c;
-        }
-        const std::string name = "raw" + std::to_string(count_++);
-        PGresult* r = PQprepare(pg_, name.c_str(), text.toUtf8().constData(), 0, nullptr);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (!ok) throw std::runtime_error(PQerrorMessage(pg_));
-        names_.push_back(name);
-        return int(names_.size()) - 1;
-    }
-    long long run(int stmt, const std::vector<RawValue>& values) override {
-        std::vector<std::string> texts(values.size());
-        std::vector<const char*> params(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            const RawValue& v = values[i];
-            switch (v.kind) {
-                case RawValue::Null:
-                    params[i] = nullptr;
-                    continue;
-                case RawValue::Int:
-                    texts[i] = std::to_string(v.i);
-                    break;
-                case RawValue::Real: {
-                    char buf[32];
-                    snprintf(buf, sizeof buf, "%.17g", v.d);
-                    texts[i] = buf;
-                    break;
-                }
-                case RawValue::Text:
-                    texts[i] = v.s;
-                    break;
-            }
-            params[i] = texts[i].c_str();
-        }
-        PGresult* r = PQexecPrepared(pg_, names_.at(stmt).c_str(), int(params.size()),
-                                     params.data(), nullptr, nullptr, 0);
-        const ExecStatusType st = PQresultStatus(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            const std::string e = PQerrorMessage(pg_);
-            PQclear(r);
-            throw std::runtime_error(e);
-        }
-        const long long affected = atoll(PQcmdTuples(r));
-        PQclear(r);
-        return affected;
-    }
-
-  private:
-    PGconn* pg_ = nullptr;
-    std::vector<std::string> names_;
-    int count_ = 0;
-};
-
 // A demo company of its own on one engine, the client's connection and the raw one.
 struct Site {
     Engine engine;
     QTemporaryDir dir;
     seed::Target target;
     Connection conn{QStringLiteral("dbOrd")};
-    std::unique_ptr<RawDb> raw;
+    std::unique_ptr<bench::RawDb> raw;
 
     explicit Site(Engine e) : engine(e) {
-        target = corvane::bench::createDemo(dir, engine == Engine::Postgres);
+        target = bench::createDemo(dir, engine == Engine::Postgres);
         conn.params() << QStringLiteral("SERVER NAME=") + target.server
                       << QStringLiteral("DATABASE NAME=") + target.dbOrder
                       << QStringLiteral("USER NAME=") + target.user
                       << QStringLiteral("HOST NAME=BENCH")
                       << QStringLiteral("OPEN MODE=READ/WRITE");
         conn.open();
-        if (engine == Engine::Sqlite)
-            raw = std::make_unique<RawSqlite>(
-                QDir(dir.path()).filePath(target.dbOrder + QStringLiteral(".db")));
-        else
-            raw = std::make_unique<RawPostgres>(target.server, target.user, target.dbOrder);
+        raw = bench::RawDb::open(target, target.dbOrder);
     }
     ~Site() {
         raw.reset();
         conn.close();
-        corvane::bench::dropDemo(target, engine == Engine::Postgres);
+        bench::dropDemo(target, engine == Engine::Postgres);
     }
-    const char* begin() const { return engine == Engine::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN"; }
 };
 
 std::unique_ptr<Site> sites[2];
@@ -387,7 +206,7 @@ void BM_NewContract(benchmark::State& state, Engine engine) {
         const auto header = insertValues(conn, QStringLiteral("dbo.ordera"), headerValues(theirs));
         const double c2 = cpuSeconds();
         const auto t2 = std::chrono::steady_clock::now();
-        s.raw->exec(s.begin());
+        s.raw->exec(s.raw->begin());
         for (const auto& row : rows) s.raw->run(insertLine, row);
         s.raw->run(insertHeader, header);
         s.raw->exec("COMMIT");
@@ -483,7 +302,7 @@ void changeOneField(benchmark::State& state, Engine engine, bool checked) {
         values.insert(values.end(), rawRows[r].begin(), rawRows[r].end());
         const double c2 = cpuSeconds();
         const auto t2 = std::chrono::steady_clock::now();
-        s.raw->exec(s.begin());
+        s.raw->exec(s.raw->begin());
         if (checked && s.raw->run(verify, headerWhere) != 1)
             state.SkipWithError("raw header check found no row");
         if (s.raw->run(update, values) != 1) state.SkipWithError("raw update found no row");
@@ -518,8 +337,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     corvane::sqlite_procs::install();
     std::vector<std::pair<Engine, const char*>> engines = {{Engine::Sqlite, "sqlite"}};
-    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_PG"))
-        engines.push_back({Engine::Postgres, "postgres"});
+    if (bench::postgresGiven()) engines.push_back({Engine::Postgres, "postgres"});
     for (const auto& [engine, name] : engines) {
         const std::string n = name;
         benchmark::RegisterBenchmark(("new_contract/" + n).c_str(), BM_NewContract, engine)

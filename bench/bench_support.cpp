@@ -34,7 +34,12 @@ void dropDemo(const seed::Target& target, bool postgres) {
     }
 }
 
-void signOnWholeCompany(const seed::Target& target) {
+bool postgresGiven() {
+    return !qEnvironmentVariableIsEmpty("CORVANE_TEST_PG") &&
+           !qEnvironmentVariableIsEmpty("CORVANE_TEST_PG_USER");
+}
+
+state::HostRecord wholeCompanyRecord(const seed::Target& target) {
     state::HostRecord r;
     r.setText(state::Slot::user_code, QStringLiteral("S101"));
     r.setText(state::Slot::user_depart, QStringLiteral("01"));
@@ -47,7 +52,12 @@ void signOnWholeCompany(const seed::Target& target) {
     r.setText(state::Slot::rights, QStringLiteral("****CW"));
     r.setText(state::Slot::scope, QStringLiteral("C"));
     r.setText(state::Slot::op_type, QStringLiteral("W"));
-    state::hostRecord() = r;
+    r.setText(state::Slot::host_name, QStringLiteral("BENCH"));
+    return r;
+}
+
+void signOnWholeCompany(const seed::Target& target) {
+    state::hostRecord() = wholeCompanyRecord(target);
     state::prInitialglobalVar();
 }
 

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 
 #include "apps/db/seed.h"
+#include "platform/prompt/dialogs.h"
+#include "state/hostrecord.h"
 
 namespace corvane::bench {
 
@@ -11,7 +13,23 @@ namespace corvane::bench {
 seed::Target createDemo(const QTemporaryDir& dir, bool postgres);
 // Drops a PostgreSQL demo again; nothing to do for SQLite files.
 void dropDemo(const seed::Target& target, bool postgres);
-// The run's host record: S101 on the whole company of target, writable.
+// Whether CORVANE_TEST_PG and CORVANE_TEST_PG_USER name a PostgreSQL server to measure on.
+bool postgresGiven();
+// The record of S101 signed on to the whole company of target, writable (no user name).
+state::HostRecord wholeCompanyRecord(const seed::Target& target);
+// That record as the run's host record.
 void signOnWholeCompany(const seed::Target& target);
+
+// Messages would stop the clock on a modal box: count them instead, answering no.
+class SilentDialogs : public prompt::Dialogs {
+  public:
+    int shown = 0;
+    void info(const QString&) override { ++shown; }
+    bool confirm(const QString&) override { return ++shown, false; }
+    void plain(const QString&) override { ++shown; }
+    void errorReport(const QString&) override { ++shown; }
+    SaveChoice askSave(const QString&) override { return ++shown, SaveChoice::Stay; }
+    int execModal(QObject*) override { return ++shown, 0; }
+};
 
 }  // namespace corvane::bench

@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption passwordOpt(QStringLiteral("db-password"),
                                          QStringLiteral("Server password."),
                                          QStringLiteral("password"));
+    const QCommandLineOption prefixOpt(
+        QStringLiteral("db-prefix"),
+        QStringLiteral("Text before the database names, for a demo made with corvane-db --prefix."),
+        QStringLiteral("text"));
     const QCommandLineOption libraryOpt(
         QStringLiteral("library"), QStringLiteral("Module library to load."),
         QStringLiteral("path"), QStringLiteral(CORVANE_LIBRARY_PATH));
@@ -132,8 +136,8 @@ int main(int argc, char** argv) {
         QStringLiteral("ui-log"),
         QStringLiteral("With --ui-script: append every message of the module to this file."),
         QStringLiteral("file"));
-    cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, libraryOpt, shotOpt, quitOpt,
-                    scriptOpt, logOpt});
+    cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, prefixOpt, libraryOpt, shotOpt,
+                    quitOpt, scriptOpt, logOpt});
     cli.process(app);
     if (cli.isSet(logOpt) && !cli.isSet(scriptOpt)) {
         std::fprintf(stderr, "corvane-host: --ui-log needs --ui-script\n");
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
     dbs.server = cli.value(serverOpt);
     dbs.user = cli.value(userOpt);
     dbs.password = cli.value(passwordOpt);
+    for (QString* name : {&dbs.order, &dbs.orderHistory, &dbs.pubdict, &dbs.miskernel})
+        name->prepend(cli.value(prefixOpt));
     warnWhenDemoMissing(dbs.server);
 
     Module module;
