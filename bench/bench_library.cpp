@@ -9,6 +9,8 @@
 // machine and warm caches favour neither.
 //
 //   navigate_{next,prior,first,last,selector}  one move on 100,000 contracts of 3 lines
+//   navigate_*_data   the same move of the data module alone (rules and client layer, no
+//                     window): what the engine's statements are weighed against
 //   start_N           dllmain to the window shown with the first contract, N contracts;
 //                     the engine opens the three connections and runs every statement
 //   refresh_key_list  the key list read again after a new contract (100,000 contracts)
@@ -29,6 +31,7 @@
 #include "data/datamodule.h"
 #include "data/key_list.h"
 #include "editor/fmmain.h"
+#include "host/startup.h"
 #include "library_site.h"
 #include "platform/db/gbk.h"
 #include "sql/sqlite/procedures.h"
@@ -63,7 +66,7 @@ void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
         Library& lib = library(c.postgres, kLibrary);
         Module& m = showLibrary(lib);
         TfmMain* w = m.fmMain();
-        db::Query& key = m.fmdata()->qrKey;
+        db::KeyList& key = m.fmdata()->qrKey;
         auto* selector = w->findChild<QComboBox*>(QStringLiteral("vwKey"));
         const int rows = key.recordCount();
         const int orderno = key.fieldIndex(QStringLiteral("orderno"));
@@ -141,6 +144,122 @@ void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
             }
             pair.add(state, module, engine);
         }
+        state.counters["statements"] = double(last.size());
+        pair.report(state, c, false);
+    });
+}
+
+// The same moves without the window: the data module's rules and the client layer only (the
+// key list moves, the header and its lines are read, the after-scroll rules run). A second
+// data module, opened on the library the way the start opens the module's own, so no
+// control of the window takes part.
+struct DataSide {
+    DataModule dm;
+    Library* lib = nullptr;
+};
+
+DataModule& dataSide(Library& lib) {
+    static std::unique_ptr<DataSide> side;
+    if (!side || side->lib != &lib) {
+        side = std::make_unique<DataSide>();
+        side->lib = &lib;
+        host::prInitialDatabase(side->dm);
+        host::prOpenDictionary(side->dm);
+        host::prOpenDatabase(side->dm);
+    }
+    return side->dm;
+}
+
+void BM_NavigateData(benchmark::State& state, const Case& c, Move move) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, kLibrary);
+        showLibrary(lib);  // the host record and run state of this library
+        DataModule& dm = dataSide(lib);
+        recorder().install(dm);
+        db::KeyList& key = dm.qrKey;
+        const int rows = key.recordCount();
+        const int orderno = key.fieldIndex(QStringLiteral("orderno"));
+        auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
+        int far = rows / 3;
+        auto setUp = [&]() -> int {
+            far = 1 + (far + 37411) % (rows - 2);
+            switch (move) {
+                case Move::Next:
+                    if (key.recNo() >= rows - 1) key.first(), dm.showKeyListContract();
+                    return key.recNo() + 1;
+                case Move::Prior:
+                    if (key.recNo() <= 0) key.last(), dm.showKeyListContract();
+                    return key.recNo() - 1;
+                case Move::First:
+                case Move::Last:
+                    key.moveTo(far);
+                    dm.showKeyListContract();
+                    return move == Move::First ? 0 : rows - 1;
+                case Move::Selector:
+                    return far;
+            }
+            return -1;
+        };
+        // What the window's commands ask of the data module for a move.
+        auto doMove = [&](int target) {
+            if (!dm.saveOrDiscardGuard()) return;
+            switch (move) {
+                case Move::Next:
+                    key.next();
+                    break;
+                case Move::Prior:
+                    key.prior();
+                    break;
+                case Move::First:
+                    key.first();
+                    break;
+                case Move::Last:
+                    key.last();
+                    break;
+                case Move::Selector:
+                    key.moveTo(target);
+                    break;
+            }
+            dm.showKeyListContract();
+        };
+        state::mainState().key_list_ready = 1;
+        int target = setUp();
+        recorder().begin();
+        doMove(target);
+        std::vector<Sent> last = recorder().end();
+        QString lastShown = numberAt(target);
+        showStatements(c.name, last);
+
+        Pair pair;
+        for (auto _ : state) {
+            target = setUp();
+            const QString number = numberAt(target);
+            const std::vector<Sent> expected = renumbered(last, lastShown, number);
+            const bool engineFirst = pair.engineFirst();
+            double engine = 0;
+            if (engineFirst) {
+                const Replay r = replayOf(lib, expected);
+                engine = timed([&] { r.run(); });
+            }
+            recorder().begin();
+            const double module = timed([&] { doMove(target); });
+            last = recorder().end();
+            betweenActions();
+            lastShown = number;
+            if (key.recNo() != target && failed(state, "the key list did not move")) break;
+            if (gbk::rtrim(dm.tbA.field(QStringLiteral("orderno")).text()) != number &&
+                failed(state, "the header did not follow the key list"))
+                break;
+            if (last != expected &&
+                failed(state, "the move sent other statements than the one before it"))
+                break;
+            if (!engineFirst) {
+                const Replay r = replayOf(lib, last);
+                engine = timed([&] { r.run(); });
+            }
+            pair.add(state, module, engine);
+        }
+        recorder().install(*Module::instance()->fmdata());
         state.counters["statements"] = double(last.size());
         pair.report(state, c, false);
     });
@@ -328,7 +447,7 @@ class EngineSave {
 };
 
 // The first two of S101's bulk contracts in the key list: the module's and the engine's.
-std::pair<int, int> twoOwnContracts(const db::Dataset& key) {
+std::pair<int, int> twoOwnContracts(const db::KeyList& key) {
     const QString own = QStringLiteral("PS101E24");
     const int first = findKeyPrefix(key, own), field = key.fieldIndex(QStringLiteral("orderno"));
     for (int row = first + 1; first >= 0 && row < key.recordCount(); ++row)
@@ -399,14 +518,20 @@ void BM_HostPeakRss(benchmark::State& state, const Case& c) {
             state.SetIterationTime(t);
         }
         state.counters["peak_rss_MiB"] = kib / 1024.0;
-        // ---- Key list bytes ----
-        // The key list's own share of that memory: once the key list tells the bytes it holds
-        // and the bytes of its text (heldBytes(), textBytes()), they are printed here; until
-        // then its row count.
-        DataModule& dm = *showLibrary(lib).fmdata();
-        state.counters["key_rows"] = dm.qrKey.recordCount();
-        addNote(c.name + ": peak RSS " + std::to_string(kib / 1024) + " MiB; key list rows " +
-                std::to_string(dm.qrKey.recordCount()));
+        // The key list's own share of that memory, against the bytes of its text.
+        const db::KeyList& key = showLibrary(lib).fmdata()->qrKey;
+        const double held = double(key.heldBytes()), text = double(key.textBytes());
+        state.counters["key_rows"] = key.recordCount();
+        state.counters["key_held_MiB"] = held / (1024.0 * 1024.0);
+        state.counters["key_held_per_text"] = text > 0 ? held / text : 0;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      ": peak RSS %lld MiB; key list %d rows, %.1f MiB held for %.1f MiB of text "
+                      "(%.2fx)",
+                      static_cast<long long>(kib / 1024), key.recordCount(),
+                      held / (1024.0 * 1024.0), text / (1024.0 * 1024.0),
+                      text > 0 ? held / text : 0.0);
+        addNote(c.name + line);
     });
 }
 
@@ -428,6 +553,10 @@ void registerCases(bool postgres) {
                                                   {"navigate_selector", Move::Selector}};
     for (const auto& [name, move] : moves)
         add(name, BM_Navigate, move)->Iterations(400)->Unit(benchmark::kMicrosecond);
+    for (const auto& [name, move] : moves)
+        add(std::string(name) + "_data", BM_NavigateData, move)
+            ->Iterations(400)
+            ->Unit(benchmark::kMicrosecond);
     add("refresh_key_list", BM_RefreshKeyList)->Iterations(20);
     add("save_one_field", BM_SaveOneField)->Iterations(400)->Unit(benchmark::kMicrosecond);
     add("host_peak_rss", BM_HostPeakRss)->Iterations(1);

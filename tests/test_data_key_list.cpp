@@ -1,4 +1,4 @@
-// The key list's prefix search, over a small key list of its own.
+// The key list: its packed rows and its prefix search, over a small list of its own.
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
@@ -7,7 +7,7 @@
 
 #include "data/key_list.h"
 #include "platform/db/connection.h"
-#include "platform/db/query.h"
+#include "platform/db/errors.h"
 
 using namespace corvane;
 
@@ -43,7 +43,7 @@ class KeyPrefix : public ::testing::Test {
 };
 
 TEST_F(KeyPrefix, FirstRowWhoseNumberBeginsWithTheText) {
-    db::Query key(&conn, QStringLiteral("qrKey"));
+    db::KeyList key(&conn, QStringLiteral("qrKey"));
     key.setSql(QStringLiteral("select orderno from keys order by row"));
     key.open();
     ASSERT_EQ(key.recordCount(), 4);
@@ -72,12 +72,41 @@ TEST_F(KeyPrefix, FirstRowWhoseNumberBeginsWithTheText) {
 }
 
 TEST_F(KeyPrefix, EmptyOrClosedListFindsNothing) {
-    db::Query key(&conn, QStringLiteral("qrKey"));
+    db::KeyList key(&conn, QStringLiteral("qrKey"));
     key.setSql(QStringLiteral("select orderno from keys where 1=0"));
     EXPECT_EQ(findKeyPrefix(key, QStringLiteral("PS")), -1);
     key.open();
     ASSERT_TRUE(key.isEmpty());
     EXPECT_EQ(findKeyPrefix(key, QStringLiteral("PS")), -1);
+}
+
+TEST_F(KeyPrefix, RowsComeBackAsReadFromTheirPackedForm) {
+    db::KeyList key(&conn, QStringLiteral("qrKey"));
+    key.setSql(
+        QStringLiteral("select orderno, case row when 2 then null else '合同'||row end "
+                       "as Note from keys order by row"));
+    key.open();
+    ASSERT_EQ(key.recordCount(), 4);
+    EXPECT_EQ(key.rowValue(0, 0).toString(), QStringLiteral("PS101E26000001  "))
+        << "fixed-width text keeps its blanks";
+    EXPECT_EQ(key.rowValue(1, 1).toString(), QStringLiteral("合同1")) << "UTF-8 text whole";
+    EXPECT_TRUE(key.rowValue(2, 1).isNull()) << "a null stays a null, not empty text";
+    EXPECT_EQ(key.rowValue(3, 1).toString(), QStringLiteral("合同3"));
+    key.last();
+    EXPECT_EQ(key.field(QStringLiteral("NOTE")).asString(), QStringLiteral("合同3"))
+        << "fields are found by name whatever the case";
+    EXPECT_EQ(key.fieldIndex(QStringLiteral("nothing")), -1);
+    EXPECT_TRUE(key.locate(QStringLiteral("orderno"), QStringLiteral("  PS102E26000003")));
+    EXPECT_EQ(key.recNo(), 2);
+    EXPECT_LE(key.heldBytes(), 2 * key.textBytes()) << "held in at most twice its text";
+
+    key.refresh();
+    EXPECT_EQ(key.recNo(), 2) << "read again on the same row";
+    EXPECT_EQ(key.rowValue(2, 0).toString().trimmed(), QStringLiteral("PS102E26000003"));
+    EXPECT_THROW(key.edit(), db::DbError) << "the list is read only";
+    key.close();
+    EXPECT_EQ(key.recordCount(), 0);
+    EXPECT_EQ(key.heldBytes(), 0);
 }
 
 }  // namespace

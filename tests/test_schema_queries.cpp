@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -245,6 +246,44 @@ TEST_P(SchemaQueries, KeyListScopeClauses) {
     EXPECT_EQ(column(rows(ord, source, {{":depart2", "01"}}), "numc"),
               (QStringList{"26HF-D0005", "26HF-J0015", "26HF-J0002", "26HF-E0014", "26HF-E0001",
                            "25HF-E0003", "09HF-E0004"}));
+}
+
+TEST_P(SchemaQueries, KeyListIsReadFromItsIndexAlreadyInOrder) {
+    // Each scope's list is read from an index that holds its order and every column it
+    // shows, with no sort of all contracts at each start. The demo is small enough that a
+    // server would rather scan the table; told not to, it still needs no sort only when an
+    // index gives the order.
+    const bool pg = GetParam() == Engine::Postgres;
+    QSqlQuery q(ord);
+    if (pg) {
+        ASSERT_TRUE(q.exec("vacuum analyze ordera")) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("set enable_seqscan = off"));
+    }
+    const struct {
+        const char* where;
+        const char* bind;
+        const char* value;
+        const char* index;
+    } cases[] = {
+        {"qrKey.whereC", nullptr, nullptr, "ordera_key_list"},
+        {"qrKey.whereD", ":depart2", "'02'", "ordera_key_list_depart"},
+        {"qrKey.whereS", ":scope_code", "'S101'", "ordera_key_list_saler"},
+    };
+    for (const auto& c : cases) {
+        // The server explains only a statement it is given whole; the values are the test's.
+        QString text = keySql(c.where);
+        if (c.bind) text.replace(c.bind, c.value);
+        ASSERT_TRUE(q.exec((pg ? "explain " : "explain query plan ") + text))
+            << q.lastError().text().toStdString();
+        QString plan;
+        while (q.next()) plan += q.value(pg ? 0 : 3).toString() + "\n";
+        SCOPED_TRACE(plan.toStdString());
+        const QRegularExpression through(QString(R"(\b%1\b(?!_))").arg(c.index));
+        EXPECT_TRUE(plan.contains(through)) << c.where << " reads through " << c.index;
+        EXPECT_FALSE(plan.contains(pg ? "Sort" : "TEMP B-TREE")) << c.where << " sorts";
+        EXPECT_TRUE(plan.contains(pg ? "Index Only Scan" : "COVERING INDEX")) << c.where;
+    }
+    if (pg) ASSERT_TRUE(q.exec("reset enable_seqscan"));
 }
 
 TEST_P(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {

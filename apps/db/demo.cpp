@@ -593,6 +593,13 @@ void fillBulk(DbHandle& h, int count) {
                   kNull});
     }
     h.commit();
+    // A server reads the key list from its index alone only on pages it knows to be all
+    // visible, and plans by what it counted last: settle the new rows now rather than when
+    // its background cleaner comes round.
+    if (h.postgres()) {
+        h.exec(QStringLiteral("vacuum analyze ordera"));
+        h.exec(QStringLiteral("vacuum analyze orderb"));
+    }
 }
 
 }  // namespace corvane::seed

@@ -90,6 +90,35 @@ create index if not exists ordera_orderno_tail on ordera(rtrim(substr(orderno, 7
 create index if not exists ordera_saler on ordera(rtrim(saler));
 create index if not exists ordera_depart on ordera(rtrim(depart));
 create index if not exists ordera_numc on ordera(rtrim(numc));
+-- The key list's order (newest period first, as the list's select sorts), with every column
+-- the list shows: the list is read from the index alone, already in order. The expression
+-- is the select's own, word for word; the planner matches it only so. One index for each
+-- scope: all contracts, a department's, a salesman's (with the scope's own column, which
+-- its filter reads).
+create index if not exists ordera_key_list on ordera(
+    (case when substr(orderno,7,1) collate "C" between '3' and '9'
+              then '0'||substr(orderno,7,1)
+         else substr(orderno,7,2) end
+    || substr(orderno,3,3)
+    || case when substr(orderno,7,1) collate "C" between '3' and '9' then substr(orderno,8,6)
+            else substr(orderno,9,6) end) collate "C" desc nulls last)
+    include (orderno, backup_n, sign_depart_manager, sign_checker, sign_general_manager, complete, numc);
+create index if not exists ordera_key_list_depart on ordera(rtrim(depart),
+    (case when substr(orderno,7,1) collate "C" between '3' and '9'
+              then '0'||substr(orderno,7,1)
+         else substr(orderno,7,2) end
+    || substr(orderno,3,3)
+    || case when substr(orderno,7,1) collate "C" between '3' and '9' then substr(orderno,8,6)
+            else substr(orderno,9,6) end) collate "C" desc nulls last)
+    include (orderno, backup_n, sign_depart_manager, sign_checker, sign_general_manager, complete, numc, depart);
+create index if not exists ordera_key_list_saler on ordera(rtrim(saler),
+    (case when substr(orderno,7,1) collate "C" between '3' and '9'
+              then '0'||substr(orderno,7,1)
+         else substr(orderno,7,2) end
+    || substr(orderno,3,3)
+    || case when substr(orderno,7,1) collate "C" between '3' and '9' then substr(orderno,8,6)
+            else substr(orderno,9,6) end) collate "C" desc nulls last)
+    include (orderno, backup_n, sign_depart_manager, sign_checker, sign_general_manager, complete, numc, saler);
 
 create table if not exists orderb (
     orderno fixchar16 not null,

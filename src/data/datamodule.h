@@ -10,6 +10,7 @@
 #include "data/header_edit.h"
 #include "data/line_rules.h"
 #include "platform/db/connection.h"
+#include "platform/db/keylist.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 
@@ -42,7 +43,7 @@ class DataModule : public QObject {
     db::Query qrSalers{&OrdMISKer, QStringLiteral("qrSalers")};
     db::Query qrDepts{&OrdMISKer, QStringLiteral("qrDepts")};
     // dbOrd
-    db::Query qrKey{&dbOrd, QStringLiteral("qrKey")};
+    db::KeyList qrKey{&dbOrd, QStringLiteral("qrKey")};
     db::Query QrSourceNo{&dbOrd, QStringLiteral("QrSourceNo")};
     db::Query QrS_Master{&dbOrd, QStringLiteral("QrS_Master")};
     db::Query QrS_Detail{&dbOrd, QStringLiteral("QrS_Detail")};

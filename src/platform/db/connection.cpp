@@ -214,9 +214,11 @@ QList<ColumnInfo> Connection::select(const QString& sql, const QVariantMap& bind
     return st->resultColumns();
 }
 
-void Connection::selectText(const QString& sql, const QVariantMap& binds,
-                            const Statement::TextRow& row) {
-    preparedNamed(sql, binds)->selectText(row);
+QList<ColumnInfo> Connection::selectText(const QString& sql, const QVariantMap& binds,
+                                         const Statement::TextRow& row) {
+    const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+    st->selectText(row);
+    return st->resultColumns();
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {

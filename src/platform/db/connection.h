@@ -70,7 +70,8 @@ class Connection : public QObject {
     QList<ColumnInfo> select(const QString& sql, const QVariantMap& binds,
                              const std::function<void(QVector<QVariant>&)>& row);
     // The same, each row's columns as UTF-8 text (nulls as null pointers).
-    void selectText(const QString& sql, const QVariantMap& binds, const Statement::TextRow& row);
+    QList<ColumnInfo> selectText(const QString& sql, const QVariantMap& binds,
+                                 const Statement::TextRow& row);
     // The first column of the first row (invalid when there is none), the same way.
     QVariant selectValue(const QString& sql, const QVariantMap& binds = {});
     // Runs a statement that gives no rows the same way; answers the rows it affected.

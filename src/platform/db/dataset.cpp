@@ -16,8 +16,8 @@ const ColumnInfo& Field::info() const {
 }
 
 QVariant Field::value() const {
-    if (ds_->cur_ < 0 || ds_->cur_ >= ds_->rows_.size()) return {};
-    return ds_->rows_.at(ds_->cur_).values.at(index_);
+    if (ds_->cur_ < 0 || ds_->cur_ >= ds_->recordCount()) return {};
+    return ds_->valueAt(ds_->cur_, index_);
 }
 
 bool Field::isNull() const {
@@ -67,10 +67,38 @@ Dataset::~Dataset() {
     if (conn_) conn_->detach(this);
 }
 
+namespace {
+// Column names are ASCII; other characters hash as they are and compare exactly.
+size_t foldedHash(QStringView name) {
+    size_t h = 2166136261u;
+    for (QChar c : name) {
+        char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z') u = char16_t(u + ('a' - 'A'));
+        h = (h ^ u) * 16777619u;
+    }
+    return h;
+}
+}  // namespace
+
+void Dataset::indexColumns() {
+    int size = 8;
+    while (size < columns_.size() * 2) size *= 2;
+    nameSlots_.fill(0, size);
+    for (int i = 0; i < columns_.size(); ++i) {
+        size_t slot = foldedHash(columns_.at(i).name) & size_t(size - 1);
+        while (nameSlots_.at(slot) != 0) slot = (slot + 1) & size_t(size - 1);
+        nameSlots_[slot] = i + 1;
+    }
+}
+
 int Dataset::fieldIndex(const QString& name) const {
-    for (int i = 0; i < columns_.size(); ++i)
+    if (nameSlots_.isEmpty()) return -1;
+    const size_t mask = size_t(nameSlots_.size() - 1);
+    for (size_t slot = foldedHash(name) & mask;; slot = (slot + 1) & mask) {
+        const int i = nameSlots_.at(slot) - 1;
+        if (i < 0) return -1;
         if (columns_.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    }
 }
 
 Field Dataset::field(const QString& name) {
@@ -81,8 +109,8 @@ Field Dataset::field(const QString& name) {
 
 QVariant Dataset::value(const QString& name) const {
     const int i = fieldIndex(name);
-    if (i < 0 || cur_ < 0 || cur_ >= rows_.size()) return {};
-    return rows_.at(cur_).values.at(i);
+    if (i < 0 || cur_ < 0 || cur_ >= recordCount()) return {};
+    return valueAt(cur_, i);
 }
 
 void Dataset::setValue(const QString& name, const QVariant& v) {
@@ -90,8 +118,8 @@ void Dataset::setValue(const QString& name, const QVariant& v) {
 }
 
 QVariant Dataset::rowValue(int row, int f) const {
-    if (row < 0 || row >= rows_.size() || f < 0 || f >= columns_.size()) return {};
-    return rows_.at(row).values.at(f);
+    if (row < 0 || row >= recordCount() || f < 0 || f >= columns_.size()) return {};
+    return valueAt(row, f);
 }
 
 namespace {
@@ -173,15 +201,16 @@ void Dataset::open() {
     QVector<Row> rows;
     readRows(cols, rows);
     columns_ = cols;
+    indexColumns();
     rows_ = std::move(rows);
     state_ = Browse;
-    cur_ = rows_.isEmpty() ? -1 : 0;
+    cur_ = isEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
     notifyReset();
     emit stateChanged();
     fire(afterOpen);
-    if (!rows_.isEmpty()) fire(afterScroll);
+    if (!isEmpty()) fire(afterScroll);
 }
 
 bool Dataset::detailsPending() const {
@@ -214,6 +243,7 @@ void Dataset::closeDropping() {
     // A record still being edited is dropped with the dataset.
     state_ = Inactive;
     rows_.clear();
+    dropHeldRows();
     saved_ = Row();
     cur_ = -1;
     bof_ = eof_ = true;
@@ -233,13 +263,14 @@ void Dataset::refresh() {
     QVector<Row> rows;
     readRows(cols, rows);
     columns_ = cols;
+    indexColumns();
     rows_ = std::move(rows);
     resetPending();
-    cur_ = rows_.isEmpty() ? -1 : qBound(0, keep, int(rows_.size()) - 1);
+    cur_ = isEmpty() ? -1 : qBound(0, keep, recordCount() - 1);
     bof_ = cur_ <= 0;
-    eof_ = rows_.isEmpty();
+    eof_ = isEmpty();
     notifyReset();
-    if (!rows_.isEmpty()) fire(afterScroll);
+    if (!isEmpty()) fire(afterScroll);
 }
 
 void Dataset::checkBrowseMode() {
@@ -265,22 +296,22 @@ void Dataset::setCurrent(int row, bool scrollEvents) {
 
 void Dataset::first() {
     requireActive();
-    if (!rows_.isEmpty()) refuseMoveTo(0);
+    if (!isEmpty()) refuseMoveTo(0);
     checkBrowseMode();
     bof_ = true;
-    eof_ = rows_.isEmpty();
-    if (rows_.isEmpty()) return;
+    eof_ = isEmpty();
+    if (isEmpty()) return;
     setCurrent(0);
 }
 
 void Dataset::last() {
     requireActive();
-    if (!rows_.isEmpty()) refuseMoveTo(rows_.size() - 1);
+    if (!isEmpty()) refuseMoveTo(recordCount() - 1);
     checkBrowseMode();
     eof_ = true;
-    bof_ = rows_.isEmpty();
-    if (rows_.isEmpty()) return;
-    setCurrent(rows_.size() - 1);
+    bof_ = isEmpty();
+    if (isEmpty()) return;
+    setCurrent(recordCount() - 1);
 }
 
 void Dataset::next() {
@@ -292,24 +323,24 @@ void Dataset::prior() {
 
 void Dataset::moveBy(int distance) {
     requireActive();
-    if (!rows_.isEmpty()) refuseMoveTo(qBound(0, cur_ + distance, int(rows_.size()) - 1));
+    if (!isEmpty()) refuseMoveTo(qBound(0, cur_ + distance, recordCount() - 1));
     checkBrowseMode();
-    if (rows_.isEmpty()) {
+    if (isEmpty()) {
         bof_ = eof_ = true;
         return;
     }
-    const int target = qBound(0, cur_ + distance, int(rows_.size()) - 1);
+    const int target = qBound(0, cur_ + distance, recordCount() - 1);
     bof_ = distance < 0 && cur_ + distance < 0;
-    eof_ = distance > 0 && cur_ + distance >= rows_.size();
+    eof_ = distance > 0 && cur_ + distance >= recordCount();
     if (target == cur_) return;
     if (target > 0) bof_ = false;
-    if (target < rows_.size() - 1) eof_ = false;
+    if (target < recordCount() - 1) eof_ = false;
     setCurrent(target);
 }
 
 void Dataset::moveTo(int row) {
     requireActive();
-    if (row < 0 || row >= rows_.size() || row == cur_) return;
+    if (row < 0 || row >= recordCount() || row == cur_) return;
     refuseMoveTo(row);
     checkBrowseMode();
     bof_ = eof_ = false;
@@ -332,8 +363,8 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseI
     checkBrowseMode();
     const int f = fieldIndex(fieldName);
     if (f < 0) throw DbError(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
-    for (int r = 0; r < rows_.size(); ++r) {
-        if (sameValue(columns_.at(f), rows_.at(r).values.at(f), value, caseInsensitive)) {
+    for (int r = 0; r < recordCount(); ++r) {
+        if (sameValue(columns_.at(f), valueAt(r, f), value, caseInsensitive)) {
             refuseMoveTo(r);
             bof_ = eof_ = false;
             if (r != cur_) setCurrent(r);

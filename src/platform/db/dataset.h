@@ -74,9 +74,9 @@ class Dataset : public QObject {
     bool active() const { return state_ != Inactive; }
     State state() const { return state_; }
     bool editing() const { return state_ == Edit || state_ == Insert; }
-    int recordCount() const { return rows_.size(); }
+    int recordCount() const { return rowsHeldElsewhere_ ? heldRowCount() : int(rows_.size()); }
     int recNo() const { return cur_; }  // 0-based, -1 when empty
-    bool isEmpty() const { return rows_.isEmpty(); }
+    bool isEmpty() const { return recordCount() == 0; }
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     void first();
@@ -144,6 +144,20 @@ class Dataset : public QObject {
     virtual void checkRequired(const Row& row) const;
     // Drops whatever a subclass keeps of unapplied changes (on close and re-read).
     virtual void resetPending() {}
+    // A read-only dataset may keep its rows in a packed form of its own instead of rows_
+    // (a long list of texts): it sets rowsHeldElsewhere_ and answers these three.
+    virtual int heldRowCount() const { return 0; }
+    virtual QVariant heldValue(int row, int field) const {
+        Q_UNUSED(row);
+        Q_UNUSED(field);
+        return {};
+    }
+    virtual void dropHeldRows() {}
+    QVariant valueAt(int row, int field) const {
+        return rowsHeldElsewhere_ ? heldValue(row, field) : rows_.at(row).values.at(field);
+    }
+    // Makes the look-up table of fieldIndex for the columns just read.
+    void indexColumns();
     void fire(const Handler& h) {
         if (h) h(*this);
     }
@@ -166,7 +180,9 @@ class Dataset : public QObject {
     Connection* conn_;
     QString name_;
     QList<ColumnInfo> columns_;
+    QVector<int> nameSlots_;  // open addressing on the folded column name: column + 1, 0 free
     QVector<Row> rows_;
+    bool rowsHeldElsewhere_ = false;
     Row saved_;  // the record as it was before the edit, for cancel
     int cur_ = -1;
     State state_ = Inactive;

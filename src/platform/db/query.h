@@ -27,12 +27,13 @@ class Query : public Dataset {
 
   protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
-
-  private:
     QString effectiveSql() const;
 
+  private:
     QString sql_;
     QString catalogName_;  // when set, the text comes from the connection's catalog
+
+  protected:
     QVariantMap params_;
 };
 

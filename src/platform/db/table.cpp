@@ -278,8 +278,13 @@ const Table::Statements& Table::statements(Backend& be) {
         const ColumnInfo& c = columns_.at(i);
         const QString name = be.quoteName(c.name);
         if (be.comparable(c)) {
-            where.append(be.nullSafeEquals(name, QStringLiteral("?")));
-            st.whereCols.append(i);
+            // A column that cannot hold null is compared plainly, which lets the server find
+            // the row by its index (the contract number) instead of reading the whole table.
+            const QString test = c.required ? name + QStringLiteral(" = ?")
+                                            : be.nullSafeEquals(name, QStringLiteral("?"));
+            where.append(test);
+            // Each marker of the test takes the value read (an engine may need it twice).
+            for (int m = int(test.count(QLatin1Char('?'))); m > 0; --m) st.whereBinds.append(i);
             if (st.verifyKey.isEmpty() && c.kind != ColumnKind::Serial) st.verifyKey = name;
         }
         if (c.kind == ColumnKind::Serial) {
@@ -318,7 +323,7 @@ const QString& Table::updateText(Backend& be, const QList<int>& changed) {
 }
 
 int Table::bindOriginal(Statement& q, int pos, const QVector<QVariant>& original) const {
-    for (int i : stmts_.whereCols) q.bind(pos++, original.at(i));
+    for (int i : stmts_.whereBinds) q.bind(pos++, original.at(i));
     return pos;
 }
 

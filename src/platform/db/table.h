@@ -99,8 +99,8 @@ class Table : public Dataset {
     struct Statements {
         QString table;
         QString where;
-        QList<int> whereCols;
-        QString insert;  // every column but the serial one
+        QList<int> whereBinds;  // the column whose value read each marker of where takes
+        QString insert;         // every column but the serial one
         QList<int> insertCols;
         QString serial;     // the serial column's name, if the table has one
         QString remove;     // by the values read
