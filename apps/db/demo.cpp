@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "platform/db/errors.h"
 #include "sql/sqlite/procedures.h"
@@ -597,8 +599,10 @@ void fillBulk(DbHandle& h, int count) {
     // visible, and plans by what it counted last: settle the new rows now rather than when
     // its background cleaner comes round.
     if (h.postgres()) {
-        h.exec(QStringLiteral("vacuum analyze ordera"));
-        h.exec(QStringLiteral("vacuum analyze orderb"));
+        QSqlQuery q(h.db());  // not a statement a server prepares: sent as it is
+        for (const char* table : {"ordera", "orderb"})
+            if (!q.exec(QStringLiteral("vacuum analyze ") + QLatin1String(table)))
+                throw db::DbError(q.lastError().text());
     }
 }
 
