@@ -97,6 +97,7 @@ void Connection::close() {
 void Connection::dropStatements() {
     prepared_.clear();
     named_.clear();
+    recent_ = {};
 }
 
 bool Connection::isOpen() const {
@@ -191,17 +192,29 @@ void Connection::sent(const QString& sql, const QVariantMap& binds) {
 
 std::shared_ptr<Statement> Connection::preparedNamed(const QString& sql, const QVariantMap& binds) {
     if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
-    auto it = named_.find(sql);
-    if (it == named_.end()) {
-        // Texts are the catalog's and the tables' own, a few dozen; a connection that somehow
-        // made many more starts again rather than keep them all.
-        if (named_.size() >= 256) named_.clear();
-        QSqlDatabase db = database();
-        it = named_.insert(sql, std::shared_ptr<Statement>(backend_->prepareNamed(db, sql)));
+    std::shared_ptr<Statement> st;
+    for (const Recent& r : recent_)
+        if (r.statement && r.sql.constData() == sql.constData() && r.sql.size() == sql.size()) {
+            st = r.statement;
+            break;
+        }
+    if (!st) {
+        auto it = named_.find(sql);
+        if (it == named_.end()) {
+            // Texts are the catalog's and the tables' own, a few dozen; a connection that
+            // somehow made many more starts again rather than keep them all.
+            if (named_.size() >= 256) {
+                named_.clear();
+                recent_ = {};
+            }
+            QSqlDatabase db = database();
+            it = named_.insert(sql, std::shared_ptr<Statement>(backend_->prepareNamed(db, sql)));
+        }
+        st = *it;
+        recent_[recentNext_++ % recent_.size()] = {sql, st};
     }
     // The caller holds it while it runs: a row handler that reaches the connection cannot
     // drop it.
-    std::shared_ptr<Statement> st = *it;
     st->bindNamed(binds);
     sent(sql, binds);
     return st;

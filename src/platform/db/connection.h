@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantMap>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -106,6 +107,15 @@ class Connection : public QObject {
     QList<Dataset*> datasets_;
     QHash<QString, std::shared_ptr<Statement>> prepared_;
     QHash<QString, std::shared_ptr<Statement>> named_;
+    // The texts run last, found by their shared buffer before any hashing: a table's
+    // select is one long text that comes back at every move. The copy of the text kept
+    // here holds the buffer, so its address cannot come to mean another text.
+    struct Recent {
+        QString sql;
+        std::shared_ptr<Statement> statement;
+    };
+    std::array<Recent, 4> recent_;
+    unsigned recentNext_ = 0;
     quint64 generation_ = 0;
     std::shared_ptr<Statement> preparedNamed(const QString& sql, const QVariantMap& binds);
     void dropStatements();

@@ -80,6 +80,13 @@ size_t foldedHash(QStringView name) {
 }
 }  // namespace
 
+void Dataset::adoptColumns(const QList<ColumnInfo>& cols) {
+    // A table reads the same shared list at every move: its look-up table stays good.
+    if (cols.size() == columns_.size() && cols.constData() == columns_.constData()) return;
+    columns_ = cols;
+    indexColumns();
+}
+
 void Dataset::indexColumns() {
     int size = 8;
     while (size < columns_.size() * 2) size *= 2;
@@ -97,7 +104,8 @@ int Dataset::fieldIndex(const QString& name) const {
     for (size_t slot = foldedHash(name) & mask;; slot = (slot + 1) & mask) {
         const int i = nameSlots_.at(slot) - 1;
         if (i < 0) return -1;
-        if (columns_.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+        const QString& have = columns_.at(i).name;
+        if (have == name || have.compare(name, Qt::CaseInsensitive) == 0) return i;
     }
 }
 
@@ -200,8 +208,7 @@ void Dataset::open() {
     QList<ColumnInfo> cols;
     QVector<Row> rows;
     readRows(cols, rows);
-    columns_ = cols;
-    indexColumns();
+    adoptColumns(cols);
     rows_ = std::move(rows);
     state_ = Browse;
     cur_ = isEmpty() ? -1 : 0;
@@ -262,8 +269,7 @@ void Dataset::refresh() {
     QList<ColumnInfo> cols;
     QVector<Row> rows;
     readRows(cols, rows);
-    columns_ = cols;
-    indexColumns();
+    adoptColumns(cols);
     rows_ = std::move(rows);
     resetPending();
     cur_ = isEmpty() ? -1 : qBound(0, keep, recordCount() - 1);

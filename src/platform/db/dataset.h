@@ -156,7 +156,8 @@ class Dataset : public QObject {
     QVariant valueAt(int row, int field) const {
         return rowsHeldElsewhere_ ? heldValue(row, field) : rows_.at(row).values.at(field);
     }
-    // Makes the look-up table of fieldIndex for the columns just read.
+    // Takes the columns just read, with the look-up table of fieldIndex for them.
+    void adoptColumns(const QList<ColumnInfo>& cols);
     void indexColumns();
     void fire(const Handler& h) {
         if (h) h(*this);

@@ -37,15 +37,33 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in) {
 
 }  // namespace
 
+namespace {
+// GBK keeps the ASCII bytes as they are: text of those alone needs no converter, which
+// costs more to open than most texts take to convert (codes, numbers, dates).
+bool plainAscii(const char* bytes, qsizetype length) {
+    for (qsizetype i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    return true;
+}
+bool plainAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
 QByteArray encode(const QString& text) {
+    if (plainAscii(text)) return text.toLatin1();
     return convert("GBK", "UTF-8", text.toUtf8());
 }
 
 QString decode(const QByteArray& bytes) {
+    if (plainAscii(bytes.constData(), bytes.size())) return QString::fromLatin1(bytes);
     return QString::fromUtf8(convert("UTF-8", "GBK", bytes));
 }
 
 QString decode(const char* bytes, int length) {
+    if (plainAscii(bytes, length)) return QString::fromLatin1(bytes, length);
     return decode(QByteArray(bytes, length));
 }
 

@@ -172,11 +172,10 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
         binds.insert(s.detailNames.at(i),
                      be.toDb(columns.at(s.detailCols.at(i)), masterKey_.value(i)));
     const int n = columns.size();
-    rows.reserve(64);
     conn_->select(s.sql, binds, [&](QVector<QVariant>& raw) {
         Row r;
-        r.values.resize(n);
-        for (int i = 0; i < n; ++i) r.values[i] = be.fromDb(columns.at(i), raw.at(i));
+        r.values.reserve(n);
+        for (int i = 0; i < n; ++i) r.values.append(be.fromDb(columns.at(i), raw.at(i)));
         r.original = std::move(raw);
         rows.append(std::move(r));
     });
