@@ -235,9 +235,10 @@ TEST_P(ApprovalRules, SignatureWritesColumnLetterLogAndNoticeByLevel) {
         EXPECT_EQ(gbk::rtrim(d->header(QString::fromUtf8(c.column)).toString()), c.signer.user);
         EXPECT_EQ(state::mainState().relocate_orderno, c.orderno);
         EXPECT_FALSE(state::mainState().input_enabled);
-        if (QLatin1String(c.column) == QLatin1String("sign_checker"))
+        if (QLatin1String(c.column) == QLatin1String("sign_checker")) {
             EXPECT_EQ(stored(c.orderno, QStringLiteral("total_amount_sign")).toDouble(),
                       stored(c.orderno, QStringLiteral("total_amount")).toDouble());
+        }
         d.reset();
         dialogs.messages.clear();
         // Each case starts from the demo's states again.

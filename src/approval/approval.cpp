@@ -18,14 +18,18 @@ namespace corvane::approval {
 
 namespace {
 
-// A user action: a silent refusal ends it without a word, a statement the server refused
-// goes to the general error report.
+// A user action: a silent refusal ends it without a word, a database held too long by
+// another workstation is said in the module's words, a statement the server refused goes
+// to the general error report.
 void runAction(const std::function<void()>& action) {
     try {
         action();
     } catch (const db::PendingChangesError&) {
         prompt::dialogs().info(db::PendingChangesError::message());
     } catch (const db::AbortError&) {
+    } catch (const db::BusyError&) {
+        // The engine's words about locks mean nothing to the user; nothing was written.
+        prompt::dialogs().info(kBusy);
     } catch (const db::DbError& e) {
         prompt::dialogs().errorReport(e.message());
     }

@@ -68,6 +68,7 @@ inline const QString kPasswordWrong = QStringLiteral("密码不对!");
 inline const QString kChangedMeanwhile =
     QStringLiteral("该合同已被其他用户修改，签字没有写入。\r\n合同已重新读取，请核对后重新签字。");
 inline const QString kSignBusy = QStringLiteral("数据库正忙，签字没有写入，请稍后再签。");
+inline const QString kBusy = QStringLiteral("数据库正忙，没有写入，请稍后再试。");
 inline const QString kSignFailed = QStringLiteral("异常出错！");
 inline const QString kDirectChange = QStringLiteral("现在就可以直接更改合同!");
 inline const QString kNoRightToChange = QStringLiteral("无权修改!");
