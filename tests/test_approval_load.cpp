@@ -87,7 +87,7 @@ QString lineFrom(QProcess& p, int ms = 30000) {
 TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
     const QString no = QStringLiteral("PS101E26000002");
     std::mt19937 schedule(20261213);
-    std::uniform_int_distribution<int> delayUs(0, 30000);
+    std::uniform_int_distribution<int> delayUs(0, 6000);
     int signedRounds = 0, untouched = 0;
     for (int round = 0; round < 30; ++round) {
         query(

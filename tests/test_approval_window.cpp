@@ -2,13 +2,16 @@
 // applies, the department manager and the general manager sign, the author amends.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "approval/fmsign.h"
@@ -22,6 +25,13 @@
 using namespace corvane;
 
 namespace {
+
+template <class T>
+T* childOf(QObject* parent, const char* name) {
+    T* c = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
 
 const QString kContract = QStringLiteral("PS101E26000001");
 
@@ -149,6 +159,13 @@ TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
                     .toString()
                     .endsWith(QStringLiteral("!%1,刘洋, 签字\r!%1,黄磊, 签字\r").arg(day)));
     screenshot(fmMain(), QStringLiteral("signed-contract"));
+    if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOTS")) {
+        auto* pages = in<QTabWidget>(fmMain(), "PageControl1");
+        const int was = pages->currentIndex();
+        pages->setCurrentIndex(pages->count() - 1);
+        screenshot(fmMain(), QStringLiteral("signed-contract-log"));
+        pages->setCurrentIndex(was);
+    }
 
     // The author amends: archived, open to change again.
     signOn(kAuthor);
@@ -166,6 +183,35 @@ TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
                                       "rtrim(sign_general_manager)='G001'")) &&
                 q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+// The signature dialog on its own: OK closes only on an accepted password and leaves one
+// blank behind; a refused one and Cancel keep the typed text; Enter moves on.
+TEST(ApprovalSignDialog, OkCancelAndEnter) {
+    TfmSign sign(nullptr);
+    bool accept = false;
+    sign.setPasswordCheck([&](const QString&) { return accept; });
+    auto* box = childOf<QLineEdit>(&sign, "edPassword");
+    sign.show();
+    box->setText(QStringLiteral("1234"));
+    childOf<QPushButton>(&sign, "Button1")->click();
+    EXPECT_TRUE(sign.isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("1234"));
+    childOf<QPushButton>(&sign, "Button2")->click();
+    EXPECT_EQ(sign.result(), QDialog::Rejected);
+    EXPECT_EQ(box->text(), QStringLiteral("1234"));
+
+    sign.show();
+    EXPECT_EQ(sign.windowTitle(), QStringLiteral("经理签字/财务审核"));
+    box->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(box, &enter);
+    EXPECT_EQ(sign.focusWidget(), childOf<QPushButton>(&sign, "Button1"));
+    EXPECT_TRUE(sign.isVisible());
+    accept = true;
+    childOf<QPushButton>(&sign, "Button1")->click();
+    EXPECT_EQ(sign.result(), QDialog::Accepted);
+    EXPECT_EQ(box->text(), QStringLiteral(" "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApprovalWindow, test::bothEngines());
