@@ -290,7 +290,10 @@ declare
     ts timestamp(3) := localtimestamp(3);
     a int;
 begin
-    if no = '' or not exists (select 1 from ordera where rtrim(orderno) = no) then
+    -- The row is held first: a signature committed while the copy is taken would otherwise
+    -- be cleared below without being in the archive.
+    perform 1 from ordera where rtrim(orderno) = no for update;
+    if no = '' or not found then
         raise exception '收购合同 % 不存在', no;
     end if;
     select coalesce(max(archive_no), 0) + 1 into a from backup_ordera where rtrim(orderno) = no;

@@ -13,6 +13,17 @@ TfmApply::TfmApply(corvane::DataModule* dm, QWidget* parent)
 
 TfmApply::~TfmApply() = default;
 
+void TfmApply::setCaptions(const corvane::approval::ApplyCaptions& captions) {
+    setWindowTitle(QStringLiteral("合同确认/申请签字"));
+    ui->cb_to_general->setText(captions.general);
+    ui->cb_to_on_duty->setText(captions.onDuty);
+}
+
+corvane::approval::ApplyChoice TfmApply::choice() const {
+    return {ui->cb_to_depart->isChecked(), ui->cb_to_general->isChecked(),
+            ui->cb_to_on_duty->isChecked()};
+}
+
 void TfmApply::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ui->BitBtn1->setFocus();

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "approval/approval.h"
 #include "data/datamodule.h"
 
 namespace Ui {
@@ -15,6 +16,11 @@ class TfmApply : public QDialog {
   public:
     explicit TfmApply(corvane::DataModule* dm, QWidget* parent = nullptr);
     ~TfmApply() override;
+
+    // The captions of the two upper levels, set before each showing.
+    void setCaptions(const corvane::approval::ApplyCaptions& captions);
+    // The levels ticked now.
+    corvane::approval::ApplyChoice choice() const;
 
   protected:
     void showEvent(QShowEvent* event) override;

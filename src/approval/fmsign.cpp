@@ -9,12 +9,23 @@
 TfmSign::TfmSign(corvane::DataModule* dm, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfmSign>()), dm(dm) {
     ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TfmSign::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     // Enter anywhere in the dialog moves on to the next control.
     corvane::ui::installEnterAsTab(this);
 }
 
 TfmSign::~TfmSign() = default;
+
+void TfmSign::Button1Click() {
+    if (passwordCheck && !passwordCheck(ui->edPassword->text())) return;
+    ui->edPassword->setText(QStringLiteral(" "));
+    accept();
+}
+
+void TfmSign::clearPassword() {
+    ui->edPassword->clear();
+}
 
 void TfmSign::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "data/datamodule.h"
@@ -16,10 +17,23 @@ class TfmSign : public QDialog {
     explicit TfmSign(corvane::DataModule* dm, QWidget* parent = nullptr);
     ~TfmSign() override;
 
+    // What OK checks before it closes the dialog: true accepts the typed password.
+    void setPasswordCheck(std::function<bool(const QString&)> check) {
+        passwordCheck = std::move(check);
+    }
+    // Empties the password box.
+    void clearPassword();
+
+  public slots:
+    // OK: the password check; on acceptance the box is left with one blank and the dialog
+    // closes with OK, otherwise it stays open with the typed text.
+    void Button1Click();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     std::unique_ptr<Ui::TfmSign> ui;
     corvane::DataModule* dm;
+    std::function<bool(const QString&)> passwordCheck;
 };

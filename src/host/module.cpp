@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "approval/approval_commands.h"
 #include "approval/fmapply.h"
 #include "approval/fmsign.h"
 #include "data/datamodule.h"
@@ -139,6 +140,8 @@ Module::Module() {
 
     ui::installEnterAsTab(fmMain_);
     wireLibraryCommands();
+    // Signing, application and amendment wire their own buttons.
+    approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
     fmMain_->installEventFilter(this);

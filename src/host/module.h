@@ -19,6 +19,9 @@ class TfmPrint;
 namespace corvane {
 class DataModule;
 }
+namespace corvane::approval {
+class ApprovalCommands;
+}
 
 namespace corvane::host {
 
@@ -63,6 +66,7 @@ class Module : public QObject {
     TfmPrintOP* fmPrintOP() const { return fmPrintOP_; }
     TfmApply* fmApply() const { return fmApply_; }
     TfmSetOption* fmSetOption() const { return fmSetOption_; }
+    approval::ApprovalCommands* approvalCommands() const { return approvalCommands_; }
     TfmPrint* fmPrint() const { return fmPrint_.get(); }
 
     void FormShow();
@@ -95,6 +99,7 @@ class Module : public QObject {
     TfmPrintOP* fmPrintOP_ = nullptr;
     TfmApply* fmApply_ = nullptr;
     TfmSetOption* fmSetOption_ = nullptr;
+    approval::ApprovalCommands* approvalCommands_ = nullptr;  // a child of the module
     std::unique_ptr<TfmPrint> fmPrint_;
     std::unique_ptr<Frmsplish> splash_;
     // The control that had the focus when the main window was last left: dllbringtofront

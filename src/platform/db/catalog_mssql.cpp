@@ -3,6 +3,31 @@
 
 namespace corvane::db {
 
+namespace {
+
+// A signature's update, as on the other engines: sent inside the client's transaction,
+// written only while the contract holds the approval state the signer was shown. text
+// columns compare and append through varchar(max).
+QString signUpdate(const char* assignments) {
+    return QStringLiteral(
+               "update dbo.ordera set\r\n%1"
+               " process_record=isnull(convert(varchar(max),process_record),' ')+:log_line\r\n"
+               " where orderno=:orderno\r\n"
+               " and isnull(rtrim(backup_n),'')=isnull(rtrim(:read_backup_n),'')\r\n"
+               " and isnull(rtrim(sign_depart_manager),'')="
+               "isnull(rtrim(:read_sign_depart_manager),'')\r\n"
+               " and isnull(rtrim(sign_checker),'')=isnull(rtrim(:read_sign_checker),'')\r\n"
+               " and isnull(rtrim(sign_general_manager),'')="
+               "isnull(rtrim(:read_sign_general_manager),'')\r\n"
+               " and isnull(rtrim(sign_chairman),'')=isnull(rtrim(:read_sign_chairman),'')\r\n"
+               " and isnull(rtrim(inputer),'')=isnull(rtrim(:read_inputer),'')\r\n"
+               " and isnull(convert(varchar(max),process_record),'')="
+               "isnull(:read_process_record,'')")
+        .arg(QLatin1String(assignments));
+}
+
+}  // namespace
+
 // The module's statements as SQL Server has always received them (QUOTED_IDENTIFIER off:
 // double quotes delimit strings). Values that used to be pasted between double quotes
 // are bound parameters now, and the key list's order reads the period groups of 2030 on
@@ -73,6 +98,18 @@ const Catalog& mssqlCatalog() {
             {stmt::releaseOrderno, "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
             {stmt::serverNow, "select \"current_date\"= getdate() "},
             {stmt::salerDept, "  select \"dept\"=dept from users where userid=:saler4 "},
+            {stmt::signChecker,
+             signUpdate(" sign_checker=:user_code,\r\n total_amount_sign=total_amount,\r\n"
+                        " supplier_sign=supplier,\r\n")},
+            {stmt::signChairman,
+             signUpdate(" sign_chairman=:user_code,\r\n backup_n=:backup_n,\r\n")},
+            {stmt::signGeneralManager,
+             signUpdate(" sign_general_manager=:user_code,\r\n backup_n=:backup_n,\r\n")},
+            {stmt::signDepartManager,
+             signUpdate(" sign_depart_manager=:user_code,\r\n backup_n=:backup_n,\r\n")},
+            {stmt::signNotice,
+             "insert into dbo.bbs(title,fromwho,content,sendtime,userid,alluser)\r\n"
+             " values (:title,:fromwho,:content,getdate(),:userid,'N')"},
             // The key list: select + from + where + CRLF + order, assembled by the caller.
             {stmt::qrKeySelect,
              "  select    orderno,    \"orderno_list\"=rtrim(orderno)"

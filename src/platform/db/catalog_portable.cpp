@@ -3,6 +3,31 @@
 
 namespace corvane::db {
 
+namespace {
+
+// A signature's update: what the level sets, the log line appended (a log that was null
+// starts with one blank), and the approval state the signer was shown. Every signature and
+// every amendment appends to the log, so an unchanged log and signature set means nobody
+// else acted on the contract since it was read.
+QString signUpdate(const char* assignments) {
+    return QStringLiteral(
+               "update ordera set\n%1"
+               " process_record=coalesce(process_record,' ')||:log_line\n"
+               " where rtrim(orderno)=rtrim(:orderno)\n"
+               " and coalesce(rtrim(backup_n),'')=coalesce(rtrim(:read_backup_n),'')\n"
+               " and coalesce(rtrim(sign_depart_manager),'')="
+               "coalesce(rtrim(:read_sign_depart_manager),'')\n"
+               " and coalesce(rtrim(sign_checker),'')=coalesce(rtrim(:read_sign_checker),'')\n"
+               " and coalesce(rtrim(sign_general_manager),'')="
+               "coalesce(rtrim(:read_sign_general_manager),'')\n"
+               " and coalesce(rtrim(sign_chairman),'')=coalesce(rtrim(:read_sign_chairman),'')\n"
+               " and coalesce(rtrim(inputer),'')=coalesce(rtrim(:read_inputer),'')\n"
+               " and coalesce(process_record,'')=coalesce(:read_process_record,'')")
+        .arg(QLatin1String(assignments));
+}
+
+}  // namespace
+
 // Texts that SQLite and PostgreSQL read alike, giving the same rows, list texts and order
 // as the SQL Server ones. Fixed-width values are stored blank-padded, so "||" keeps the
 // padding as T-SQL "+" does on char columns; comparisons trim trailing blanks on both
@@ -55,6 +80,14 @@ const Catalog& portableCatalog() {
              "delete from orderno_inuse_table where rtrim(orderno)=rtrim(:orderno)"},
             {stmt::salerDept,
              "  select dept as dept from users where rtrim(userid)=rtrim(:saler4) "},
+            {stmt::signChecker,
+             signUpdate(" sign_checker=:user_code,\n total_amount_sign=total_amount,\n"
+                        " supplier_sign=supplier,\n")},
+            {stmt::signChairman, signUpdate(" sign_chairman=:user_code,\n backup_n=:backup_n,\n")},
+            {stmt::signGeneralManager,
+             signUpdate(" sign_general_manager=:user_code,\n backup_n=:backup_n,\n")},
+            {stmt::signDepartManager,
+             signUpdate(" sign_depart_manager=:user_code,\n backup_n=:backup_n,\n")},
             {stmt::qrKeySelect,
              "  select    orderno,    rtrim(orderno)"
              "     ||case rtrim(coalesce(backup_n,''))        when '' then '  '        when 'Z' "

@@ -41,6 +41,9 @@ const Catalog& postgresCatalog() {
             // The session runs in the client's time zone, so this is the server's clock on
             // the workstation's wall time, to the millisecond the columns keep.
             {stmt::serverNow, "select localtimestamp(3) as \"current_date\""},
+            {stmt::signNotice,
+             "insert into bbs(title,fromwho,content,sendtime,userid,alluser)\n"
+             " values(:title,:fromwho,:content,localtimestamp(3),:userid,'N')"},
             // The period group is one character only when it is "3" to "9" (2003 to 2009);
             // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,

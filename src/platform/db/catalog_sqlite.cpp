@@ -35,6 +35,11 @@ const Catalog& sqliteCatalog() {
             // The stored datetime form, on this machine's clock.
             {stmt::serverNow,
              "select strftime('%Y-%m-%d %H:%M:%f','now','localtime') as \"current_date\""},
+            // The notice's send time on this machine's clock, in the stored datetime form.
+            {stmt::signNotice,
+             "insert into bbs(title,fromwho,content,sendtime,userid,alluser)\n"
+             " values(:title,:fromwho,:content,strftime('%Y-%m-%d %H:%M:%f','now','localtime'),"
+             ":userid,'N')"},
             // The period group is one character only when it is "3" to "9" (2003 to 2009);
             // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,

@@ -30,6 +30,16 @@ inline constexpr QLatin1String ordernoExists{"ordernoExists"};
 inline constexpr QLatin1String serverNow{"serverNow"};
 inline constexpr QLatin1String salerDept{"salerDept"};
 
+// A signature, one transaction: the header's update for the signer's level (signature,
+// pending letter, log line), written only while the stored contract still holds the
+// approval state the signer was shown (:read_* values, compared without trailing blanks,
+// null as blank), and the notice to the contract's inputer.
+inline constexpr QLatin1String signChecker{"sign.checker"};
+inline constexpr QLatin1String signChairman{"sign.chairman"};
+inline constexpr QLatin1String signGeneralManager{"sign.generalManager"};
+inline constexpr QLatin1String signDepartManager{"sign.departManager"};
+inline constexpr QLatin1String signNotice{"sign.notice"};
+
 // Fragments the key list and the export contract list are assembled from.
 inline constexpr QLatin1String qrKeySelect{"qrKey.select"};
 inline constexpr QLatin1String qrKeyFrom{"qrKey.from"};
@@ -81,6 +91,11 @@ inline constexpr std::array statements{
     ordernoExists,
     serverNow,
     salerDept,
+    signChecker,
+    signChairman,
+    signGeneralManager,
+    signDepartManager,
+    signNotice,
     qrKeySelect,
     qrKeyFrom,
     qrKeyWhereC,

@@ -1,0 +1,291 @@
+#include "approval/approval.h"
+
+#include <QtMath>
+#include <functional>
+
+#include "data/datamodule.h"
+#include "platform/db/errors.h"
+#include "platform/db/gbk.h"
+#include "platform/db/statements.h"
+#include "platform/db/table.h"
+#include "platform/db/transaction_scope.h"
+#include "platform/prompt/dialogs.h"
+#include "state/hostrecord.h"
+#include "state/mainstate.h"
+#include "state/rights.h"
+
+namespace corvane::approval {
+
+namespace {
+
+// A user action: a silent refusal ends it without a word, a database held too long by
+// another workstation is said in the module's words, a statement the server refused goes
+// to the general error report.
+void runAction(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const db::PendingChangesError&) {
+        prompt::dialogs().info(db::PendingChangesError::message());
+    } catch (const db::AbortError&) {
+    } catch (const db::BusyError&) {
+        // The engine's words about locks mean nothing to the user; nothing was written.
+        prompt::dialogs().info(kBusy);
+    } catch (const db::DbError& e) {
+        prompt::dialogs().errorReport(e.message());
+    }
+}
+
+QString fieldText(db::Dataset& ds, const QString& column) {
+    const int f = ds.fieldIndex(column);
+    return f < 0 ? QString() : ds.field(f).text().trimmed();
+}
+
+ApprovalState shownState(db::Dataset& tbA) {
+    ApprovalState s;
+    s.backup_n = fieldText(tbA, QStringLiteral("backup_n"));
+    s.departManagerSigned = !fieldText(tbA, QStringLiteral("sign_depart_manager")).isEmpty();
+    s.generalManagerSigned = !fieldText(tbA, QStringLiteral("sign_general_manager")).isEmpty();
+    s.chairmanSigned = !fieldText(tbA, QStringLiteral("sign_chairman")).isEmpty();
+    return s;
+}
+
+QLatin1String statementOf(SignLevel level) {
+    switch (level) {
+        case SignLevel::Checker:
+            return db::stmt::signChecker;
+        case SignLevel::Chairman:
+            return db::stmt::signChairman;
+        case SignLevel::GeneralManager:
+            return db::stmt::signGeneralManager;
+        case SignLevel::DepartManager:
+            break;
+    }
+    return db::stmt::signDepartManager;
+}
+
+QString yesNo(bool on) {
+    return on ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+}  // namespace
+
+SignLevel signLevel(const SignRights& rights, int scheme) {
+    if (rights.checker) return SignLevel::Checker;
+    if (rights.generalManager && (scheme == 1 || scheme == 2) && rights.chairman)
+        return SignLevel::Chairman;
+    if (rights.generalManager) return SignLevel::GeneralManager;
+    return SignLevel::DepartManager;
+}
+
+std::optional<QString> letterAfterSign(SignLevel level, const ApprovalState& before) {
+    const QString& b = before.backup_n;
+    switch (level) {
+        case SignLevel::Checker:
+            return std::nullopt;
+        case SignLevel::Chairman:
+        case SignLevel::GeneralManager:
+            return !before.departManagerSigned &&
+                           (b == QLatin1String("Z") || b == QLatin1String("W"))
+                       ? QStringLiteral("W")
+                       : QStringLiteral(" ");
+        case SignLevel::DepartManager:
+            break;
+    }
+    return !before.generalManagerSigned && (b == QLatin1String("Z") || b == QLatin1String("X"))
+               ? QStringLiteral("X")
+               : QStringLiteral(" ");
+}
+
+QString logLine(const QDate& date, const QString& userName) {
+    return QStringLiteral("!%1,%2, 签字\r")
+        .arg(date.toString(QStringLiteral("yyyy.MM.dd")), userName);
+}
+
+QString noticeTitle(const QString& orderno, const QString& userName) {
+    return gbk::truncate(
+        QStringLiteral("收购合同已签字:%1;From:%2").arg(orderno.trimmed(), userName), kNoticeBytes);
+}
+
+QString noticeContent(const QString& inputerName, const QString& title) {
+    return gbk::truncate(QStringLiteral("To:%1\r  %2").arg(inputerName, title), kNoticeBytes);
+}
+
+ApplyCaptions applyCaptions(int scheme) {
+    if (scheme == 1)
+        return {QStringLiteral("申请分管总经理签字"), QStringLiteral("申请总经理签字")};
+    return {QStringLiteral("申请总经理签字"), QStringLiteral("申请董事长签字")};
+}
+
+int Approval::scheme() {
+    return qRound(dm_.fGet_Parameter_value(QStringLiteral("authority_set_id")));
+}
+
+QString Approval::shownOrderno() const {
+    if (dm_.view()) return dm_.view()->keyText().trimmed();
+    return fieldText(dm_.tbA, QStringLiteral("orderno"));
+}
+
+void Approval::sp_signClick() {
+    runAction([this] {
+        if (!dm_.prcheckTableState()) return;
+        const ApprovalState before = shownState(dm_.tbA);
+        if (before.backup_n.isEmpty() && !before.departManagerSigned &&
+            !before.generalManagerSigned && !before.chairmanSigned) {
+            prompt::dialogs().info(kApplyFirst);
+            return;
+        }
+        if (!view_.execSign()) return;
+        if (dm_.tbA.updatesPending()) dm_.tbA.cancelUpdates();
+        const SignLevel level = signLevel(
+            {state::fcIsChecker(), state::fcIsGeneralManager(), state::fcIsChairman()}, scheme());
+        switch (writeSignature(level)) {
+            case Written::Signed:
+                prompt::dialogs().info(kSigned);
+                refresh();
+                break;
+            case Written::Changed:
+                // Whoever signed or amended first stands; this signer sees what he would
+                // now be signing and signs again if he still means to.
+                prompt::dialogs().info(kChangedMeanwhile);
+                refresh();
+                break;
+            case Written::Busy:
+                prompt::dialogs().info(kSignBusy);
+                break;
+            case Written::Failed:
+                prompt::dialogs().info(kResultError + kSignFailed);
+                break;
+        }
+        view_.clearSignPassword();
+    });
+}
+
+Approval::Written Approval::writeSignature(SignLevel level) {
+    const state::HostRecord& rec = state::hostRecord();
+    db::Table& tbA = dm_.tbA;
+    auto read = [&](const char* column) { return tbA.value(QLatin1String(column)); };
+    const QString orderno = gbk::rtrim(read("orderno").toString());
+    const QString title = noticeTitle(orderno, rec.userName());
+
+    QVariantMap sign{
+        {QStringLiteral("user_code"), gbk::padFixed(rec.user_code(), 4)},
+        {QStringLiteral("log_line"), logLine(QDate::currentDate(), rec.userName())},
+        {QStringLiteral("orderno"), orderno},
+        {QStringLiteral("read_backup_n"), read("backup_n")},
+        {QStringLiteral("read_sign_depart_manager"), read("sign_depart_manager")},
+        {QStringLiteral("read_sign_checker"), read("sign_checker")},
+        {QStringLiteral("read_sign_general_manager"), read("sign_general_manager")},
+        {QStringLiteral("read_sign_chairman"), read("sign_chairman")},
+        {QStringLiteral("read_inputer"), read("inputer")},
+        {QStringLiteral("read_process_record"), read("process_record")},
+    };
+    if (const auto letter = letterAfterSign(level, shownState(tbA)))
+        sign.insert(QStringLiteral("backup_n"), *letter);
+    const QString inputer = gbk::rtrim(read("inputer").toString());
+    const QVariantMap notice{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("fromwho"), gbk::padFixed(rec.user_code(), 4)},
+        {QStringLiteral("content"), noticeContent(dm_.fcUserName(inputer), title)},
+        {QStringLiteral("userid"), QStringLiteral(",") + inputer},
+    };
+
+    db::Connection& conn = dm_.dbOrd;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::TransactionScope transaction(conn);
+            // The signature, its letter and its log line are one update; the notice is
+            // written only when that update found the contract as the signer saw it.
+            if (conn.run(conn.statement(statementOf(level)), sign) != 1) return Written::Changed;
+            conn.run(conn.statement(db::stmt::signNotice), notice);
+            transaction.commit();
+            return Written::Signed;
+        } catch (const db::RetryableError&) {
+            if (attempt >= db::Table::applyAttempts) return Written::Busy;
+        } catch (const db::BusyError&) {
+            return Written::Busy;
+        } catch (const db::DbError&) {
+            // Nothing was written; the engine's own words are no help to the signer.
+            return Written::Failed;
+        }
+    }
+}
+
+bool Approval::passwordAccepted(const QString& typed) {
+    // The finance check goes without a password: the kernel keeps none for its users.
+    if (state::fcIsChecker()) return true;
+    bool number = false;
+    typed.toInt(&number);
+    if (!number) {
+        prompt::dialogs().info(kPasswordNotNumber);
+        return false;
+    }
+    try {
+        db::StoredProc display(&dm_.OrdMISKer, db::stmt::get_password_display);
+        display.setParam(QStringLiteral("@password"), typed);
+        display.execProc();
+        if (display.output(QStringLiteral("@i")).toInt() != state::mainState().user_sign_password) {
+            prompt::dialogs().info(kResultError + kPasswordWrong);
+            return false;
+        }
+        return true;
+    } catch (const db::DbError& e) {
+        prompt::dialogs().errorReport(e.message());
+        return false;
+    }
+}
+
+void Approval::spApplyClick() {
+    runAction([this] {
+        if (!dm_.prcheckTableState()) return;
+        const std::optional<ApplyChoice> choice = view_.execApply(applyCaptions(scheme()));
+        if (!choice) return;
+        prApplySign(*choice);
+        refresh();
+    });
+}
+
+void Approval::prApplySign(const ApplyChoice& choice) {
+    db::StoredProc sp_apply(&dm_.dbOrd, db::stmt::order_update_compare);
+    sp_apply.setParam(QStringLiteral("@update_numc"), shownOrderno());
+    sp_apply.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
+    sp_apply.setParam(QStringLiteral("@apply_to_depart_manager"), yesNo(choice.depart));
+    sp_apply.setParam(QStringLiteral("@apply_to_general_manager"), yesNo(choice.general));
+    sp_apply.setParam(QStringLiteral("@apply_to_on_duty"), yesNo(choice.onDuty));
+    sp_apply.setParam(QStringLiteral("@valid_contract"), QVariant());
+    sp_apply.execProc();
+}
+
+void Approval::spUpdateClick() {
+    runAction([this] {
+        if (!dm_.prcheckTableState()) return;
+        if (state::mainState().input_enabled) {
+            prompt::dialogs().info(kDirectChange);
+            return;
+        }
+        if (fieldText(dm_.tbA, QStringLiteral("inputer")) != state::hostRecord().user_code()) {
+            prompt::dialogs().info(kNoRightToChange);
+            return;
+        }
+        if (!prompt::dialogs().confirm(kAskAmend)) return;
+        prUPdate();
+        refresh();
+    });
+}
+
+void Approval::prUPdate() {
+    db::StoredProc sp_update(&dm_.dbOrd, db::stmt::order_update_archieve);
+    sp_update.setParam(QStringLiteral("@update_numc"), shownOrderno());
+    sp_update.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
+    sp_update.execProc();
+}
+
+void Approval::refresh() {
+    const QString orderno = shownOrderno();
+    state::mainState().relocate_orderno = orderno;
+    dm_.prRefreshKeyList();
+    // The key list may still show the same contract: its header is read again all the same.
+    if (fieldText(dm_.tbA, QStringLiteral("orderno")) == orderno) dm_.tbA.refresh();
+    dm_.tbAAfterScroll();
+}
+
+}  // namespace corvane::approval

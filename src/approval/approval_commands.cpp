@@ -1,0 +1,45 @@
+#include "approval/approval_commands.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+
+#include "approval/fmapply.h"
+#include "approval/fmsign.h"
+#include "platform/prompt/dialogs.h"
+
+namespace corvane::approval {
+
+ApprovalCommands::ApprovalCommands(DataModule* dm, QWidget* fmMain, TfmSign* fmSign,
+                                   TfmApply* fmApply, QObject* parent)
+    : QObject(parent), approval_(*dm, *this), fmSign_(fmSign), fmApply_(fmApply) {
+    fmSign_->setPasswordCheck(
+        [this](const QString& typed) { return approval_.passwordAccepted(typed); });
+    const struct {
+        const char* name;
+        void (ApprovalCommands::*command)();
+    } buttons[] = {{"sp_sign", &ApprovalCommands::sp_signClick},
+                   {"spApply", &ApprovalCommands::spApplyClick},
+                   {"spUpdate", &ApprovalCommands::spUpdateClick}};
+    for (const auto& b : buttons) {
+        if (auto* button = fmMain->findChild<QAbstractButton*>(QLatin1String(b.name))) {
+            button->setEnabled(true);
+            connect(button, &QAbstractButton::clicked, this, b.command);
+        }
+    }
+}
+
+bool ApprovalCommands::execSign() {
+    return prompt::dialogs().execModal(fmSign_) == QDialog::Accepted;
+}
+
+void ApprovalCommands::clearSignPassword() {
+    fmSign_->clearPassword();
+}
+
+std::optional<ApplyChoice> ApprovalCommands::execApply(const ApplyCaptions& captions) {
+    fmApply_->setCaptions(captions);
+    if (prompt::dialogs().execModal(fmApply_) != QDialog::Accepted) return std::nullopt;
+    return fmApply_->choice();
+}
+
+}  // namespace corvane::approval

@@ -1,0 +1,66 @@
+#include "approval_desk.h"
+
+#include "host/startup.h"
+#include "platform/db/gbk.h"
+#include "state/mainstate.h"
+
+namespace corvane::test {
+
+bool ScriptedApprovalView::execSign() {
+    ++signShown;
+    if (signShowings.isEmpty()) {
+        ADD_FAILURE() << "signature dialog shown with no answer queued";
+        return false;
+    }
+    const SignShowing s = signShowings.dequeue();
+    for (const QString& typed : s.typed)
+        if (approval && approval->passwordAccepted(typed)) return true;
+    return false;
+}
+
+std::optional<approval::ApplyChoice> ScriptedApprovalView::execApply(
+    const approval::ApplyCaptions& c) {
+    applyCaptionsShown.append(c);
+    if (applyAnswers.isEmpty()) {
+        ADD_FAILURE() << "application dialog shown with no answer queued";
+        return std::nullopt;
+    }
+    return applyAnswers.dequeue();
+}
+
+ApprovalDesk::ApprovalDesk() {
+    dialogs.approval = &approval;
+    auto follow = [this] {
+        view.key = dm.tbA.active() && !dm.tbA.isEmpty()
+                       ? dm.tbA.field(QStringLiteral("orderno")).text()
+                       : QString();
+    };
+    QObject::connect(&dm.tbA, &db::Dataset::currentChanged, follow);
+    QObject::connect(&dm.tbA, &db::Dataset::dataReset, follow);
+}
+
+ApprovalDesk::~ApprovalDesk() {
+    closeConnections(dm);
+}
+
+void ApprovalDesk::open() {
+    dm.setView(&view);
+    host::prInitialDateFormat();
+    host::prInitialDatabase(dm);
+    host::prOpenDictionary(dm);
+    host::prOpenDatabase(dm);
+    dm.prSetControlState();
+    dm.tbAAfterScroll();
+}
+
+void ApprovalDesk::show(const QString& orderno) {
+    state::mainState().relocate_orderno = orderno;
+    dm.prRefreshKeyList();
+    ASSERT_EQ(gbk::rtrim(dm.tbA.value(QStringLiteral("orderno")).toString()), orderno);
+}
+
+QVariant ApprovalDesk::header(const QString& column) const {
+    return const_cast<DataModule&>(dm).tbA.value(column);
+}
+
+}  // namespace corvane::test

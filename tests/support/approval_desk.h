@@ -1,0 +1,57 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+#include <optional>
+
+#include "approval/approval.h"
+#include "data/datamodule.h"
+#include "data_rules.h"
+
+namespace corvane::test {
+
+// The approval dialogs answered from a script. A showing of the signature dialog types each
+// password of its list in turn and presses OK until one is accepted; when none is, it
+// cancels. A dialog shown with nothing queued fails the test and is cancelled.
+class ScriptedApprovalView : public approval::ApprovalView {
+  public:
+    struct SignShowing {
+        QStringList typed;
+    };
+    approval::Approval* approval = nullptr;
+    QQueue<SignShowing> signShowings;
+    QQueue<std::optional<approval::ApplyChoice>> applyAnswers;
+    int signShown = 0;
+    int passwordCleared = 0;
+    QList<approval::ApplyCaptions> applyCaptionsShown;
+
+    void sign(QStringList typed) { signShowings.enqueue({std::move(typed)}); }
+    void cancelSign() { signShowings.enqueue({}); }
+    void apply(std::optional<approval::ApplyChoice> choice) { applyAnswers.enqueue(choice); }
+
+    bool execSign() override;
+    void clearSignPassword() override { ++passwordCleared; }
+    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions& c) override;
+};
+
+// One workstation of the approval tests: a data module of its own on the demo, opened for
+// the host record of the moment, with the approval commands over it. The recording view's
+// number field follows the header, as the window's does.
+struct ApprovalDesk {
+    DataModule dm;
+    RecordingView view;
+    ScriptedApprovalView dialogs;
+    approval::Approval approval{dm, dialogs};
+
+    ApprovalDesk();
+    ~ApprovalDesk();
+    // Connections, dictionary, library and control state, as the start steps run them.
+    void open();
+    // Shows the contract with this number.
+    void show(const QString& orderno);
+    QVariant header(const QString& column) const;
+};
+
+}  // namespace corvane::test

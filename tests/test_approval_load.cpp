@@ -1,0 +1,330 @@
+// Signers, applicants and amenders in processes of their own (tests/load/
+// corvane_approval_worker), on each engine: a signer killed in the middle of signing, and
+// eight workstations on twenty contracts at once.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <memory>
+#include <random>
+
+#include "approval/approval.h"
+#include "platform/db/gbk.h"
+#include "support/demo_db.h"
+
+using namespace corvane;
+using corvane::test::DemoDb;
+
+namespace {
+
+class ApprovalWorkers : public ::testing::TestWithParam<test::EngineCase> {
+  protected:
+    void SetUp() override {
+        CORVANE_REQUIRE_ENGINE(GetParam());
+        demo = std::make_unique<DemoDb>(GetParam());
+        db = demo->open(QStringLiteral("ctr_current"));
+    }
+
+    QStringList workerArgs(const QString& mode, const QString& host, const QString& role) const {
+        return {mode,
+                demo->server(),
+                demo->user(),
+                demo->dbName("ctr_current"),
+                demo->dbName("ctr_history"),
+                demo->dbName("pubdict"),
+                demo->dbName("miskernel"),
+                host,
+                role};
+    }
+    QSqlQuery query(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values) q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q;
+    }
+    QVariant value(const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery q = query(sql, values);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    // The session of a killed PostgreSQL client goes (and its transaction with it) when the
+    // server notices.
+    void waitForSessionEnd(const QString& host) {
+        if (GetParam() != db::Engine::Postgres) return;
+        QElapsedTimer clock;
+        clock.start();
+        while (value("select count(*) from pg_stat_activity where application_name like ?",
+                     {host + "%"})
+                   .toInt() > 0) {
+            ASSERT_LT(clock.elapsed(), 20000) << "the killed session stays";
+            QThread::msleep(5);
+        }
+    }
+
+    std::unique_ptr<DemoDb> demo;
+    QSqlDatabase db;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ApprovalWorkers, test::bothEngines());
+
+QString lineFrom(QProcess& p, int ms = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!p.canReadLine()) {
+        if (clock.elapsed() > ms || !p.waitForReadyRead(ms - int(clock.elapsed()))) {
+            if (!p.canReadLine()) return {};
+        }
+    }
+    return QString::fromUtf8(p.readLine()).trimmed();
+}
+
+// A signer killed at random moments of signing, thirty times: the notice is there exactly
+// when the signature is, and so is the log line.
+TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
+    const QString no = QStringLiteral("PS101E26000002");
+    std::mt19937 schedule(20261213);
+    std::uniform_int_distribution<int> delayUs(0, 6000);
+    int signedRounds = 0, untouched = 0;
+    for (int round = 0; round < 30; ++round) {
+        query(
+            "update ordera set backup_n='Z', sign_depart_manager=null, process_record=' ' "
+            "where rtrim(orderno)=?",
+            {no});
+        query("delete from bbs");
+        const QString host = QStringLiteral("KILL%1").arg(round);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(CORVANE_APPROVAL_WORKER, workerArgs("kill", host, "manager") << no);
+        ASSERT_EQ(lineFrom(p), "ready") << round << p.readAll().toStdString();
+        p.write("go\n");
+        p.waitForBytesWritten(5000);
+        ASSERT_EQ(lineFrom(p), "begin") << round;
+        QThread::usleep(delayUs(schedule));  // when to strike, from the seeded schedule
+        p.kill();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        waitForSessionEnd(host);
+
+        const bool isSigned =
+            gbk::rtrim(value("select sign_depart_manager from ordera where rtrim(orderno)=?", {no})
+                           .toString()) == QLatin1String("M001");
+        const QString log =
+            value("select process_record from ordera where rtrim(orderno)=?", {no}).toString();
+        const int notices = value("select count(*) from bbs").toInt();
+        const QString letter = gbk::rtrim(
+            value("select backup_n from ordera where rtrim(orderno)=?", {no}).toString());
+        SCOPED_TRACE(round);
+        EXPECT_EQ(notices, isSigned ? 1 : 0);
+        EXPECT_EQ(log, isSigned ? QStringLiteral(" ") + approval::logLine(QDate::currentDate(),
+                                                                          QStringLiteral("刘洋"))
+                                : QStringLiteral(" "));
+        EXPECT_EQ(letter, isSigned ? QStringLiteral("X") : QStringLiteral("Z"));
+        if (GetParam() == db::Engine::Sqlite) {
+            EXPECT_EQ(value("pragma integrity_check").toString(), "ok");
+        }
+        ++(isSigned ? signedRounds : untouched);
+    }
+    RecordProperty("signed", signedRounds);
+    RecordProperty("untouched", untouched);
+}
+
+// ---- Eight workstations ----------------------------------------------------------------
+
+// One update of a contract's approval columns, as a trigger saw it, in the order the
+// updates of that contract were committed.
+struct Change {
+    QString orderno;
+    QStringList before, after;  // backup_n, depart manager, checker, general, chairman, log
+};
+const QStringList kAudited = {"backup_n",      "sign_depart_manager",
+                              "sign_checker",  "sign_general_manager",
+                              "sign_chairman", "process_record"};
+
+void installAudit(QSqlQuery& q, db::Engine engine) {
+    QStringList cols, olds, news;
+    for (const QString& c : kAudited) {
+        cols << "o_" + c + " text"
+             << "n_" + c + " text";
+        olds << "old." + c << "new." + c;
+    }
+    const QString values = [&] {
+        QStringList v;
+        for (const QString& c : kAudited) v << "old." + c << "new." + c;
+        return v.join(',');
+    }();
+    QStringList names;
+    for (const QString& c : kAudited) names << "o_" + c << "n_" + c;
+    if (engine == db::Engine::Sqlite) {
+        ASSERT_TRUE(
+            q.exec("create table approval_audit(id integer primary key autoincrement, "
+                   "orderno text, " +
+                   cols.join(',') + ")"));
+        ASSERT_TRUE(
+            q.exec("create trigger approval_audit_t after update on ordera begin "
+                   "insert into approval_audit(orderno," +
+                   names.join(',') + ") values(old.orderno," + values + "); end"))
+            << q.lastError().text().toStdString();
+    } else {
+        ASSERT_TRUE(q.exec("create table approval_audit(id bigserial primary key, orderno text, " +
+                           cols.join(',') + ")"));
+        // The number is drawn while the updated row is held, so the numbers of one contract's
+        // changes are in the order their transactions committed.
+        ASSERT_TRUE(
+            q.exec("create function approval_audit_f() returns trigger language plpgsql "
+                   "as $$ begin insert into approval_audit(orderno," +
+                   names.join(',') + ") values(old.orderno," + values + "); return new; end $$"))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(
+            q.exec("create trigger approval_audit_t after update on ordera for each row "
+                   "execute function approval_audit_f()"));
+    }
+}
+
+QString blankless(const QString& s) {
+    return gbk::rtrim(s).trimmed();
+}
+
+approval::SignLevel levelOf(const QString& name) {
+    if (name == QStringLiteral("刘洋")) return approval::SignLevel::DepartManager;
+    if (name == QStringLiteral("赵敏")) return approval::SignLevel::Checker;
+    if (name == QStringLiteral("周强")) return approval::SignLevel::Chairman;
+    return approval::SignLevel::GeneralManager;
+}
+
+// Checks one change against the table: a signature moves its column and the letter as the
+// level's rule says, an amendment clears everything, an application sets a letter alone.
+void checkChange(const Change& c, int index) {
+    SCOPED_TRACE(testing::Message()
+                 << c.orderno.toStdString() << " change " << index << ": "
+                 << c.before.join('|').toStdString() << " -> " << c.after.join('|').toStdString());
+    const QString oldLog = c.before[5].isNull() ? QStringLiteral(" ") : c.before[5];
+    const QString& newLog = c.after[5];
+    QStringList unchanged = {"1", "2", "3", "4"};  // signature columns by index
+    if (newLog == c.before[5]) {
+        // An application: the letter alone.
+        EXPECT_TRUE(QStringList({"", "Z", "W", "X"}).contains(blankless(c.after[0])));
+    } else {
+        ASSERT_TRUE(newLog.startsWith(oldLog)) << newLog.toStdString();
+        const QString line = newLog.mid(oldLog.size());
+        const QStringList parts = line.split(',');
+        ASSERT_EQ(parts.size(), 3) << line.toStdString();
+        if (parts[2] == QStringLiteral(" 更改\r")) {
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(blankless(c.after[i]), QString()) << i;
+            return;
+        }
+        ASSERT_EQ(parts[2], QStringLiteral(" 签字\r"));
+        const approval::SignLevel level = levelOf(parts[1]);
+        const approval::ApprovalState before{
+            blankless(c.before[0]), !blankless(c.before[1]).isEmpty(),
+            !blankless(c.before[3]).isEmpty(), !blankless(c.before[4]).isEmpty()};
+        const int column = level == approval::SignLevel::DepartManager    ? 1
+                           : level == approval::SignLevel::Checker        ? 2
+                           : level == approval::SignLevel::GeneralManager ? 3
+                                                                          : 4;
+        EXPECT_FALSE(blankless(c.after[column]).isEmpty());
+        unchanged.removeOne(QString::number(column));
+        const auto letter = approval::letterAfterSign(level, before);
+        EXPECT_EQ(blankless(c.after[0]), letter ? blankless(*letter) : blankless(c.before[0]));
+    }
+    for (const QString& i : unchanged)
+        EXPECT_EQ(blankless(c.after[i.toInt()]), blankless(c.before[i.toInt()])) << i.toStdString();
+}
+
+TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
+    QSqlQuery q(db);
+    QStringList contracts;
+    for (int i = 0; i < 20; ++i) {
+        const QString no = QStringLiteral("PS101E2670%1").arg(i, 4, 10, QChar('0'));
+        contracts << no;
+        query(
+            "insert into ordera(orderno,numc,depart,saler,inputer,backup_n,process_record) "
+            "values(?,'26HF-E0001','01','S101','S101','Z',' ')",
+            {gbk::padFixed(no, 16)});
+    }
+    // Scheme 1: the general manager's and the chairman's columns are both signed.
+    QSqlDatabase pub = demo->open(QStringLiteral("pubdict"));
+    QSqlQuery(pub).exec(
+        "update running_parameter set value=1 where rtrim(code)='authority_set_id'");
+    installAudit(q, GetParam());
+    if (HasFatalFailure()) return;
+
+    const QStringList roles = {"manager",  "manager", "general", "general",
+                               "chairman", "checker", "author",  "amender"};
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int w = 0; w < roles.size(); ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(CORVANE_APPROVAL_WORKER, workerArgs("load", QString("LOAD%1").arg(w), roles[w])
+                                              << QString::number(500 + w) << "20" << contracts);
+        workers.push_back(std::move(p));
+    }
+    const QStringList allowed = {
+        "info " + approval::kSigned,      "info " + approval::kChangedMeanwhile,
+        "info " + approval::kSignBusy,    "info " + approval::kBusy,
+        "info " + approval::kApplyFirst,  "info " + approval::kDirectChange,
+        "confirm " + approval::kAskAmend,
+    };
+    int actions = 0;
+    QMap<QString, int> seen;
+    for (auto& p : workers) {
+        ASSERT_TRUE(p->waitForFinished(60000)) << "a worker ran past its time";
+        const QString out = QString::fromUtf8(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        for (QString line : out.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith("actions ")) {
+                actions += line.mid(8).toInt();
+                continue;
+            }
+            if (!line.startsWith("msg ")) continue;
+            line = line.mid(4).replace("\\r", "\r").replace("\\n", "\n");
+            ++seen[line.section(' ', 0, 0) + ' ' + line.section(' ', 1).left(8)];
+            EXPECT_TRUE(allowed.contains(line)) << "not the module's words: " << line.toStdString();
+        }
+    }
+    EXPECT_GT(actions, 0);
+    for (auto it = seen.begin(); it != seen.end(); ++it)
+        RecordProperty(it.key().toStdString(), it.value());
+
+    // Each contract's changes in commit order: every one starts where the one before left
+    // it (nothing lost), follows the table, and the last is what is stored.
+    QSqlQuery a(db);
+    ASSERT_TRUE(a.exec("select * from approval_audit order by id"));
+    QMap<QString, QList<Change>> byContract;
+    while (a.next()) {
+        Change c;
+        c.orderno = blankless(a.value("orderno").toString());
+        for (const QString& col : kAudited) {
+            c.before << a.value("o_" + col).toString();
+            c.after << a.value("n_" + col).toString();
+        }
+        byContract[c.orderno] << c;
+    }
+    int changes = 0;
+    for (const QString& no : contracts) {
+        const QList<Change>& list = byContract[no];
+        QSqlQuery s(db);
+        s.prepare("select " + kAudited.join(',') + " from ordera where rtrim(orderno)=?");
+        s.addBindValue(no);
+        ASSERT_TRUE(s.exec() && s.next());
+        QStringList stored;
+        for (int i = 0; i < kAudited.size(); ++i) stored << s.value(i).toString();
+        for (int i = 0; i < list.size(); ++i) {
+            ++changes;
+            for (int k = 0; i > 0 && k < kAudited.size(); ++k) {
+                EXPECT_EQ(list[i].before[k], list[i - 1].after[k])
+                    << no.toStdString() << " change " << i << " " << kAudited[k].toStdString();
+            }
+            checkChange(list[i], i);
+        }
+        if (!list.isEmpty()) {
+            EXPECT_EQ(stored, list.last().after) << no.toStdString();
+        }
+    }
+    EXPECT_GT(changes, 0);
+    RecordProperty("changes", changes);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The approval cycle through the real main window and its dialogs, offscreen: the author
+// applies, the department manager and the general manager sign, the author amends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "approval/fmsign.h"
+#include "data/datamodule.h"
+#include "editor/fmmain.h"
+#include "host/module.h"
+#include "platform/db/gbk.h"
+#include "state/mainstate.h"
+#include "support/running_module.h"
+
+using namespace corvane;
+
+namespace {
+
+template <class T>
+T* childOf(QObject* parent, const char* name) {
+    T* c = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+const QString kContract = QStringLiteral("PS101E26000001");
+
+const test::SignOn kAuthor{
+    .rights = "S101SW", .scope = "S", .scopeCode = "S101", .salerDepart = "01"};
+const test::SignOn kManager{.user = "M001",
+                            .userName = "刘洋",
+                            .rights = "**01DW**01DN",
+                            .scope = "D",
+                            .scopeCode = "01",
+                            .salerDepart = "01"};
+const test::SignOn kGeneral{.user = "G001",
+                            .userName = "黄磊",
+                            .depart = "10",
+                            .rights = "****CW****CN****GM",
+                            .scope = "C"};
+
+class ApprovalWindow : public test::RunningModuleOnEngines {
+  protected:
+    // A new run for another user: the window closes and the host starts the module again.
+    void signOn(const test::SignOn& s) {
+        if (host::Module::onScreen()) fmMain()->close();
+        start(s);
+        ASSERT_TRUE(fmMain()->fcVwKeyLocate(kContract));
+        state::mainState().key_list_ready = 1;
+        fmMain()->vwKeyChange();
+        ASSERT_EQ(dm().tbA.field(QStringLiteral("orderno")).text(), kContract);
+        dialogs.messages.clear();
+    }
+    template <class T>
+    static T* in(QObject* parent, const char* name) {
+        T* c = parent->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static void click(const char* button) { in<QToolButton>(fmMain(), button)->click(); }
+    static QString caption(const char* label) { return in<QLabel>(fmMain(), label)->text(); }
+    QVariant stored(const QString& column) {
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+        q.prepare(QStringLiteral("select %1 from ordera where rtrim(orderno)=?").arg(column));
+        q.addBindValue(kContract);
+        if (!q.exec() || !q.next()) ADD_FAILURE() << column.toStdString();
+        return q.value(0).isNull() ? QVariant() : QVariant(gbk::rtrim(q.value(0).toString()));
+    }
+    // Saves a picture of a window when CORVANE_SCREENSHOTS names a folder.
+    static void screenshot(QWidget* w, const QString& name) {
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOTS");
+        if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+    // Answers the signature dialog: each password typed and OK pressed until it closes.
+    void signWith(const QStringList& typed) {
+        dialogs.answerModal([typed](QObject* o) {
+            auto* d = qobject_cast<QDialog*>(o);
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("经理签字/财务审核"));
+            auto* box = in<QLineEdit>(d, "edPassword");
+            EXPECT_EQ(d->focusWidget(), box);
+            for (const QString& t : typed) {
+                box->setText(t);
+                screenshot(d, QStringLiteral("sign-dialog"));
+                in<QPushButton>(d, "Button1")->click();
+                if (!d->isVisible()) break;
+                EXPECT_EQ(box->text(), t);  // refused: the dialog stays with the text
+            }
+            return prompt::ScriptedDialogs::kAsTheDialogSays;
+        });
+    }
+};
+
+TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
+    signOn(kAuthor);
+    EXPECT_TRUE(state::mainState().input_enabled);
+
+    // The author applies for the manager's and the general manager's signatures.
+    dialogs.answerModal([](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("合同确认/申请签字"));
+        EXPECT_EQ(in<QCheckBox>(d, "cb_to_general")->text(), QStringLiteral("申请总经理签字"));
+        EXPECT_EQ(in<QCheckBox>(d, "cb_to_on_duty")->text(), QStringLiteral("申请董事长签字"));
+        EXPECT_EQ(d->focusWidget(), in<QPushButton>(d, "BitBtn1"));
+        in<QCheckBox>(d, "cb_to_depart")->setChecked(true);
+        in<QCheckBox>(d, "cb_to_general")->setChecked(true);
+        screenshot(d, QStringLiteral("apply-dialog"));
+        in<QPushButton>(d, "BitBtn1")->click();
+        return prompt::ScriptedDialogs::kAsTheDialogSays;
+    });
+    click("spApply");
+    EXPECT_EQ(stored(QStringLiteral("backup_n")), QVariant("Z"));
+    EXPECT_FALSE(state::mainState().input_enabled);
+    EXPECT_TRUE(
+        dm().qrKey.field(QStringLiteral("orderno_list")).text().startsWith(kContract + "WX"));
+    // The ticks are offered again; cancel calls nothing.
+    dialogs.answerModal([](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
+        EXPECT_TRUE(in<QCheckBox>(d, "cb_to_depart")->isChecked());
+        EXPECT_TRUE(in<QCheckBox>(d, "cb_to_general")->isChecked());
+        EXPECT_FALSE(in<QCheckBox>(d, "cb_to_on_duty")->isChecked());
+        in<QPushButton>(d, "BitBtn3")->click();
+        return prompt::ScriptedDialogs::kAsTheDialogSays;
+    });
+    click("spApply");
+    EXPECT_EQ(stored(QStringLiteral("backup_n")), QVariant("Z"));
+
+    // The department manager signs after one wrong password.
+    signOn(kManager);
+    signWith({QStringLiteral("1234"), QStringLiteral("8888")});
+    click("sp_sign");
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+              (QStringList{QStringLiteral("！\r\nError ,Message:密码不对!"),
+                           QStringLiteral("签字成功!")}));
+    EXPECT_EQ(stored(QStringLiteral("sign_depart_manager")), QVariant("M001"));
+    EXPECT_EQ(stored(QStringLiteral("backup_n")), QVariant("X"));
+    EXPECT_EQ(caption("lbManagerSign"), QStringLiteral("经理签字：刘洋"));
+    EXPECT_TRUE(module().fmSign()->findChild<QLineEdit*>("edPassword")->text().isEmpty());
+
+    // The general manager signs: nothing is outstanding any more.
+    signOn(kGeneral);
+    signWith({QStringLiteral("8888")});
+    click("sp_sign");
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("签字成功!")});
+    EXPECT_EQ(stored(QStringLiteral("sign_general_manager")), QVariant("G001"));
+    EXPECT_EQ(stored(QStringLiteral("backup_n")), QVariant(QString()));
+    EXPECT_EQ(caption("lbGmanagerSign"), QStringLiteral("总经理签字:黄磊"));
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+    EXPECT_TRUE(stored(QStringLiteral("process_record"))
+                    .toString()
+                    .endsWith(QStringLiteral("!%1,刘洋, 签字\r!%1,黄磊, 签字\r").arg(day)));
+    screenshot(fmMain(), QStringLiteral("signed-contract"));
+    if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOTS")) {
+        auto* pages = in<QTabWidget>(fmMain(), "PageControl1");
+        const int was = pages->currentIndex();
+        pages->setCurrentIndex(pages->count() - 1);
+        screenshot(fmMain(), QStringLiteral("signed-contract-log"));
+        pages->setCurrentIndex(was);
+    }
+
+    // The author amends: archived, open to change again.
+    signOn(kAuthor);
+    EXPECT_FALSE(state::mainState().input_enabled);
+    dialogs.answerConfirm(true);
+    click("spUpdate");
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+              QStringList{QStringLiteral("要求更改本合同?")});
+    EXPECT_TRUE(stored(QStringLiteral("sign_depart_manager")).isNull());
+    EXPECT_TRUE(stored(QStringLiteral("sign_general_manager")).isNull());
+    EXPECT_TRUE(state::mainState().input_enabled);
+    EXPECT_TRUE(caption("lbManagerSign").isEmpty());
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from backup_ordera where "
+                                      "rtrim(sign_general_manager)='G001'")) &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+// The signature dialog on its own: OK closes only on an accepted password and leaves one
+// blank behind; a refused one and Cancel keep the typed text; Enter moves on.
+TEST(ApprovalSignDialog, OkCancelAndEnter) {
+    TfmSign sign(nullptr);
+    bool accept = false;
+    sign.setPasswordCheck([&](const QString&) { return accept; });
+    auto* box = childOf<QLineEdit>(&sign, "edPassword");
+    sign.show();
+    box->setText(QStringLiteral("1234"));
+    childOf<QPushButton>(&sign, "Button1")->click();
+    EXPECT_TRUE(sign.isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("1234"));
+    childOf<QPushButton>(&sign, "Button2")->click();
+    EXPECT_EQ(sign.result(), QDialog::Rejected);
+    EXPECT_EQ(box->text(), QStringLiteral("1234"));
+
+    sign.show();
+    EXPECT_EQ(sign.windowTitle(), QStringLiteral("经理签字/财务审核"));
+    box->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(box, &enter);
+    EXPECT_EQ(sign.focusWidget(), childOf<QPushButton>(&sign, "Button1"));
+    EXPECT_TRUE(sign.isVisible());
+    accept = true;
+    childOf<QPushButton>(&sign, "Button1")->click();
+    EXPECT_EQ(sign.result(), QDialog::Accepted);
+    EXPECT_EQ(box->text(), QStringLiteral(" "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ApprovalWindow, test::bothEngines());
+
+}  // namespace
