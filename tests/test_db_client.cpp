@@ -242,6 +242,45 @@ TEST_F(ClientDb, LocateIgnoresTrailingBlanksAndSuspendedDisplayStaysQuiet) {
     EXPECT_FALSE(header.eof());
     header.next();
     EXPECT_TRUE(header.eof());
+
+    moved.clear();
+    header.disableControls();
+    header.first();
+    header.last();
+    header.enableControls();
+    EXPECT_EQ(moved.count(), 0) << "a walk back to the row shown has nothing to show";
+}
+
+TEST_F(ClientDb, DetailControlsShowOnlyWhereTheMastersPostLeftThem) {
+    header.open();
+    lines.open();
+    ASSERT_EQ(lines.recordCount(), 2);
+    QSignalSpy linesMoved(&lines, &Dataset::currentChanged);
+    const struct {
+        std::function<void()> walk;
+        int shown;
+        const char* why;
+    } cases[] = {
+        {[&] { lines.last(), lines.first(); }, 0, "there and back: nothing to show"},
+        {[&] { lines.last(); }, 1, "ends on another line: shown once"},
+        {[&] { lines.first(), lines.last(); }, 0, "ends where the last post left it"},
+    };
+    for (const auto& c : cases) {
+        linesMoved.clear();
+        header.beforePost = [&](Dataset&) {
+            c.walk();
+            EXPECT_EQ(linesMoved.count(), 0) << c.why << ": nothing while the post runs";
+        };
+        header.edit();
+        header.setValue("numc", QString("N") + QString::number(c.shown));
+        header.post();
+        EXPECT_EQ(linesMoved.count(), c.shown) << c.why;
+    }
+    header.beforePost = [&](Dataset&) { lines.first(), throw AbortError(); };
+    header.edit();
+    EXPECT_THROW(header.post(), AbortError);
+    EXPECT_FALSE(lines.controlsDisabled()) << "a refused post gives the display back";
+    EXPECT_EQ(linesMoved.count(), 1);
 }
 
 TEST_F(ClientDb, KeyRangeAndReadOnlySwitch) {

@@ -448,6 +448,25 @@ void Dataset::startInsert(int at) {
 
 void Dataset::post() {
     if (!editing()) return;
+    // The rules of a post may walk a detail's rows (the totals do) and come back: its
+    // controls show the row it ends on, once, not every row on the way.
+    const QList<QPointer<Dataset>> details = details_;
+    for (const QPointer<Dataset>& d : details)
+        if (d) d->disableControls();
+    auto resume = [&] {
+        for (const QPointer<Dataset>& d : details)
+            if (d) d->enableControls();
+    };
+    try {
+        postSelf();
+    } catch (...) {
+        resume();
+        throw;
+    }
+    resume();
+}
+
+void Dataset::postSelf() {
     fire(beforePost);
     if (!editing()) return;  // a rule may have posted or cancelled
     Row& row = rows_[cur_];
@@ -524,7 +543,7 @@ void Dataset::enableControls() {
         emit currentChanged();
     } else if (pendingScroll_) {
         pendingScroll_ = false;
-        emit currentChanged();
+        if (cur_ != rowAtSuspend_) emit currentChanged();
     }
 }
 

@@ -104,7 +104,9 @@ class Dataset : public QObject {
     bool updatesPendingWithDetails() const;
 
     // Suspending the display while a rule walks the rows.
-    void disableControls() { ++displaySuspended_; }
+    void disableControls() {
+        if (displaySuspended_++ == 0) rowAtSuspend_ = cur_;
+    }
     void enableControls();
     bool controlsDisabled() const { return displaySuspended_ > 0; }
 
@@ -166,6 +168,7 @@ class Dataset : public QObject {
     void notifyReset();
     void notifyScroll();
     void checkBrowseMode();
+    void postSelf();
     void requireActive() const;
     void checkWritable() const;
     void startInsert(int at);
@@ -190,6 +193,7 @@ class Dataset : public QObject {
     bool bof_ = true, eof_ = true;
     bool readOnly_ = false;
     int displaySuspended_ = 0;
+    int rowAtSuspend_ = -1;  // a walk that comes back to it has nothing to show
     bool pendingReset_ = false, pendingScroll_ = false;
     // Tables linked to this dataset as its details (Table::setMaster keeps the list).
     QList<QPointer<Dataset>> details_;
