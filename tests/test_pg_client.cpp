@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/keylist.h"
 #include "platform/db/table.h"
 #include "support/demo_db.h"
 
@@ -253,6 +254,46 @@ TEST_P(EngineClient, MovesBindTheSelectsMadeOnceAndReadEachContractsOwnRows) {
 // Named values reach a server as numbered parameters; a name used in two places gets two
 // numbers so the server types each place by itself, and quoted text and casts stay as
 // they are.
+TEST_P(EngineClient, LongListsComeWholeAndInOrderAcrossBatches) {
+    // A server hands a long list over in batches; the rows around each batch's end and a
+    // list that ends on one are where a row would go missing or come twice.
+    connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
+    corvane::db::KeyList list(&ord, "qrKey");
+    const QString numbers =
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
+        "select i, 'T' || i as t from n order by i";
+    list.setSql(numbers);
+    for (int last : {1, 4095, 4096, 4097, 8192, 9001}) {
+        list.close();
+        list.setParam("last", last);
+        list.open();
+        ASSERT_EQ(list.recordCount(), last);
+        EXPECT_EQ(list.rowValue(0, 1).toString(), "T1");
+        EXPECT_EQ(list.rowValue(last - 1, 1).toString(), "T" + QString::number(last));
+        if (last > 4096) EXPECT_EQ(list.rowValue(4096, 0).toString(), "4097");
+    }
+
+    // Read inside a transaction of the caller's, the list leaves it open and working.
+    ord.begin();
+    list.refresh();
+    EXPECT_EQ(list.recordCount(), 9001);
+    EXPECT_TRUE(ord.inTransaction());
+    ord.rollback();
+
+    // A row the server cannot make, past the first batch: the reading fails as a whole and
+    // the connection reads again afterwards.
+    list.close();
+    list.setSql(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
+        "select i, case when i = 5000 then abs(-9223372036854775807 - 1) else i end as t from n");
+    EXPECT_THROW(list.open(), DbError);
+    EXPECT_FALSE(list.active());
+    list.setSql(numbers);
+    list.setParam("last", 10);
+    list.open();
+    EXPECT_EQ(list.recordCount(), 10);
+}
+
 TEST(NamedMarkers, AreNumberedByPlaceOutsideQuotesAndCasts) {
     struct Case {
         const char* why;

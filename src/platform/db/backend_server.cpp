@@ -134,6 +134,7 @@ class PgStatement : public Statement {
         }
         values_.resize(n);
         pointers_.resize(n);
+        text_ = text;
         PGresult* r = PQprepare(c_, name_.constData(), text.constData(), 0, nullptr);
         check(r, PGRES_COMMAND_OK);
         PQclear(r);
@@ -207,32 +208,61 @@ class PgStatement : public Statement {
         PQclear(r);
     }
 
+    // A long list of texts comes through a cursor in batches: libpq's copy of the rows stays
+    // a batch, not the whole list beside the list the caller keeps.
     void selectText(const TextRow& row) override {
-        PGresult* r = run();
-        check(r, PGRES_TUPLES_OK);
-        describe(r);
-        const int n = PQnfields(r), rows = PQntuples(r);
-        QVector<const char*> text(n);
-        QVector<int> length(n);
-        for (int t = 0; t < rows; ++t) {
-            for (int i = 0; i < n; ++i) {
-                const bool null = PQgetisnull(r, t, i);
-                text[i] = null ? nullptr : PQgetvalue(r, t, i);
-                length[i] = null ? 0 : PQgetlength(r, t, i);
-            }
-            try {
-                row(text.constData(), length.constData(), n);
-            } catch (...) {
+        const bool own = PQtransactionStatus(c_) == PQTRANS_IDLE;
+        if (own) command("BEGIN");
+        try {
+            PGresult* d = PQexecParams(
+                c_, ("DECLARE corvane_list NO SCROLL CURSOR FOR " + text_).constData(),
+                int(pointers_.size()), nullptr, pointers_.constData(), nullptr, nullptr, 0);
+            check(d, PGRES_COMMAND_OK);
+            PQclear(d);
+            static const QByteArray fetch =
+                "FETCH FORWARD " + QByteArray::number(batchRows) + " FROM corvane_list";
+            QVector<const char*> text;
+            QVector<int> length;
+            for (int got = batchRows; got == batchRows;) {
+                PGresult* r = PQexec(c_, fetch.constData());
+                check(r, PGRES_TUPLES_OK);
+                describe(r);
+                const int fields = PQnfields(r);
+                text.resize(fields);
+                length.resize(fields);
+                got = PQntuples(r);
+                try {
+                    for (int t = 0; t < got; ++t) {
+                        for (int i = 0; i < fields; ++i) {
+                            const bool null = PQgetisnull(r, t, i);
+                            text[i] = null ? nullptr : PQgetvalue(r, t, i);
+                            length[i] = null ? 0 : PQgetlength(r, t, i);
+                        }
+                        row(text.constData(), length.constData(), fields);
+                    }
+                } catch (...) {
+                    PQclear(r);
+                    throw;
+                }
                 PQclear(r);
-                throw;
             }
+            command("CLOSE corvane_list");
+            if (own) command("COMMIT");
+        } catch (...) {
+            // The cursor goes with the transaction; inside a caller's transaction it is closed.
+            PQclear(PQexec(c_, own ? "ROLLBACK" : "CLOSE corvane_list"));
+            throw;
         }
-        PQclear(r);
     }
     int rowsAffected() const override { return affected_; }
     QVariant insertedSerial() override { return serial_; }
 
   private:
+    void command(const char* sql) {
+        PGresult* r = PQexec(c_, sql);
+        check(r, PGRES_COMMAND_OK);
+        PQclear(r);
+    }
     PGresult* run() {
         return PQexecPrepared(c_, name_.constData(), int(pointers_.size()), pointers_.constData(),
                               nullptr, nullptr, 0);
@@ -346,7 +376,9 @@ class PgStatement : public Statement {
 
     const Backend& be_;
     PGconn* c_;
+    static constexpr int batchRows = 4096;
     QByteArray name_;
+    QByteArray text_;  // the text as the server numbers its markers
     QStringList names_;
     QVector<unsigned> types_;
     QVector<QByteArray> values_;

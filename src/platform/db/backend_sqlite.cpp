@@ -139,10 +139,7 @@ class SqliteStatement : public Statement {
                                        sqlite3_column_bytes(st_, i));
                         break;
                     default:
-                        // Stored as UTF-8: read as it is kept, not converted by the engine.
-                        values[i] = QString::fromUtf8(
-                            reinterpret_cast<const char*>(sqlite3_column_text(st_, i)),
-                            sqlite3_column_bytes(st_, i));
+                        values[i] = text(i);
                 }
             }
             row(values);
@@ -183,6 +180,29 @@ class SqliteStatement : public Statement {
     QVariant insertedSerial() override { return serial_; }
 
   private:
+    // A text column, stored as UTF-8 and read as it is kept, not converted by the engine.
+    // Most columns of a contract read the same text as the contract read before (codes,
+    // flags, blanks): that text is handed out again rather than made anew.
+    QVariant text(int i) {
+        const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+        const int length = sqlite3_column_bytes(st_, i);
+        if (lastText_.size() <= i) lastText_.resize(i + 1);
+        QVariant& last = lastText_[i];
+        if (last.isValid() &&
+            sameAscii(*static_cast<const QString*>(last.constData()), utf8, length))
+            return last;
+        last = QString::fromUtf8(utf8, length);
+        return last;
+    }
+    static bool sameAscii(const QString& have, const char* utf8, int length) {
+        if (have.size() != length) return false;
+        const QChar* c = have.constData();
+        for (int k = 0; k < length; ++k)
+            if (static_cast<unsigned char>(utf8[k]) >= 0x80 || c[k].unicode() != char16_t(utf8[k]))
+                return false;
+        return true;
+    }
+
     // Resets the statement for its next run; throws what stopped the steps early.
     void finish(int rc) {
         if (rc != SQLITE_DONE) {
@@ -251,6 +271,7 @@ class SqliteStatement : public Statement {
     sqlite3_stmt* st_ = nullptr;
     QVector<QByteArray> bytes_;
     QVector<QString> names_;
+    QVector<QVariant> lastText_;  // the text each column read last, as a QString
     bool described_ = false;
     QStringEncoder encoder_{QStringEncoder::Utf8};
     int affected_ = 0;
