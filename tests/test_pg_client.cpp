@@ -263,20 +263,20 @@ TEST_P(EngineClient, LongListsComeWholeAndInOrderAcrossBatches) {
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
         "select i, 'T' || i as t from n order by i";
     list.setSql(numbers);
-    for (int last : {1, 4095, 4096, 4097, 8192, 9001}) {
+    for (int last : {1, 16383, 16384, 16385, 32768, 40001}) {
         list.close();
         list.setParam("last", last);
         list.open();
         ASSERT_EQ(list.recordCount(), last);
         EXPECT_EQ(list.rowValue(0, 1).toString(), "T1");
         EXPECT_EQ(list.rowValue(last - 1, 1).toString(), "T" + QString::number(last));
-        if (last > 4096) EXPECT_EQ(list.rowValue(4096, 0).toString(), "4097");
+        if (last > 16384) EXPECT_EQ(list.rowValue(16384, 0).toString(), "16385");
     }
 
     // Read inside a transaction of the caller's, the list leaves it open and working.
     ord.begin();
     list.refresh();
-    EXPECT_EQ(list.recordCount(), 9001);
+    EXPECT_EQ(list.recordCount(), 40001);
     EXPECT_TRUE(ord.inTransaction());
     ord.rollback();
 
@@ -285,7 +285,7 @@ TEST_P(EngineClient, LongListsComeWholeAndInOrderAcrossBatches) {
     list.close();
     list.setSql(
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
-        "select i, case when i = 5000 then abs(-9223372036854775807 - 1) else i end as t from n");
+        "select i, case when i = 20000 then abs(-9223372036854775807 - 1) else i end as t from n");
     EXPECT_THROW(list.open(), DbError);
     EXPECT_FALSE(list.active());
     list.setSql(numbers);

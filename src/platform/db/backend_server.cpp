@@ -376,7 +376,7 @@ class PgStatement : public Statement {
 
     const Backend& be_;
     PGconn* c_;
-    static constexpr int batchRows = 4096;
+    static constexpr int batchRows = 16384;
     QByteArray name_;
     QByteArray text_;  // the text as the server numbers its markers
     QStringList names_;
