@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -61,6 +62,55 @@ std::vector<Sent> renumbered(std::vector<Sent> sent, const QString& from, const 
     return sent;
 }
 
+// Times moves in pairs with the engine running the statements each move sent: setUp puts
+// the key list where the move starts (not timed) and answers the row it leads to, doMove
+// makes it. Each move is checked to reach its contract with the statements of the first.
+void timeMoves(benchmark::State& state, const Case& c, Library& lib, DataModule& dm,
+               const std::function<int()>& setUp, const std::function<void(int)>& doMove) {
+    db::KeyList& key = dm.qrKey;
+    const int orderno = key.fieldIndex(QStringLiteral("orderno"));
+    auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
+    // One move first to learn its statements.
+    int target = setUp();
+    recorder().begin();
+    doMove(target);
+    std::vector<Sent> last = recorder().end();
+    QString lastShown = numberAt(target);
+    showStatements(c.name, last);
+
+    Pair pair;
+    for (auto _ : state) {
+        target = setUp();
+        const QString number = numberAt(target);
+        const std::vector<Sent> expected = renumbered(last, lastShown, number);
+        const bool engineFirst = pair.engineFirst();
+        double engine = 0;
+        if (engineFirst) {
+            const Replay r = replayOf(lib, expected);
+            engine = timed([&] { r.run(); });
+        }
+        recorder().begin();
+        const double module = timed([&] { doMove(target); });
+        last = recorder().end();
+        betweenActions();
+        lastShown = number;
+        if (key.recNo() != target && failed(state, "the key list did not move")) break;
+        if (gbk::rtrim(dm.tbA.field(QStringLiteral("orderno")).text()) != number &&
+            failed(state, "the header did not follow the key list"))
+            break;
+        if (last != expected &&
+            failed(state, "the move sent other statements than the one before it"))
+            break;
+        if (!engineFirst) {
+            const Replay r = replayOf(lib, last);
+            engine = timed([&] { r.run(); });
+        }
+        pair.add(state, module, engine);
+    }
+    state.counters["statements"] = double(last.size());
+    pair.report(state, c, false);
+}
+
 void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
     guarded(state, [&] {
         Library& lib = library(c.postgres, kLibrary);
@@ -69,8 +119,6 @@ void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
         db::KeyList& key = m.fmdata()->qrKey;
         auto* selector = w->findChild<QComboBox*>(QStringLiteral("vwKey"));
         const int rows = key.recordCount();
-        const int orderno = key.fieldIndex(QStringLiteral("orderno"));
-        auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
         int far = rows / 3;
         // Puts the list where the move starts (not timed); answers the row it leads to.
         auto setUp = [&]() -> int {
@@ -107,45 +155,7 @@ void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
                     return selector->setCurrentIndex(target);
             }
         };
-        // One move first to learn its statements.
-        int target = setUp();
-        recorder().begin();
-        doMove(target);
-        std::vector<Sent> last = recorder().end();
-        QString lastShown = numberAt(target);
-        showStatements(c.name, last);
-
-        Pair pair;
-        for (auto _ : state) {
-            target = setUp();
-            const QString number = numberAt(target);
-            const std::vector<Sent> expected = renumbered(last, lastShown, number);
-            const bool engineFirst = pair.engineFirst();
-            double engine = 0;
-            if (engineFirst) {
-                const Replay r = replayOf(lib, expected);
-                engine = timed([&] { r.run(); });
-            }
-            recorder().begin();
-            const double module = timed([&] { doMove(target); });
-            last = recorder().end();
-            betweenActions();
-            lastShown = number;
-            if (key.recNo() != target && failed(state, "the key list did not move")) break;
-            if (gbk::rtrim(m.fmdata()->tbA.field(QStringLiteral("orderno")).text()) != number &&
-                failed(state, "the header did not follow the key list"))
-                break;
-            if (last != expected &&
-                failed(state, "the move sent other statements than the one before it"))
-                break;
-            if (!engineFirst) {
-                const Replay r = replayOf(lib, last);
-                engine = timed([&] { r.run(); });
-            }
-            pair.add(state, module, engine);
-        }
-        state.counters["statements"] = double(last.size());
-        pair.report(state, c, false);
+        timeMoves(state, c, lib, *m.fmdata(), setUp, doMove);
     });
 }
 
@@ -178,8 +188,6 @@ void BM_NavigateData(benchmark::State& state, const Case& c, Move move) {
         recorder().install(dm);
         db::KeyList& key = dm.qrKey;
         const int rows = key.recordCount();
-        const int orderno = key.fieldIndex(QStringLiteral("orderno"));
-        auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
         int far = rows / 3;
         auto setUp = [&]() -> int {
             far = 1 + (far + 37411) % (rows - 2);
@@ -223,45 +231,8 @@ void BM_NavigateData(benchmark::State& state, const Case& c, Move move) {
             dm.showKeyListContract();
         };
         state::mainState().key_list_ready = 1;
-        int target = setUp();
-        recorder().begin();
-        doMove(target);
-        std::vector<Sent> last = recorder().end();
-        QString lastShown = numberAt(target);
-        showStatements(c.name, last);
-
-        Pair pair;
-        for (auto _ : state) {
-            target = setUp();
-            const QString number = numberAt(target);
-            const std::vector<Sent> expected = renumbered(last, lastShown, number);
-            const bool engineFirst = pair.engineFirst();
-            double engine = 0;
-            if (engineFirst) {
-                const Replay r = replayOf(lib, expected);
-                engine = timed([&] { r.run(); });
-            }
-            recorder().begin();
-            const double module = timed([&] { doMove(target); });
-            last = recorder().end();
-            betweenActions();
-            lastShown = number;
-            if (key.recNo() != target && failed(state, "the key list did not move")) break;
-            if (gbk::rtrim(dm.tbA.field(QStringLiteral("orderno")).text()) != number &&
-                failed(state, "the header did not follow the key list"))
-                break;
-            if (last != expected &&
-                failed(state, "the move sent other statements than the one before it"))
-                break;
-            if (!engineFirst) {
-                const Replay r = replayOf(lib, last);
-                engine = timed([&] { r.run(); });
-            }
-            pair.add(state, module, engine);
-        }
+        timeMoves(state, c, lib, dm, setUp, doMove);
         recorder().install(*Module::instance()->fmdata());
-        state.counters["statements"] = double(last.size());
-        pair.report(state, c, false);
     });
 }
 
