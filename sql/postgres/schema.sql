@@ -90,6 +90,9 @@ create index if not exists ordera_orderno_tail on ordera(rtrim(substr(orderno, 7
 create index if not exists ordera_saler on ordera(rtrim(saler));
 create index if not exists ordera_depart on ordera(rtrim(depart));
 create index if not exists ordera_numc on ordera(rtrim(numc));
+-- The contract search's conditions: input dates by range, the supplier by its code.
+create index if not exists ordera_inputdate on ordera(inputdate);
+create index if not exists ordera_supplier on ordera(rtrim(supplier));
 -- The key list's order (newest period first, as the list's select sorts), with every column
 -- the list shows: the list is read from the index alone, already in order. The expression
 -- is the select's own, word for word; the planner matches it only so. One index for each

@@ -21,6 +21,7 @@
 #include "print/fmprint.h"
 #include "print/fmprintop.h"
 #include "search/fmsearch.h"
+#include "search/search_commands.h"
 #include "sql/sqlite/procedures.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -142,6 +143,7 @@ Module::Module() {
     wireLibraryCommands();
     // Signing, application and amendment wire their own buttons.
     approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
+    new search::SearchCommands(fmdata_, fmMain_, fmSearch_, this);  // the search button
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
     fmMain_->installEventFilter(this);

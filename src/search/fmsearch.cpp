@@ -1,8 +1,14 @@
 #include "search/fmsearch.h"
 
 #include <QPushButton>
+#include <QSignalBlocker>
 
+#include "platform/db/gbk.h"
+#include "platform/ui/data_link.h"
+#include "state/mainstate.h"
 #include "ui_fmsearch.h"
+
+using corvane::search::SearchConditions;
 
 TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -11,13 +17,104 @@ TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
       dm(dm) {
     ui->setupUi(this);
     setFixedSize(669, 389);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    ui->DBGrid1->setDataset(&dm->qrOrderList);
+    ui->DBGrid1->setColumns({{QStringLiteral("orderno"), QStringLiteral("要货单号")},
+                             {QStringLiteral("numc"), QStringLiteral("外销合同号")},
+                             {QStringLiteral("trade_method"), QStringLiteral("贸易方式")},
+                             {QStringLiteral("supplier"), QStringLiteral("供方")},
+                             {QStringLiteral("total_amount"), QStringLiteral("总金额")},
+                             {QStringLiteral("total_drawback_amount"), QStringLiteral("总退税额")},
+                             {QStringLiteral("saler"), QStringLiteral("外销员")},
+                             {QStringLiteral("inputer"), QStringLiteral("操作员")},
+                             {QStringLiteral("inputdate"), QStringLiteral("输入日期")}});
+
+    // A condition given ticks its box; a text made blank unticks it; a date only ticks.
+    auto tickWhenGiven = [](QCheckBox* box) {
+        return [box](const QString& text) { box->setChecked(!text.trimmed().isEmpty()); };
+    };
+    connect(ui->edNumc, &QLineEdit::textChanged, this, tickWhenGiven(ui->cbNumc));
+    connect(ui->ListTradeMethod, &QComboBox::editTextChanged, this,
+            tickWhenGiven(ui->cbTradeMethod));
+    connect(ui->ListSupplier, &QComboBox::editTextChanged, this, tickWhenGiven(ui->cbSupplier));
+    connect(ui->dtInputFrom, &QDateEdit::dateChanged, this,
+            [this] { ui->cbInputFrom->setChecked(true); });
+    connect(ui->dtInputTo, &QDateEdit::dateChanged, this,
+            [this] { ui->cbInputTo->setChecked(true); });
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TfmSearch::Button1Click);
+    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TfmSearch::DBGrid1DblClick);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TfmSearch::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TfmSearch::BitBtn2Click);
 }
 
 TfmSearch::~TfmSearch() = default;
 
+QString TfmSearch::answer() const {
+    return ui->Edit1->text();
+}
+
+SearchConditions TfmSearch::conditions() const {
+    SearchConditions c;
+    c.inputFrom = ui->cbInputFrom->isChecked();
+    c.inputTo = ui->cbInputTo->isChecked();
+    c.numc = ui->cbNumc->isChecked();
+    c.tradeMethod = ui->cbTradeMethod->isChecked();
+    c.supplier = ui->cbSupplier->isChecked();
+    c.fromDate = ui->dtInputFrom->date();
+    c.toDate = ui->dtInputTo->date();
+    c.numcText = ui->edNumc->text();
+    c.tradeMethodText = ui->ListTradeMethod->currentText();
+    c.supplierText = ui->ListSupplier->currentText();
+    return c;
+}
+
 void TfmSearch::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FormShow();
     ui->Edit1->setFocus();
+}
+
+void TfmSearch::fillList(QComboBox* box, corvane::db::Query& q) {
+    // The typed text and its tick stay; only the choices are read again.
+    const QSignalBlocker quiet(box);
+    const QString typed = box->currentText();
+    box->clear();
+    const int list = q.fieldIndex(QStringLiteral("list"));
+    for (int row = 0; q.active() && list >= 0 && row < q.recordCount(); ++row)
+        box->addItem(q.rowValue(row, list).toString());
+    box->setEditText(typed);
+}
+
+void TfmSearch::FormShow() {
+    fillList(ui->ListTradeMethod, dm->qrtrade_method);
+    fillList(ui->ListSupplier, dm->qrFactory);
+}
+
+void TfmSearch::Button1Click() {
+    corvane::db::Query& list = dm->qrOrderList;
+    list.close();
+    const corvane::search::AssembledQuery q =
+        corvane::search::orderListQuery(dm->dbOrd, corvane::state::mainState(), conditions());
+    list.setSql(q.sql);
+    list.clearParams();
+    for (auto it = q.binds.begin(); it != q.binds.end(); ++it) list.setParam(it.key(), it.value());
+    // A statement the server refuses is reported; the list stays closed.
+    corvane::ui::runGuarded([&] { list.open(); });
+}
+
+void TfmSearch::DBGrid1DblClick() {
+    corvane::db::Query& list = dm->qrOrderList;
+    if (!list.active() || list.isEmpty()) return;
+    ui->Edit1->setText(
+        corvane::gbk::rtrim(list.value(QStringLiteral("orderno")).toString()).trimmed());
+    BitBtn1Click();
+}
+
+void TfmSearch::BitBtn1Click() {
+    ui->Edit1->setText(ui->Edit1->text().toUpper());
+    accept();
+}
+
+void TfmSearch::BitBtn2Click() {
+    reject();
 }

@@ -69,7 +69,11 @@ class SqliteStatement : public Statement {
                     // UTF-8 in a buffer of the statement's own, kept (and reused) until the
                     // next value for this place.
                     QByteArray& b = bytes_[pos];
-                    const QString copy = type == QMetaType::QString ? QString() : v.toString();
+                    // A date-time goes in the stored form (Qt's own text puts a 'T' inside,
+                    // which sorts after every stored value of the same day).
+                    const QString copy = type == QMetaType::QString     ? QString()
+                                         : type == QMetaType::QDateTime ? wallTimeText(wallTime(v))
+                                                                        : v.toString();
                     const QString& s = type == QMetaType::QString
                                            ? *static_cast<const QString*>(v.constData())
                                            : copy;

@@ -110,6 +110,15 @@ const Catalog& mssqlCatalog() {
             {stmt::signNotice,
              "insert into dbo.bbs(title,fromwho,content,sendtime,userid,alluser)\r\n"
              " values (:title,:fromwho,:content,getdate(),:userid,'N')"},
+            // The contract search: select + key from + key where + conditions + key order.
+            {stmt::qrOrderListSelect,
+             "     select orderno,numc,trade_method,        saler,inputer,inputdate,     "
+             "supplier,total_amount,     total_drawback_amount "},
+            {stmt::qrOrderListInputFrom, " and ( inputdate >= :input_from )"},
+            {stmt::qrOrderListInputTo, " and ( inputdate < :input_before )"},
+            {stmt::qrOrderListNumc, " and (numc=:numc) "},
+            {stmt::qrOrderListTradeMethod, " and (trade_method=:trade_method) "},
+            {stmt::qrOrderListSupplier, " and (supplier=:supplier) "},
             // The key list: select + from + where + CRLF + order, assembled by the caller.
             {stmt::qrKeySelect,
              "  select    orderno,    \"orderno_list\"=rtrim(orderno)"

@@ -88,6 +88,16 @@ const Catalog& portableCatalog() {
              signUpdate(" sign_general_manager=:user_code,\n backup_n=:backup_n,\n")},
             {stmt::signDepartManager,
              signUpdate(" sign_depart_manager=:user_code,\n backup_n=:backup_n,\n")},
+            // Fixed-width codes compare without their trailing blanks, as the server's char
+            // columns do.
+            {stmt::qrOrderListSelect,
+             "     select orderno,numc,trade_method,        saler,inputer,inputdate,     "
+             "supplier,total_amount,     total_drawback_amount "},
+            {stmt::qrOrderListInputFrom, " and ( inputdate >= :input_from )"},
+            {stmt::qrOrderListInputTo, " and ( inputdate < :input_before )"},
+            {stmt::qrOrderListNumc, " and (rtrim(numc)=rtrim(:numc)) "},
+            {stmt::qrOrderListTradeMethod, " and (rtrim(trade_method)=rtrim(:trade_method)) "},
+            {stmt::qrOrderListSupplier, " and (rtrim(supplier)=rtrim(:supplier)) "},
             {stmt::qrKeySelect,
              "  select    orderno,    rtrim(orderno)"
              "     ||case rtrim(coalesce(backup_n,''))        when '' then '  '        when 'Z' "

@@ -40,6 +40,16 @@ inline constexpr QLatin1String signGeneralManager{"sign.generalManager"};
 inline constexpr QLatin1String signDepartManager{"sign.departManager"};
 inline constexpr QLatin1String signNotice{"sign.notice"};
 
+// Fragments of the contract search's list: the select, the key list's from and scope
+// clause, one clause for each condition ticked, the key list's order. Each condition's
+// value is bound; the dates as the start of the from-day and of the day after the to-day.
+inline constexpr QLatin1String qrOrderListSelect{"qrOrderList.select"};
+inline constexpr QLatin1String qrOrderListInputFrom{"qrOrderList.inputFrom"};
+inline constexpr QLatin1String qrOrderListInputTo{"qrOrderList.inputTo"};
+inline constexpr QLatin1String qrOrderListNumc{"qrOrderList.numc"};
+inline constexpr QLatin1String qrOrderListTradeMethod{"qrOrderList.tradeMethod"};
+inline constexpr QLatin1String qrOrderListSupplier{"qrOrderList.supplier"};
+
 // Fragments the key list and the export contract list are assembled from.
 inline constexpr QLatin1String qrKeySelect{"qrKey.select"};
 inline constexpr QLatin1String qrKeyFrom{"qrKey.from"};
@@ -96,6 +106,12 @@ inline constexpr std::array statements{
     signGeneralManager,
     signDepartManager,
     signNotice,
+    qrOrderListSelect,
+    qrOrderListInputFrom,
+    qrOrderListInputTo,
+    qrOrderListNumc,
+    qrOrderListTradeMethod,
+    qrOrderListSupplier,
     qrKeySelect,
     qrKeyFrom,
     qrKeyWhereC,
