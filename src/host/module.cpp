@@ -20,6 +20,7 @@
 #include "platform/ui/message_boxes.h"
 #include "print/fmprint.h"
 #include "print/fmprintop.h"
+#include "print/fmprint.h"
 #include "search/fmsearch.h"
 #include "sql/sqlite/procedures.h"
 #include "state/hostrecord.h"
@@ -142,6 +143,8 @@ Module::Module() {
     wireLibraryCommands();
     // Signing, application and amendment wire their own buttons.
     approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
+    printCommands_ = new print::PrintCommands(fmdata_, fmMain_, fmPrintOP_,
+                                              [this] { return fmPrint_.get(); }, this);
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
     fmMain_->installEventFilter(this);
@@ -220,6 +223,25 @@ void Module::dllbringtofront() {
     QWidget* control = focusOnLeave_;
     if (control && fmMain_->isAncestorOf(control) && control->isVisible() && control->isEnabled())
         control->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool Module::printPdf(const QString& orderno, const QString& path) {
+    g_lastError.clear();
+    try {
+        if (!g_onScreen || !fmPrint_) throw std::runtime_error("收购合同没有启动");
+        const QString wanted = orderno.trimmed();
+        if (!fmdata_->locateKey(wanted)) throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        fmdata_->showKeyListContract();
+        if (fmdata_->tbA.value(QStringLiteral("orderno")).toString().trimmed() != wanted)
+            throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        fmPrint_->prepare(print::PrintOptions{});
+        if (!fmPrint_->writePdf(path))
+            throw std::runtime_error("PDF文件写不进去: " + path.toStdString());
+        return true;
+    } catch (...) {
+        g_lastError = failureText(std::current_exception()).toUtf8();
+        return false;
+    }
 }
 
 void Module::prBtStartDll() {
