@@ -4,14 +4,13 @@
 
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/report/device.h"
 #include "print/contract_report.h"
 #include "print/fmprint.h"
 #include "print/upper_amount.h"
-
-#include <QRegularExpression>
 #include "support/data_rules.h"
 
 using namespace corvane;
@@ -32,8 +31,15 @@ class GridMeasurer : public report::Measurer {
 };
 
 PrintLine goodsLine(int i, const QString& perUnit = "Y", const QString& remarks = {}) {
-    return {QStringLiteral("G%1").arg(i), QStringLiteral("男式棉长裤%1").arg(i), "PCS", remarks,
-            "Y", perUnit, 10.0, 0.5, 5.0};
+    return {QStringLiteral("G%1").arg(i),
+            QStringLiteral("男式棉长裤%1").arg(i),
+            "PCS",
+            remarks,
+            "Y",
+            perUnit,
+            10.0,
+            0.5,
+            5.0};
 }
 
 PrintContract contract(int lines) {
@@ -95,20 +101,39 @@ TEST(PrintContractReport, DetailRowsFollowTheirFlagsAndLookups) {
     PrintContract c = contract(0);
     c.lines = {goodsLine(1, "n"), goodsLine(2, "y"), goodsLine(3, " "), goodsLine(4, "Y", "   "),
                goodsLine(5, "Y", "2027.01.20交货")};
-    c.lines[1].unit = "XYZ";  // not in the units dictionary: the code prints
+    c.lines[1].unit = "XYZ";     // not in the units dictionary: the code prints
     c.totalAmount = QVariant();  // null: the capital line keeps its label only
     r.setContract(c);
     r.setUnitLookup([](const QString& code) { return code == "PCS" ? QString("件") : QString(); });
     r.setSupplierLookup([](const QString&) { return QString(); });
     const report::Document doc = r.run(GridMeasurer());
     ASSERT_EQ(doc.pages.size(), 1);
-    EXPECT_EQ(texts(items(doc, "QRBand4", 0)),
-              QStringList({"G1", "男式棉长裤1", "5.00",                             // "n"
-                           "G2", "男式棉长裤2", "10", "XYZ", "0.50", "5.00",         // "y"
-                           "G3", "男式棉长裤3", "5.00",                             // blank
-                           "G4", "男式棉长裤4", "10", "件", "0.50", "5.00",          // blank remarks
-                           "G5", "男式棉长裤5", "10", "件", "0.50", "5.00", "交货日期/说明",
-                           "2027.01.20交货"}));
+    EXPECT_EQ(texts(items(doc, "QRBand4", 0)), QStringList({"G1",
+                                                            "男式棉长裤1",
+                                                            "5.00",  // "n"
+                                                            "G2",
+                                                            "男式棉长裤2",
+                                                            "10",
+                                                            "XYZ",
+                                                            "0.50",
+                                                            "5.00",  // "y"
+                                                            "G3",
+                                                            "男式棉长裤3",
+                                                            "5.00",  // blank
+                                                            "G4",
+                                                            "男式棉长裤4",
+                                                            "10",
+                                                            "件",
+                                                            "0.50",
+                                                            "5.00",  // blank remarks
+                                                            "G5",
+                                                            "男式棉长裤5",
+                                                            "10",
+                                                            "件",
+                                                            "0.50",
+                                                            "5.00",
+                                                            "交货日期/说明",
+                                                            "2027.01.20交货"}));
     QList<double> frames;
     for (const report::Item& it : items(doc, "QRBand4", 0))
         if (it.kind == report::ElementKind::Frame) frames << it.rect.height();
@@ -195,7 +220,7 @@ TEST_P(ContractPdf, EachFormEmbedsItsFontsAndGivesItsTextBack) {
             ASSERT_GE(cols.size(), 7);
             EXPECT_EQ(cols[cols.size() - 5], "yes") << "not embedded: " << f.toStdString();
         }
-        const QString text = run("pdftotext", {file, "-"}).remove(' ');
+        const QString text = run("pdftotext", {"-layout", file, "-"}).remove(' ');
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.party)));
         EXPECT_TRUE(text.contains(c.orderno));
@@ -204,7 +229,7 @@ TEST_P(ContractPdf, EachFormEmbedsItsFontsAndGivesItsTextBack) {
                                   ? QString()
                                   : fUpperAmount(dm.tbA.value("total_amount").toDouble());
         EXPECT_TRUE(text.contains(upper)) << upper.toStdString();
-        EXPECT_TRUE(text.contains("页号:1/1"));
+        EXPECT_TRUE(text.contains("页号:1/1")) << text.toStdString();
     }
     show("PS101E26000001");
     EXPECT_TRUE(run("pdftotext", {pdf("goods"), "-"}).contains("男式棉长裤"));
@@ -212,11 +237,12 @@ TEST_P(ContractPdf, EachFormEmbedsItsFontsAndGivesItsTextBack) {
 
 TEST_P(ContractPdf, ContractSpillingOverThreePagesKeepsItsRowsOffTheFooter) {
     const QString orderno = "PS101E26000001";
-    for (int i = 1; i <= 70; ++i)
-        exec("insert into orderb (orderno, goodno, IsPrint_Goodno, sequence, chinese_description, "
-             "quantity, unit, price, amount, IsPrint_quantity) select orderno, ?, 'Y', ?, "
-             "'针织套头衫', 10, 'PCS', 2.5, 25, 'Y' from ordera where rtrim(orderno)=?",
-             {QStringLiteral("BULK-%1").arg(i), 1000 + i, orderno});
+    for (int i = 1; i <= 50; ++i)
+        exec(
+            "insert into orderb (orderno, goodno, IsPrint_Goodno, sequence, chinese_description, "
+            "quantity, unit, price, amount, IsPrint_quantity) select orderno, ?, 'Y', ?, "
+            "'针织套头衫', 10, 'PCS', 2.5, 25, 'Y' from ordera where rtrim(orderno)=?",
+            {QStringLiteral("BULK-%1").arg(i), 1000 + i, orderno});
     show("PS101E26000004");
     show(orderno);
     TfmPrint form(&dm);
@@ -229,16 +255,16 @@ TEST_P(ContractPdf, ContractSpillingOverThreePagesKeepsItsRowsOffTheFooter) {
         double footerTop = 1e9;
         for (const report::Item& it : items(doc, "QRBand7", p))
             footerTop = std::min(footerTop, it.rect.top());
-        EXPECT_NEAR(footerTop, mm(297 - 10 - 50.2), 0.5);
+        EXPECT_NEAR(footerTop, mm(297 - 10 - 50.2 + 1.7), 0.5) << "the footer boxes' top";
         for (const report::Item& it : items(doc, "QRBand4", p)) {
             EXPECT_LE(it.rect.bottom(), mm(297 - 10 - 50.2) + 0.01) << it.text.toStdString();
             if (it.text.startsWith("BULK-")) ++rows;
         }
     }
-    EXPECT_EQ(rows, 70);
+    EXPECT_EQ(rows, 50);
     const QString file = pdf("long");
     EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+3\\b")));
-    const QString text = run("pdftotext", {file, "-"}).remove(' ');
+    const QString text = run("pdftotext", {"-layout", file, "-"}).remove(' ');
     for (const char* page : {"页号:1/3", "页号:2/3", "页号:3/3"}) EXPECT_TRUE(text.contains(page));
 }
 

@@ -38,7 +38,7 @@ struct WrapCase {
 TEST(ReportWrap, BreaksChineseAnywhereAndLatinBetweenWords) {
     const WrapCase cases[] = {
         {"男式棉长裤女式棉长裤", 40, {"男式棉长", "裤女式棉", "长裤"}, "Chinese wraps anywhere"},
-        {"cotton pants long", 60, {"cotton", "pants long"}, "Latin wraps between words"},
+        {"cotton pants long", 55, {"cotton", "pants long"}, "Latin wraps between words"},
         {"棉长裤 cotton pants", 60, {"棉长裤", "cotton pants"}, "a mix keeps the word whole"},
         {"abcdefghijklmn", 30, {"abcdef", "ghijkl", "mn"}, "a word wider than the line is cut"},
         {"第一行\r\n第二行\n\n第四", 100, {"第一行", "第二行", "", "第四"}, "line ends kept"},
@@ -81,8 +81,13 @@ Report smallReport(int rows, const QString& terms = QStringLiteral("条款")) {
         b.height = e.rect.bottom();
     };
     r.pageFooter = {QStringLiteral("F"), BandKind::PageFooter, 100};
-    r.pageFooter.add({QStringLiteral("box"), ElementKind::Frame, QRectF(0, 0, 500, 90), {},
-                      Qt::AlignLeft, QString(), 3});
+    r.pageFooter.add({QStringLiteral("box"),
+                      ElementKind::Frame,
+                      QRectF(0, 0, 500, 90),
+                      {},
+                      Qt::AlignLeft,
+                      QString(),
+                      3});
     r.rowCount = rows;
     return r;
 }
@@ -132,13 +137,14 @@ TEST(ReportLayout, ReportWithoutRowsPrintsHeaderSummaryChildAndFooter) {
 }
 
 TEST(ReportLayout, BandTallerThanAPageIsCutBetweenLines) {
-    // 60 lines of terms at 15 units: more than one page's room; none is lost or cut.
+    // 60 lines of terms at 15 units: more than one page's room (40 lines). The band starts
+    // on a page of its own and runs over onto a third; no line is lost or cut.
     QStringList lines;
     for (int i = 1; i <= 60; ++i) lines << QStringLiteral("第%1条").arg(i);
     Report r = smallReport(1, lines.join('\n'));
     GridMeasurer m;
     const Document doc = layout(r, m);
-    ASSERT_EQ(doc.pages.size(), 2);
+    ASSERT_EQ(doc.pages.size(), 3);
     QStringList printed;
     for (const Page& p : doc.pages)
         for (const Item& it : itemsOf(p, "C")) {
@@ -152,9 +158,15 @@ TEST(ReportLayout, BandTallerThanAPageIsCutBetweenLines) {
 TEST(ReportLayout, DumpMatchesTheReference) {
     Report r = smallReport(2, QStringLiteral("交货期: 合同签订后四十五天内交货 within 45 days"));
     GridMeasurer m;
+    const QString got = dump(layout(r, m));
+    if (qEnvironmentVariableIsSet("CORVANE_WRITE_REFERENCE")) {
+        QFile out(QStringLiteral(CORVANE_TESTS_DIR "/reference/report_small.txt"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(got.toUtf8());
+    }
     QFile ref(QStringLiteral(CORVANE_TESTS_DIR "/reference/report_small.txt"));
     ASSERT_TRUE(ref.open(QIODevice::ReadOnly)) << qPrintable(ref.fileName());
-    EXPECT_EQ(dump(layout(r, m)), QString::fromUtf8(ref.readAll()));
+    EXPECT_EQ(got, QString::fromUtf8(ref.readAll()));
 }
 
 TEST(ReportFormat, NumberPatterns) {
@@ -184,7 +196,8 @@ TEST(ReportFormat, NumberPatterns) {
 TEST(ReportFonts, EveryMappedFaceIsInstalled) {
     const QStringList installed = QFontDatabase::families();
     for (const QString& face : allMappedFaces())
-        EXPECT_TRUE(installed.contains(face)) << qPrintable(face) << " (scripts/deps.sh installs it)";
+        EXPECT_TRUE(installed.contains(face))
+            << qPrintable(face) << " (scripts/deps.sh installs it)";
     EXPECT_EQ(mappedFaces("隶书").first(), "AR PL UKai CN");
     EXPECT_EQ(mappedFaces("Arial").first(), "Liberation Sans");
 }

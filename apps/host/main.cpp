@@ -239,10 +239,9 @@ int main(int argc, char** argv) {
             }
         }
         if (up && cli.isSet(pdfOpt)) {
-            const bool written =
-                module.dllprintpdf &&
-                module.dllprintpdf(cli.value(contractOpt).toUtf8().constData(),
-                                   cli.value(pdfOpt).toUtf8().constData());
+            const bool written = module.dllprintpdf &&
+                                 module.dllprintpdf(cli.value(contractOpt).toUtf8().constData(),
+                                                    cli.value(pdfOpt).toUtf8().constData());
             if (!written) {
                 std::fprintf(stderr, "corvane-host: no PDF written: %s\n",
                              module.dllprintpdf ? qPrintable(module.lastError())

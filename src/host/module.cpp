@@ -20,7 +20,6 @@
 #include "platform/ui/message_boxes.h"
 #include "print/fmprint.h"
 #include "print/fmprintop.h"
-#include "print/fmprint.h"
 #include "search/fmsearch.h"
 #include "sql/sqlite/procedures.h"
 #include "state/hostrecord.h"
@@ -143,8 +142,8 @@ Module::Module() {
     wireLibraryCommands();
     // Signing, application and amendment wire their own buttons.
     approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
-    printCommands_ = new print::PrintCommands(fmdata_, fmMain_, fmPrintOP_,
-                                              [this] { return fmPrint_.get(); }, this);
+    printCommands_ = new print::PrintCommands(
+        fmdata_, fmMain_, fmPrintOP_, [this] { return fmPrint_.get(); }, this);
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
     fmMain_->installEventFilter(this);
@@ -230,7 +229,8 @@ bool Module::printPdf(const QString& orderno, const QString& path) {
     try {
         if (!g_onScreen || !fmPrint_) throw std::runtime_error("收购合同没有启动");
         const QString wanted = orderno.trimmed();
-        if (!fmdata_->locateKey(wanted)) throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        if (!fmdata_->locateKey(wanted))
+            throw std::runtime_error("没有这个合同: " + wanted.toStdString());
         fmdata_->showKeyListContract();
         if (fmdata_->tbA.value(QStringLiteral("orderno")).toString().trimmed() != wanted)
             throw std::runtime_error("没有这个合同: " + wanted.toStdString());

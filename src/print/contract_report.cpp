@@ -90,14 +90,14 @@ struct FormTexts {
 
 const FormTexts kForms[] = {
     {"purchase", "出口产品购销合同", "需方合同号：",
-     "根据<<中华人民共和国合同法>>的规定，经双方协商一致，签定本合同。", "需      方:",
-     "供     方:", 73.7, 134.8, 131.4},
+     "根据<<中华人民共和国合同法>>的规定，经双方协商一致，签定本合同。",
+     "需      方:", "供     方:", 73.7, 134.8, 131.4},
     {"process", "出口产品加工合同", "委托合同号：",
-     "根据<<中华人民共和国合同法>>的规定，经双方协商一致，签定本合同。", "委  托  方:",
-     "加   工    方:", 73.7, 134.8, 128.1},
+     "根据<<中华人民共和国合同法>>的规定，经双方协商一致，签定本合同。",
+     "委  托  方:", "加   工    方:", 73.7, 134.8, 128.1},
     {"proxy", "代理出口协议书", "协议书号：",
-     "甲乙双方经协商一致，达成以下代理出口协议，由乙方委托甲方出口有关产品。", "甲     方:",
-     "乙     方:", 75.8, 136.5, 131.4},
+     "甲乙双方经协商一致，达成以下代理出口协议，由乙方委托甲方出口有关产品。",
+     "甲     方:", "乙     方:", 75.8, 136.5, 131.4},
 };
 
 QString formName(const char* prefix, const FormTexts& f) {
@@ -191,7 +191,8 @@ void ContractReport::build() {
     s.add(spanText(QStringLiteral("total_quantity"), 101.0, 118.8, 2.8, kSong9b, Qt::AlignRight));
     s.add(spanText(QStringLiteral("total_amount"), 163.4, 186.7, 2.8, kSong9b, Qt::AlignRight));
     s.add(frame(QStringLiteral("QRShape5"), kLeft, 7.4, kWidth, kRowHeight));
-    s.add(text(QStringLiteral("QRLabel18"), 8.5, 9.7, kArial9b, QStringLiteral("合计(人民币大写)")));
+    s.add(
+        text(QStringLiteral("QRLabel18"), 8.5, 9.7, kArial9b, QStringLiteral("合计(人民币大写)")));
     s.add(text(QStringLiteral("qrUpperAmount"), 35.1, 9.5, kSong9b));
     s.add(text(QStringLiteral("QRLabel19"), 2.5, 16.1, kSong11b, QStringLiteral("其他说明:")));
     s.add(block(QStringLiteral("comments"), 10.4, 21.2, kLeft + kWidth - 10.4 - 1.0));
@@ -222,7 +223,8 @@ void ContractReport::build() {
     f.add(text(QStringLiteral("QRLabel12"), 29.8, 28.6, kSong9b));
     f.add(text(QStringLiteral("QRLabel13"), 4.4, 33.7, kSong9b, QStringLiteral("税号:")));
     f.add(text(QStringLiteral("QRLabel10"), 14.6, 33.7, kSong9b));
-    Element sign{QStringLiteral("sign_picture"), ElementKind::Picture, mmRect(71.3, 2.5, 25.4, 25.4)};
+    Element sign{QStringLiteral("sign_picture"), ElementKind::Picture,
+                 mmRect(71.3, 2.5, 25.4, 25.4)};
     sign.visible = false;
     f.add(sign);
     f.add(text(QStringLiteral("supplierName"), 103.9, 11.4, kSong9b));
@@ -313,9 +315,8 @@ void ContractReport::QRBand4BeforePrint(Band& band, BandContext& ctx) {
     // letting the lines run into the next row.
     Element& desc = band.element(QStringLiteral("chinese_description"));
     desc.text = line.description.trimmed();
-    const int descLines =
-        std::max(1, int(report::wrapText(ctx.measurer, desc.font, desc.text, desc.rect.width())
-                            .size()));
+    const int descLines = std::max(
+        1, int(report::wrapText(ctx.measurer, desc.font, desc.text, desc.rect.width()).size()));
     const double lineHeight = ctx.measurer.lineHeight(desc.font);
     desc.rect.setHeight(descLines * lineHeight);
     const double rowHeight = std::max(mm(kRowHeight), mm(2.1) + descLines * lineHeight + mm(1.0));

@@ -100,7 +100,7 @@ void TfmPrint::readCompany() {
 
 QImage TfmPrint::signaturePicture(const PrintContract& c) {
     // The highest signer's picture; the finance checker's signature brings none.
-    const QString signer = !c.signChairman.isEmpty()        ? c.signChairman
+    const QString signer = !c.signChairman.isEmpty()         ? c.signChairman
                            : !c.signGeneralManager.isEmpty() ? c.signGeneralManager
                                                              : c.signDepartManager;
     if (signer.isEmpty()) return {};

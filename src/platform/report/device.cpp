@@ -69,9 +69,9 @@ void paintPage(QPainter& painter, const Page& page) {
                     haveFont = true;
                 }
                 painter.setPen(Qt::black);
-                painter.drawText(r, int(it.align | Qt::AlignTop) | Qt::TextSingleLine |
-                                        Qt::TextDontClip,
-                                 it.text);
+                painter.drawText(
+                    r, int(it.align | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip,
+                    it.text);
                 break;
             case ElementKind::Frame:
             case ElementKind::Rule: {

@@ -34,7 +34,7 @@ class DeviceMeasurer : public Measurer {
 // edge at the device's origin. The one routine for preview, printer and PDF.
 void paintPage(QPainter& painter, const Page& page);
 // Paints pages first to last (1-based, 0 for all) onto a paged device, a new sheet between.
-void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc,
-                   int first = 0, int last = 0);
+void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc, int first = 0,
+                   int last = 0);
 
 }  // namespace corvane::report

@@ -30,8 +30,8 @@ QString formatNumber(double value, const QString& pattern) {
     QString out = whole;
     if (!frac.isEmpty()) out += u'.' + frac;
     if (whole.isEmpty() && frac.isEmpty()) out = QStringLiteral("0");
-    const bool zero = whole.count(u'0') + whole.count(u',') == whole.size() &&
-                      frac.count(u'0') == frac.size();
+    const bool zero =
+        whole.count(u'0') + whole.count(u',') == whole.size() && frac.count(u'0') == frac.size();
     if (value < 0 && !zero) out.prepend(u'-');
     return out;
 }

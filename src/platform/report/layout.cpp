@@ -43,8 +43,7 @@ void splitLongPiece(const Measurer& m, const FontSpec& font, const QString& piec
 
 }  // namespace
 
-QStringList wrapText(const Measurer& m, const FontSpec& font, const QString& text,
-                     double width) {
+QStringList wrapText(const Measurer& m, const FontSpec& font, const QString& text, double width) {
     QStringList lines;
     static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\n|\r"));
     for (const QString& paragraph : text.split(kLineEnd)) {
@@ -130,8 +129,8 @@ class Layouter {
                         Item line = it;
                         line.kind = ElementKind::Text;
                         line.text = lines[i];
-                        line.rect = QRectF(it.rect.x(), it.rect.y() + i * pitch, e.rect.width(),
-                                           natural);
+                        line.rect =
+                            QRectF(it.rect.x(), it.rect.y() + i * pitch, e.rect.width(), natural);
                         items.append(line);
                     }
                     break;

@@ -21,8 +21,7 @@ class Measurer {
 // The text broken into lines no wider than width: at line ends in the text, anywhere
 // between Chinese characters, at word boundaries in Latin text, and inside a word only
 // when the word alone is wider than the line.
-QStringList wrapText(const Measurer& m, const FontSpec& font, const QString& text,
-                     double width);
+QStringList wrapText(const Measurer& m, const FontSpec& font, const QString& text, double width);
 
 // One positioned thing on a laid-out page: a line of text, a rectangle, a rule or a
 // picture, in layout units from the page's top left edge.

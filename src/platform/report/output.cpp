@@ -40,13 +40,12 @@ ReportPreview::ReportPreview(QPrinter* printer, const QSizeF& pageSize, Producer
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
     printer->setFullPage(true);
-    printer->setPageLayout(
-        QPageLayout(pageSizeOf(pageSize), QPageLayout::Portrait, QMarginsF()));
+    printer->setPageLayout(QPageLayout(pageSizeOf(pageSize), QPageLayout::Portrait, QMarginsF()));
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintRequest);
     if (auto* bar = findChild<QToolBar*>()) {
         bar->addSeparator();
-        QAction* pdf = bar->addAction(QStringLiteral("另存为PDF"), this,
-                                      &ReportPreview::askSaveAsPdf);
+        QAction* pdf =
+            bar->addAction(QStringLiteral("另存为PDF"), this, &ReportPreview::askSaveAsPdf);
         pdf->setObjectName(QStringLiteral("actSavePdf"));
         QAction* close = bar->addAction(QStringLiteral("关闭"), this, &QDialog::reject);
         close->setObjectName(QStringLiteral("actClose"));
