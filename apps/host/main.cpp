@@ -28,6 +28,7 @@ struct Module {
     bool (*dllonscreen)() = nullptr;
     const char* (*dlllasterror)() = nullptr;
     void (*dllscriptprompts)(const char*, const char*) = nullptr;
+    bool (*dllprintpdf)(const char*, const char*) = nullptr;
 
     bool load(const QString& path, QString* error) {
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -42,6 +43,7 @@ struct Module {
         dlllasterror = reinterpret_cast<decltype(dlllasterror)>(dlsym(handle, "dlllasterror"));
         dllscriptprompts =
             reinterpret_cast<decltype(dllscriptprompts)>(dlsym(handle, "dllscriptprompts"));
+        dllprintpdf = reinterpret_cast<decltype(dllprintpdf)>(dlsym(handle, "dllprintpdf"));
         if (!dllmain || !dllbringtofront || !dllonscreen) {
             *error = QStringLiteral("%1 lacks the module exports").arg(path);
             return false;
@@ -86,7 +88,15 @@ void warnWhenDemoMissing(const QString& server) {
 
 }  // namespace
 
+// Printing without the window needs no display: the offscreen platform is enough.
+bool wantsPdfOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--pdf") == 0 || qstrncmp(argv[i], "--pdf=", 6) == 0) return true;
+    return false;
+}
+
 int main(int argc, char** argv) {
+    if (!haveDisplay() && wantsPdfOnly(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!haveDisplay()) {
         std::fprintf(stderr,
                      "No display: run it under xvfb-run, e.g. xvfb-run -a scripts/run-demo.sh\n");
@@ -136,11 +146,23 @@ int main(int argc, char** argv) {
         QStringLiteral("ui-log"),
         QStringLiteral("With --ui-script: append every message of the module to this file."),
         QStringLiteral("file"));
+    const QCommandLineOption pdfOpt(
+        QStringLiteral("pdf"),
+        QStringLiteral("With --contract: write that contract's PDF, as the preview shows it, to "
+                       "this file and quit (exit 0 when written)."),
+        QStringLiteral("file"));
+    const QCommandLineOption contractOpt(QStringLiteral("contract"),
+                                         QStringLiteral("The contract number for --pdf."),
+                                         QStringLiteral("orderno"));
     cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, prefixOpt, libraryOpt, shotOpt,
-                    quitOpt, scriptOpt, logOpt});
+                    quitOpt, scriptOpt, logOpt, pdfOpt, contractOpt});
     cli.process(app);
     if (cli.isSet(logOpt) && !cli.isSet(scriptOpt)) {
         std::fprintf(stderr, "corvane-host: --ui-log needs --ui-script\n");
+        return 2;
+    }
+    if (cli.isSet(pdfOpt) != cli.isSet(contractOpt)) {
+        std::fprintf(stderr, "corvane-host: --pdf and --contract go together\n");
         return 2;
     }
 
@@ -216,7 +238,18 @@ int main(int argc, char** argv) {
                 exitCode = 1;
             }
         }
-        if (cli.isSet(quitOpt)) {
+        if (up && cli.isSet(pdfOpt)) {
+            const bool written = module.dllprintpdf &&
+                                 module.dllprintpdf(cli.value(contractOpt).toUtf8().constData(),
+                                                    cli.value(pdfOpt).toUtf8().constData());
+            if (!written) {
+                std::fprintf(stderr, "corvane-host: no PDF written: %s\n",
+                             module.dllprintpdf ? qPrintable(module.lastError())
+                                                : "the library cannot print without the window");
+                exitCode = 1;
+            }
+        }
+        if (cli.isSet(quitOpt) || cli.isSet(pdfOpt)) {
             if (QWidget* w = moduleWindow(); w && w->isVisible()) w->close();
             if (!up) exitCode = 1;
             QApplication::quit();

@@ -51,3 +51,16 @@ CORVANE_EXPORT void dllscriptprompts(const char* scriptPath, const char* logPath
     } catch (...) {
     }
 }
+
+// For hosts that print without the window (batch work, scripts): after a good dllmain,
+// writes the contract of that number to a PDF file as the preview shows it, with the print
+// options at their start values. Answers true when the file was written; otherwise
+// dlllasterror() says why. UTF-8 texts.
+CORVANE_EXPORT bool dllprintpdf(const char* orderno, const char* pdfPath) noexcept {
+    try {
+        if (!orderno || !pdfPath) return false;
+        return Module::ensure().printPdf(QString::fromUtf8(orderno), QString::fromUtf8(pdfPath));
+    } catch (...) {
+        return false;
+    }
+}

@@ -144,6 +144,8 @@ Module::Module() {
     // Signing, application and amendment wire their own buttons.
     approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
     new search::SearchCommands(fmdata_, fmMain_, fmSearch_, this);  // the search button
+    printCommands_ = new print::PrintCommands(
+        fmdata_, fmMain_, fmPrintOP_, [this] { return fmPrint_.get(); }, this);
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
     connect(fmMain_, &TfmMain::closed, this, &Module::FormClose);
     fmMain_->installEventFilter(this);
@@ -222,6 +224,26 @@ void Module::dllbringtofront() {
     QWidget* control = focusOnLeave_;
     if (control && fmMain_->isAncestorOf(control) && control->isVisible() && control->isEnabled())
         control->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool Module::printPdf(const QString& orderno, const QString& path) {
+    g_lastError.clear();
+    try {
+        if (!g_onScreen || !fmPrint_) throw std::runtime_error("收购合同没有启动");
+        const QString wanted = orderno.trimmed();
+        if (!fmdata_->locateKey(wanted))
+            throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        fmdata_->showKeyListContract();
+        if (fmdata_->tbA.value(QStringLiteral("orderno")).toString().trimmed() != wanted)
+            throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        fmPrint_->prepare(print::PrintOptions{});
+        if (!fmPrint_->writePdf(path))
+            throw std::runtime_error("PDF文件写不进去: " + path.toStdString());
+        return true;
+    } catch (...) {
+        g_lastError = failureText(std::current_exception()).toUtf8();
+        return false;
+    }
 }
 
 void Module::prBtStartDll() {

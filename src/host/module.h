@@ -22,6 +22,9 @@ class DataModule;
 namespace corvane::approval {
 class ApprovalCommands;
 }
+namespace corvane::print {
+class PrintCommands;
+}
 
 namespace corvane::host {
 
@@ -52,6 +55,10 @@ class Module : public QObject {
     // dllmain: a new run with the host's record. Never throws.
     void dllmain(const state::Tdll_para* para);
     void dllbringtofront();
+    // Writes the contract of that number, as the preview shows it with the print options at
+    // their start values, to a PDF file. Needs a run on screen; false with the reason in
+    // lastError() otherwise.
+    bool printPdf(const QString& orderno, const QString& path);
 
     // The connection and library steps, also run by a restart. Throws db::DbError.
     void prBtStartDll();
@@ -100,6 +107,7 @@ class Module : public QObject {
     TfmApply* fmApply_ = nullptr;
     TfmSetOption* fmSetOption_ = nullptr;
     approval::ApprovalCommands* approvalCommands_ = nullptr;  // a child of the module
+    print::PrintCommands* printCommands_ = nullptr;           // a child of the module
     std::unique_ptr<TfmPrint> fmPrint_;
     std::unique_ptr<Frmsplish> splash_;
     // The control that had the focus when the main window was last left: dllbringtofront

@@ -1,7 +1,24 @@
 #pragma once
 #include <QObject>
+#include <QString>
 
 #include "data/datamodule.h"
+#include "platform/report/output.h"
+#include "print/contract_report.h"
+
+namespace corvane::print {
+
+// What the print options dialog passes to a report run; the start values are the dialog's.
+struct PrintOptions {
+    bool printSign = true;
+    int compressPercent = 5;
+    bool chinese = true;
+};
+
+// The contract as the report reads it: the current header of tbA and its lines in TbB.
+PrintContract readContract(DataModule& dm);
+
+}  // namespace corvane::print
 
 // The report form: holds the contract report for one run. Created at each start and
 // destroyed at each close.
@@ -11,10 +28,23 @@ class TfmPrint : public QObject {
     explicit TfmPrint(corvane::DataModule* dm, QObject* parent = nullptr);
 
     corvane::DataModule* fmdata() const { return dm; }
+    corvane::print::ContractReport& QuickRep2() { return report_; }
+
+    // Prepares the report for the contract shown: the buyer company's particulars, the form
+    // by trade method, the contract and its lines, the signature picture by signer order.
+    void prepare(const corvane::print::PrintOptions& options);
+    // Lays the prepared report out for a device (pages counted first).
+    corvane::report::Producer producer();
+    // Writes the prepared report to a PDF file as the preview shows it.
+    bool writePdf(const QString& path);
 
     // Discards the printer and device settings chosen during the run.
     static void releasePrinterChoice();
 
   private:
+    void readCompany();
+    QImage signaturePicture(const corvane::print::PrintContract& c);
+
     corvane::DataModule* dm;
+    corvane::print::ContractReport report_;
 };

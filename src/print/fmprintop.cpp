@@ -1,8 +1,16 @@
 #include "print/fmprintop.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 
+#include "platform/prompt/dialogs.h"
+#include "platform/report/output.h"
+#include "print/printerchoice.h"
 #include "ui_fmprintop.h"
+
+namespace corvane::print {
+const char* const kCompressionRefused = "打印空间压缩请输入0到90之间的整数!";
+}
 
 TfmPrintOP::TfmPrintOP(corvane::DataModule* dm, QWidget* parent)
     // No buttons in the title bar: the dialog is left through its own buttons only.
@@ -10,8 +18,64 @@ TfmPrintOP::TfmPrintOP(corvane::DataModule* dm, QWidget* parent)
       ui(std::make_unique<Ui::TfmPrintOP>()),
       dm(dm) {
     ui->setupUi(this);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TfmPrintOP::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TfmPrintOP::BitBtn2Click);
 }
 
 TfmPrintOP::~TfmPrintOP() = default;
+
+std::optional<corvane::print::PrintOptions> TfmPrintOP::options() const {
+    bool ok = false;
+    const int percent = ui->comp_percent->text().trimmed().toInt(&ok);
+    if (!ok || percent < 0 || percent > 90) return std::nullopt;
+    return corvane::print::PrintOptions{ui->cbPrintSign->isChecked(), percent,
+                                        ui->prChinese->isChecked()};
+}
+
+void TfmPrintOP::BitBtn1Click() {
+    const auto chosen = options();
+    if (!chosen) {
+        corvane::prompt::dialogs().info(QString::fromUtf8(corvane::print::kCompressionRefused));
+        ui->comp_percent->setFocus();
+        ui->comp_percent->selectAll();
+        return;
+    }
+    prPrint_page(*chosen);
+    accept();
+}
+
+void TfmPrintOP::prPrint_page(const corvane::print::PrintOptions& options) {
+    TfmPrint* form = reportForm_ ? reportForm_() : nullptr;
+    if (!form) return;
+    form->prepare(options);
+    corvane::report::ReportPreview preview(&corvane::print::chosenPrinter(),
+                                           form->QuickRep2().report().pageSize, form->producer(),
+                                           previewParent_);
+    preview.setWindowModality(Qt::ApplicationModal);
+    corvane::prompt::dialogs().execModal(&preview);
+}
+
+namespace corvane::print {
+
+PrintCommands::PrintCommands(DataModule* dm, QWidget* fmMain, TfmPrintOP* fmPrintOP,
+                             std::function<TfmPrint*()> reportForm, QObject* parent)
+    : QObject(parent), dm_(dm), fmPrintOP_(fmPrintOP) {
+    fmPrintOP_->setReportForm(std::move(reportForm));
+    fmPrintOP_->setPreviewParent(fmMain);
+    if (auto* button = fmMain->findChild<QAbstractButton*>(QStringLiteral("btpreview"))) {
+        button->setEnabled(true);
+        connect(button, &QAbstractButton::clicked, this, &PrintCommands::btpreviewClick);
+    }
+}
+
+void PrintCommands::btpreviewClick() {
+    if (dm_->tbA.editing()) {
+        prompt::dialogs().info(QStringLiteral("请存盘或放弃存盘后再执行该操作!"));
+        return;
+    }
+    if (!dm_->tbA.active() || dm_->tbA.isEmpty()) return;  // nothing to print
+    fmPrintOP_->setWindowTitle(QStringLiteral("合同打印"));
+    prompt::dialogs().execModal(fmPrintOP_);
+}
+
+}  // namespace corvane::print
