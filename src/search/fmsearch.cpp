@@ -17,7 +17,7 @@ TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
       dm(dm) {
     ui->setupUi(this);
     setFixedSize(669, 389);
-    ui->DBGrid1->setDataset(&dm->qrOrderList);
+    if (dm) ui->DBGrid1->setDataset(&dm->qrOrderList);
     ui->DBGrid1->setColumns({{QStringLiteral("orderno"), QStringLiteral("要货单号")},
                              {QStringLiteral("numc"), QStringLiteral("外销合同号")},
                              {QStringLiteral("trade_method"), QStringLiteral("贸易方式")},
@@ -86,11 +86,13 @@ void TfmSearch::fillList(QComboBox* box, corvane::db::Query& q) {
 }
 
 void TfmSearch::FormShow() {
+    if (!dm) return;
     fillList(ui->ListTradeMethod, dm->qrtrade_method);
     fillList(ui->ListSupplier, dm->qrFactory);
 }
 
 void TfmSearch::Button1Click() {
+    if (!dm) return;
     corvane::db::Query& list = dm->qrOrderList;
     list.close();
     const corvane::search::AssembledQuery q =
@@ -103,6 +105,7 @@ void TfmSearch::Button1Click() {
 }
 
 void TfmSearch::DBGrid1DblClick() {
+    if (!dm) return;
     corvane::db::Query& list = dm->qrOrderList;
     if (!list.active() || list.isEmpty()) return;
     ui->Edit1->setText(
