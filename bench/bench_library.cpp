@@ -19,7 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <array>
 #include <cstdio>
@@ -35,6 +38,7 @@
 #include "host/startup.h"
 #include "library_site.h"
 #include "platform/db/gbk.h"
+#include "search/fmsearch.h"
 #include "sql/sqlite/procedures.h"
 #include "state/mainstate.h"
 
@@ -341,6 +345,67 @@ void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
     });
 }
 
+// ---- The contract search ----
+
+enum class Search { Month, ExportNumber, Supplier, NoCondition };
+
+// The search dialog's list for one kind of condition, as its button makes it, against the
+// engine running the statement the button sent and fetching every row.
+void BM_Search(benchmark::State& state, const Case& c, Search kind) {
+    guarded(state, [&] {
+        Library& lib = library(c.postgres, kLibrary);
+        Module& m = showLibrary(lib);
+        TfmSearch* form = m.fmSearch();
+        form->FormShow();
+        for (QCheckBox* box : form->findChildren<QCheckBox*>()) box->setChecked(false);
+        auto tick = [&](const char* name) {
+            form->findChild<QCheckBox*>(QLatin1String(name))->setChecked(true);
+        };
+        switch (kind) {
+            case Search::Month:  // the bulk contracts' month
+                form->findChild<QDateEdit*>(QStringLiteral("dtInputFrom"))->setDate({2024, 6, 1});
+                form->findChild<QDateEdit*>(QStringLiteral("dtInputTo"))->setDate({2024, 6, 30});
+                break;
+            case Search::ExportNumber:
+                form->findChild<QLineEdit*>(QStringLiteral("edNumc"))
+                    ->setText(QStringLiteral("26HF-E0001"));
+                tick("cbNumc");
+                break;
+            case Search::Supplier:
+                form->findChild<QComboBox*>(QStringLiteral("ListSupplier"))
+                    ->setEditText(QStringLiteral("F0001"));
+                tick("cbSupplier");
+                break;
+            case Search::NoCondition:
+                break;
+        }
+        DataModule& dm = *m.fmdata();
+        recorder().begin();
+        form->Button1Click();
+        const std::vector<Sent> last = recorder().end();
+        showStatements(c.name, last);
+        const Replay replay = replayOf(lib, last);
+        const int rows = dm.qrOrderList.recordCount();
+
+        Pair pair;
+        for (auto _ : state) {
+            const bool engineFirst = pair.engineFirst();
+            double engine = 0;
+            if (engineFirst) engine = timed([&] { replay.run(); });
+            recorder().begin();
+            const double module = timed([&] { form->Button1Click(); });
+            const std::vector<Sent> sent = recorder().end();
+            betweenActions();
+            if (sent != last && failed(state, "the search sent other statements")) break;
+            if (dm.qrOrderList.recordCount() != rows && failed(state, "another list")) break;
+            if (!engineFirst) engine = timed([&] { replay.run(); });
+            pair.add(state, module, engine);
+        }
+        state.counters["rows"] = rows;
+        pair.report(state, c, true);
+    });
+}
+
 // ---- Saving a one-field change ----
 
 // The engine's side of a save: the statements the save sent, run on another contract of the
@@ -529,6 +594,12 @@ void registerCases(bool postgres) {
             ->Iterations(400)
             ->Unit(benchmark::kMicrosecond);
     add("refresh_key_list", BM_RefreshKeyList)->Iterations(20);
+    const std::pair<const char*, Search> searches[] = {
+        {"search_month", Search::Month},
+        {"search_export_number", Search::ExportNumber},
+        {"search_supplier", Search::Supplier},
+        {"search_no_condition", Search::NoCondition}};
+    for (const auto& [name, kind] : searches) add(name, BM_Search, kind)->Iterations(10);
     add("save_one_field", BM_SaveOneField)->Iterations(400)->Unit(benchmark::kMicrosecond);
     add("host_peak_rss", BM_HostPeakRss)->Iterations(1);
     add("start_100000", BM_Start, 100000)->Iterations(8);

@@ -303,6 +303,17 @@ TEST_F(SearchDialog, ListPickAndAnswer) {
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("要货单号"));
     EXPECT_EQ(grid->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("输入日期"));
 
+    // A picture of the dialog with its list when CORVANE_SCREENSHOTS names a folder.
+    if (!qEnvironmentVariableIsEmpty("CORVANE_SCREENSHOTS")) {
+        child<QLineEdit>("edNumc")->setText(QStringLiteral("26HF-E0001"));
+        form->Button1Click();
+        child<QLineEdit>("Edit1")->setText(QStringLiteral("ps101e26"));
+        form->show();
+        form->grab().save(qEnvironmentVariable("CORVANE_SCREENSHOTS") + "/search-dialog.png");
+        form->hide();
+        child<QLineEdit>("edNumc")->clear();
+        form->Button1Click();
+    }
     dm.qrOrderList.moveTo(1);
     const QString picked = gbk::rtrim(dm.qrOrderList.value(QStringLiteral("orderno")).toString());
     form->DBGrid1DblClick();

@@ -45,7 +45,7 @@ class DataModule : public QObject {
     // dbOrd
     db::KeyList qrKey{&dbOrd, QStringLiteral("qrKey")};
     db::Query QrSourceNo{&dbOrd, QStringLiteral("QrSourceNo")};
-    db::Query qrOrderList{&dbOrd, QStringLiteral("qrOrderList")};  // the contract search's list
+    db::KeyList qrOrderList{&dbOrd, QStringLiteral("qrOrderList")};  // the contract search's list
     db::Query QrS_Master{&dbOrd, QStringLiteral("QrS_Master")};
     db::Query QrS_Detail{&dbOrd, QStringLiteral("QrS_Detail")};
     db::Query qrGeneral{&dbOrd, QStringLiteral("qrGeneral")};

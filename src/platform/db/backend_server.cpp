@@ -212,7 +212,12 @@ class PgStatement : public Statement {
     // a batch, not the whole list beside the list the caller keeps.
     void selectText(const TextRow& row) override {
         const bool own = PQtransactionStatus(c_) == PQTRANS_IDLE;
-        if (own) command("BEGIN");
+        if (own) {
+            command("BEGIN");
+            // Planned for the whole list, as the statement alone would be, not for its first
+            // rows as a cursor otherwise is.
+            command("SET LOCAL cursor_tuple_fraction = 1");
+        }
         try {
             PGresult* d = PQexecParams(
                 c_, ("DECLARE corvane_list NO SCROLL CURSOR FOR " + text_).constData(),

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <algorithm>
+#include <charconv>
 
 #include "platform/db/backend.h"
 #include "platform/db/catalog.h"
@@ -156,11 +157,24 @@ class SqliteStatement : public Statement {
         const int n = sqlite3_column_count(st_);
         QVector<const char*> text(n);
         QVector<int> length(n);
+        QVector<char> number(n * kNumberWidth);
         int rc;
         bool first = true;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
             if (first) describe(true), first = false;
             for (int i = 0; i < n; ++i) {
+                // Numbers written here: the engine's own conversion goes through its printf.
+                const int type = sqlite3_column_type(st_, i);
+                if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                    char* at = number.data() + i * kNumberWidth;
+                    const auto r =
+                        type == SQLITE_INTEGER
+                            ? std::to_chars(at, at + kNumberWidth, sqlite3_column_int64(st_, i))
+                            : std::to_chars(at, at + kNumberWidth, sqlite3_column_double(st_, i));
+                    text[i] = at;
+                    length[i] = int(r.ptr - at);
+                    continue;
+                }
                 text[i] = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
                 length[i] = sqlite3_column_bytes(st_, i);
             }
@@ -184,6 +198,8 @@ class SqliteStatement : public Statement {
     QVariant insertedSerial() override { return serial_; }
 
   private:
+    static constexpr int kNumberWidth = 32;  // the longest shortest form of a double fits
+
     // A text column, stored as UTF-8 and read as it is kept, not converted by the engine.
     // Most columns of a contract read the same text as the contract read before (codes,
     // flags, blanks): that text is handed out again rather than made anew.

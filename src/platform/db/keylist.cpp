@@ -1,5 +1,8 @@
 #include "platform/db/keylist.h"
 
+#include <algorithm>
+
+#include "platform/db/backend.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 
@@ -20,6 +23,10 @@ void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
                     ends.append(quint32(text.size()) | nullBit);
                     continue;
                 }
+                // Doubling by hand: an append that finds no room may grow by little.
+                if (text.capacity() - text.size() < length[i])
+                    text.reserve(std::max<qsizetype>(2 * text.capacity(), text.size() + length[i]) +
+                                 4096);
                 text.append(value[i], length[i]);
                 if (quint64(text.size()) >= nullBit)
                     throw DbError(QStringLiteral("%1: 列表过长").arg(name()));
@@ -51,7 +58,22 @@ QByteArrayView KeyList::utf8(int row, int field) const {
 QVariant KeyList::heldValue(int row, int field) const {
     if (isNullAt(row, field)) return {};
     const QByteArrayView bytes = utf8(row, field);
-    return QString::fromUtf8(bytes.data(), bytes.size());
+    const QString text = QString::fromUtf8(bytes.data(), bytes.size());
+    // Made in the client's form when asked for: a list shows a screenful of its rows.
+    switch (columns_.at(field).kind) {
+        case ColumnKind::Int:
+        case ColumnKind::Serial:
+            return int(text.toLongLong());
+        case ColumnKind::Real:
+        case ColumnKind::Money:
+            return text.toDouble();
+        case ColumnKind::DateTime: {
+            const QDateTime wall = wallTime(text);
+            return wall.isValid() ? QVariant(wall) : QVariant();
+        }
+        default:
+            return text;
+    }
 }
 
 void KeyList::dropHeldRows() {

@@ -6,9 +6,10 @@
 
 namespace corvane::db {
 
-// A read-only query of text columns whose rows are kept packed: every value's UTF-8 in one
-// block and four bytes per value to find it, so a list of a hundred thousand contracts
-// costs little more than its text. Values come back as text (a null as no value).
+// A read-only query whose rows are kept packed: every value's text, as the engine gives
+// it, in one block of UTF-8 and four bytes per value to find it, so a list of a hundred
+// thousand contracts costs little more than its text. A value is made in the client's form
+// of its column (number, date-time, text; a null as no value) only when it is asked for.
 class KeyList : public Query {
     Q_OBJECT
   public:
