@@ -55,17 +55,7 @@ class ApprovalWindow : public test::RunningModuleOnEngines {
     void signOn(const test::SignOn& s) {
         if (host::Module::onScreen()) fmMain()->close();
         start(s);
-        ASSERT_TRUE(fmMain()->fcVwKeyLocate(kContract));
-        state::mainState().key_list_ready = 1;
-        fmMain()->vwKeyChange();
-        ASSERT_EQ(dm().tbA.field(QStringLiteral("orderno")).text(), kContract);
-        dialogs.messages.clear();
-    }
-    template <class T>
-    static T* in(QObject* parent, const char* name) {
-        T* c = parent->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
+        showContract(kContract);
     }
     static void click(const char* button) { in<QToolButton>(fmMain(), button)->click(); }
     static QString caption(const char* label) { return in<QLabel>(fmMain(), label)->text(); }

@@ -34,17 +34,7 @@ class PrintWindow : public test::RunningModuleOnEngines {
                            .depart = "10",
                            .rights = "****CW****CN****GM",
                            .scope = "C"});
-        ASSERT_TRUE(fmMain()->fcVwKeyLocate(kContract));
-        state::mainState().key_list_ready = 1;
-        fmMain()->vwKeyChange();
-        ASSERT_EQ(dm().tbA.field(QStringLiteral("orderno")).text(), kContract);
-        dialogs.messages.clear();
-    }
-    template <class T>
-    static T* in(QObject* parent, const char* name) {
-        T* c = parent->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
+        showContract(kContract);
     }
     static void preview() { in<QToolButton>(fmMain(), "btpreview")->click(); }
     static void screenshot(QWidget* w, const QString& name) {

@@ -4,6 +4,7 @@
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "module_state.h"
+#include "state/mainstate.h"
 
 namespace corvane::test {
 
@@ -16,6 +17,14 @@ void RunningModuleTest::SetUp() {
 void RunningModuleTest::TearDown() {
     resetModuleState();
     dialogs.verify();
+}
+
+void RunningModuleTest::showContract(const QString& orderno) {
+    ASSERT_TRUE(fmMain()->fcVwKeyLocate(orderno));
+    state::mainState().key_list_ready = 1;
+    fmMain()->vwKeyChange();
+    ASSERT_EQ(dm().tbA.field(QStringLiteral("orderno")).text(), orderno);
+    dialogs.messages.clear();
 }
 
 void RunningModuleTest::start(const SignOn& s) {

@@ -34,6 +34,17 @@ class RunningModuleTest : public ::testing::Test {
     // variable (para) until the next start.
     void start(const SignOn& s = {});
 
+    // Moves the window to the contract with this number, as the key selector does, and
+    // forgets the messages so far.
+    void showContract(const QString& orderno);
+    // A control of a window by its name; fails the test when there is none.
+    template <class T>
+    static T* in(QObject* parent, const char* name) {
+        T* c = parent->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
     static host::Module& module();
     static DataModule& dm();
     static TfmMain* fmMain();
