@@ -15,6 +15,7 @@
 #include "approval/approval.h"
 #include "platform/db/gbk.h"
 #include "support/demo_db.h"
+#include "support/worker_lines.h"
 
 using namespace corvane;
 using corvane::test::DemoDb;
@@ -71,15 +72,8 @@ class ApprovalWorkers : public ::testing::TestWithParam<test::EngineCase> {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApprovalWorkers, test::bothEngines());
 
-QString lineFrom(QProcess& p, int ms = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!p.canReadLine()) {
-        if (clock.elapsed() > ms || !p.waitForReadyRead(ms - int(clock.elapsed()))) {
-            if (!p.canReadLine()) return {};
-        }
-    }
-    return QString::fromUtf8(p.readLine()).trimmed();
+QString lineFrom(QProcess& p) {
+    return corvane::test::lineFrom(p, 30000);
 }
 
 // A signer killed at random moments of signing, thirty times: the notice is there exactly

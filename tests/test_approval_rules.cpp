@@ -167,11 +167,13 @@ class ApprovalRules : public test::DataRulesOnEngines {
         const QVariant v = q.value(0);
         return v.isNull() ? v : QVariant(gbk::rtrim(v.toString()));
     }
-    int count(const QString& table, const QString& where = QStringLiteral("1=1")) {
+    // Rows of a table (a test's own name) meeting a condition whose values are bound.
+    int count(const QString& table, const QString& where = QStringLiteral("1=1"),
+              const QVariantList& values = {}) {
         QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
-        if (!q.exec(QStringLiteral("select count(*) from %1 where %2").arg(table, where)) ||
-            !q.next())
-            ADD_FAILURE() << table.toStdString();
+        q.prepare(QStringLiteral("select count(*) from %1 where %2").arg(table, where));
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (!q.exec() || !q.next()) ADD_FAILURE() << table.toStdString();
         return q.value(0).toInt();
     }
     QSqlRecord lastNotice() {
@@ -461,8 +463,8 @@ TEST_P(ApprovalRules, AmendmentRefusalsAndTheArchive) {
     dialogs.answerConfirm(true);
     d->approval.spUpdateClick();
     EXPECT_EQ(count(QStringLiteral("backup_ordera"),
-                    QStringLiteral("rtrim(orderno)='%1' and rtrim(sign_depart_manager)='M001'")
-                        .arg(kManaged)),
+                    QStringLiteral("rtrim(orderno)=? and rtrim(sign_depart_manager)=?"),
+                    {kManaged, QStringLiteral("M001")}),
               1);
     EXPECT_TRUE(stored(kManaged, QStringLiteral("sign_depart_manager")).isNull());
     EXPECT_TRUE(state::mainState().input_enabled);

@@ -15,6 +15,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/table.h"
 #include "support/demo_db.h"
+#include "support/worker_lines.h"
 
 using namespace corvane::db;
 using corvane::test::DemoDb;
@@ -51,16 +52,8 @@ class EngineWorkers : public ::testing::TestWithParam<corvane::test::EngineCase>
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineWorkers, corvane::test::bothEngines());
 
-// The next line a worker prints, waiting for it a bounded time.
-QString lineFrom(QProcess& p, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!p.canReadLine()) {
-        if (clock.elapsed() > ms || !p.waitForReadyRead(ms - int(clock.elapsed()))) {
-            if (!p.canReadLine()) return {};
-        }
-    }
-    return QString::fromUtf8(p.readLine()).trimmed();
+QString lineFrom(QProcess& p) {
+    return corvane::test::lineFrom(p, 20000);
 }
 
 // Eight workstations save the same twenty contracts as fast as they can: every save that
