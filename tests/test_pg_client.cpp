@@ -255,43 +255,52 @@ TEST_P(EngineClient, MovesBindTheSelectsMadeOnceAndReadEachContractsOwnRows) {
 // numbers so the server types each place by itself, and quoted text and casts stay as
 // they are.
 TEST_P(EngineClient, LongListsComeWholeAndInOrderAcrossBatches) {
-    // A server hands a long list over in batches; the rows around each batch's end and a
-    // list that ends on one are where a row would go missing or come twice.
+    // A server hands a long list over in batches (or whole, when asked); the rows around
+    // each batch's end and a list that ends on one are where a row would go missing or
+    // come twice.
     connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
-    corvane::db::KeyList list(&ord, "qrKey");
-    const QString numbers =
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
-        "select i, 'T' || i as t from n order by i";
-    list.setSql(numbers);
-    for (int last : {1, 16383, 16384, 16385, 32768, 40001}) {
+    using Read = corvane::db::Statement::TextRead;
+    for (const Read how : {Read::Batched, Read::Whole}) {
+        SCOPED_TRACE(how == Read::Batched ? "batched" : "whole");
+        corvane::db::KeyList list(&ord, "qrKey");
+        list.setTextRead(how);
+        const QString numbers =
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
+            "select i, 'T' || i as t from n order by i";
+        list.setSql(numbers);
+        for (int last : {1, 16383, 16384, 16385, 32768, 40001}) {
+            list.close();
+            list.setParam("last", last);
+            list.open();
+            ASSERT_EQ(list.recordCount(), last);
+            EXPECT_EQ(list.rowValue(0, 1).toString(), "T1");
+            EXPECT_EQ(list.rowValue(last - 1, 1).toString(), "T" + QString::number(last));
+            if (last > 16384) {
+                EXPECT_EQ(list.rowValue(16384, 0).toString(), "16385");
+            }
+        }
+
+        // Read inside a transaction of the caller's, the list leaves it open and working.
+        ord.begin();
+        list.refresh();
+        EXPECT_EQ(list.recordCount(), 40001);
+        EXPECT_TRUE(ord.inTransaction());
+        ord.rollback();
+
+        // A row the server cannot make, past the first batch: the reading fails as a whole
+        // and the connection reads again afterwards.
         list.close();
-        list.setParam("last", last);
+        list.setSql(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
+            "select i, case when i = 20000 then abs(-9223372036854775807 - 1) else i end as t "
+            "from n");
+        EXPECT_THROW(list.open(), DbError);
+        EXPECT_FALSE(list.active());
+        list.setSql(numbers);
+        list.setParam("last", 10);
         list.open();
-        ASSERT_EQ(list.recordCount(), last);
-        EXPECT_EQ(list.rowValue(0, 1).toString(), "T1");
-        EXPECT_EQ(list.rowValue(last - 1, 1).toString(), "T" + QString::number(last));
-        if (last > 16384) EXPECT_EQ(list.rowValue(16384, 0).toString(), "16385");
+        EXPECT_EQ(list.recordCount(), 10);
     }
-
-    // Read inside a transaction of the caller's, the list leaves it open and working.
-    ord.begin();
-    list.refresh();
-    EXPECT_EQ(list.recordCount(), 40001);
-    EXPECT_TRUE(ord.inTransaction());
-    ord.rollback();
-
-    // A row the server cannot make, past the first batch: the reading fails as a whole and
-    // the connection reads again afterwards.
-    list.close();
-    list.setSql(
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
-        "select i, case when i = 20000 then abs(-9223372036854775807 - 1) else i end as t from n");
-    EXPECT_THROW(list.open(), DbError);
-    EXPECT_FALSE(list.active());
-    list.setSql(numbers);
-    list.setParam("last", 10);
-    list.open();
-    EXPECT_EQ(list.recordCount(), 10);
 }
 
 TEST(NamedMarkers, AreNumberedByPlaceOutsideQuotesAndCasts) {

@@ -283,7 +283,9 @@ TEST_P(SchemaQueries, KeyListIsReadFromItsIndexAlreadyInOrder) {
         EXPECT_FALSE(plan.contains(pg ? "Sort" : "TEMP B-TREE")) << c.where << " sorts";
         EXPECT_TRUE(plan.contains(pg ? "Index Only Scan" : "COVERING INDEX")) << c.where;
     }
-    if (pg) ASSERT_TRUE(q.exec("reset enable_seqscan"));
+    if (pg) {
+        ASSERT_TRUE(q.exec("reset enable_seqscan"));
+    }
 }
 
 TEST_P(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {

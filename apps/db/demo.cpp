@@ -547,8 +547,9 @@ void fillBulk(DbHandle& h, int count) {
                             {"S201", "02", "26HG-E0006", "F0003"},
                             {"S102", "01", "26HF-D0005", "F0002"}};
     h.begin();
-    TableWriter a(h, "ordera", headerColumns());
-    TableWriter b(h, "orderb", lineColumns());
+    const int rowsPerInsert = h.postgres() ? 64 : 1;  // in-process SQLite gains nothing
+    TableWriter a(h, "ordera", headerColumns(), rowsPerInsert);
+    TableWriter b(h, "orderb", lineColumns(), rowsPerInsert);
     const QDateTime input(QDate(2024, 6, 1), QTime(10, 0));
     for (int i = 0; i < count; ++i) {
         const Saler& s = salers[i % 3];
@@ -594,6 +595,8 @@ void fillBulk(DbHandle& h, int count) {
                   kNull,
                   kNull});
     }
+    a.flush();
+    b.flush();
     h.commit();
     // A server reads the key list from its index alone only on pages it knows to be all
     // visible, and plans by what it counted last: settle the new rows now rather than when

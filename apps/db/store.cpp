@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QTextStream>
 #include <QUuid>
+#include <algorithm>
 #include <functional>
 
 #include "platform/db/backend.h"
@@ -287,8 +288,9 @@ void applySchema(DbHandle& h, const QString& section) {
     h.commit();
 }
 
-TableWriter::TableWriter(DbHandle& h, const QString& table, const QStringList& columns)
-    : q_(h.db()), table_(table) {
+TableWriter::TableWriter(DbHandle& h, const QString& table, const QStringList& columns,
+                         int rowsPerInsert)
+    : h_(h), columns_(columns), table_(table), batch_(std::max(1, rowsPerInsert)) {
     static const QRegularExpression fixed(QStringLiteral("^\\s*char\\s*\\(\\s*(\\d+)\\s*\\)"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fixedDomain(QStringLiteral("^fixchar(\\d+)$"));
@@ -316,10 +318,34 @@ TableWriter::TableWriter(DbHandle& h, const QString& table, const QStringList& c
             throw DbError(QStringLiteral("%1 has no column %2").arg(table, c));
         widths_ << declared.value(c.toLower());
     }
-    const QString sql = QStringLiteral("insert into %1(%2) values(%3)")
-                            .arg(table, columns.join(','),
-                                 QStringList(columns.size(), QStringLiteral("?")).join(','));
-    if (!q_.prepare(sql)) throw DbError(q_.lastError().text() + QStringLiteral("\n") + sql);
+    q_ = prepared(batch_);
+}
+
+TableWriter::~TableWriter() {
+    if (!held_.isEmpty())
+        qWarning("%s: %lld rows never sent (flush() not called)", qPrintable(table_),
+                 static_cast<long long>(held_.size() / widths_.size()));
+}
+
+QSqlQuery TableWriter::prepared(int rows) {
+    const QString row = QLatin1Char('(') +
+                        QStringList(columns_.size(), QStringLiteral("?")).join(',') +
+                        QLatin1Char(')');
+    const QString sql = QStringLiteral("insert into %1(%2) values %3")
+                            .arg(table_, columns_.join(','), QStringList(rows, row).join(','));
+    QSqlQuery q(h_.db());
+    if (!q.prepare(sql)) throw DbError(q.lastError().text() + QStringLiteral("\n") + sql);
+    return q;
+}
+
+void TableWriter::flush() {
+    if (held_.isEmpty()) return;
+    const int rows = static_cast<int>(held_.size() / widths_.size());
+    QSqlQuery partial;
+    QSqlQuery& q = rows == batch_ ? q_ : (partial = prepared(rows));
+    for (int i = 0; i < held_.size(); ++i) q.bindValue(i, held_.at(i));
+    held_.clear();
+    if (!q.exec()) throw DbError(table_ + QStringLiteral(": ") + q.lastError().text());
 }
 
 void TableWriter::insert(const QVariantList& values) {
@@ -337,9 +363,9 @@ void TableWriter::insert(const QVariantList& values) {
             v = v.toDate().startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         else if (widths_.at(i) > 0 && !v.isNull())
             v = gbk::padFixed(v.toString(), widths_.at(i));
-        q_.bindValue(i, v);
+        held_.append(v);
     }
-    if (!q_.exec()) throw DbError(table_ + QStringLiteral(": ") + q_.lastError().text());
+    if (held_.size() >= static_cast<qsizetype>(batch_) * widths_.size()) flush();
 }
 
 }  // namespace corvane::seed

@@ -58,15 +58,27 @@ void applySchema(DbHandle& h, const QString& section);
 
 // One prepared insert, reused for every row. Text for char(n) columns is blank-padded to
 // n GBK bytes as the server keeps it; dates go in the stored datetime form.
+// With rowsPerInsert > 1 rows are sent that many to a statement (a round trip per row
+// dominates a bulk load on a server); the rows still held go with flush(), which the
+// owner calls before committing.
 class TableWriter {
   public:
-    TableWriter(DbHandle& h, const QString& table, const QStringList& columns);
+    TableWriter(DbHandle& h, const QString& table, const QStringList& columns,
+                int rowsPerInsert = 1);
+    ~TableWriter();
     void insert(const QVariantList& values);
+    void flush();
 
   private:
-    QSqlQuery q_;
+    QSqlQuery prepared(int rows);
+
+    DbHandle& h_;
+    QStringList columns_;
+    QSqlQuery q_;        // for a whole batch
     QList<int> widths_;  // fixed width, 0 for other kinds
     QString table_;
+    int batch_;
+    QVariantList held_;  // the values of the rows not yet sent
 };
 
 }  // namespace corvane::seed

@@ -9,6 +9,9 @@ namespace corvane {
 
 DataModule::DataModule(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("fmdata"));
+    // A search list is read once per search and dropped at the next: read whole, a server
+    // may sort it with its parallel workers, which it never does for a cursor.
+    qrOrderList.setTextRead(db::Statement::TextRead::Whole);
     // Fixed statements come from the engine's catalog.
     const std::pair<db::Query*, QLatin1String> fixed[] = {
         {&qrUnit, db::stmt::qrUnit},

@@ -18,16 +18,24 @@ TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(669, 389);
     if (dm) ui->DBGrid1->setDataset(&dm->qrOrderList);
+    // Read-only columns: only the field, caption and width are given.
+    const auto column = [](const QString& field, const QString& caption, int width) {
+        corvane::ui::GridColumn c;
+        c.field = field;
+        c.caption = caption;
+        c.width = width;
+        return c;
+    };
     ui->DBGrid1->setColumns(
-        {{QStringLiteral("orderno"), QStringLiteral("要货单号"), 112},
-         {QStringLiteral("numc"), QStringLiteral("外销合同号"), 100},
-         {QStringLiteral("trade_method"), QStringLiteral("贸易方式"), 56},
-         {QStringLiteral("supplier"), QStringLiteral("供方"), 46},
-         {QStringLiteral("total_amount"), QStringLiteral("总金额"), 74},
-         {QStringLiteral("total_drawback_amount"), QStringLiteral("总退税额"), 74},
-         {QStringLiteral("saler"), QStringLiteral("外销员"), 46},
-         {QStringLiteral("inputer"), QStringLiteral("操作员"), 46},
-         {QStringLiteral("inputdate"), QStringLiteral("输入日期"), 78}});
+        {column(QStringLiteral("orderno"), QStringLiteral("要货单号"), 112),
+         column(QStringLiteral("numc"), QStringLiteral("外销合同号"), 100),
+         column(QStringLiteral("trade_method"), QStringLiteral("贸易方式"), 56),
+         column(QStringLiteral("supplier"), QStringLiteral("供方"), 46),
+         column(QStringLiteral("total_amount"), QStringLiteral("总金额"), 74),
+         column(QStringLiteral("total_drawback_amount"), QStringLiteral("总退税额"), 74),
+         column(QStringLiteral("saler"), QStringLiteral("外销员"), 46),
+         column(QStringLiteral("inputer"), QStringLiteral("操作员"), 46),
+         column(QStringLiteral("inputdate"), QStringLiteral("输入日期"), 78)});
 
     // A condition given ticks its box; a text made blank unticks it; a date only ticks.
     auto tickWhenGiven = [](QCheckBox* box) {

@@ -204,7 +204,7 @@ void Statement::selectRows(const std::function<void(QVector<QVariant>&)>& row) {
     throw DbError(QStringLiteral("statement gives no rows: ") + text_);
 }
 
-void Statement::selectText(const TextRow& row) {
+void Statement::selectText(const TextRow& row, TextRead) {
     // Through the values, where the engine has no text of its own to hand over.
     QVector<QByteArray> bytes;
     QVector<const char*> text;

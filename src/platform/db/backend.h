@@ -54,8 +54,12 @@ class Statement {
     virtual void selectRows(const std::function<void(QVector<QVariant>&)>& row);
     // Runs it and hands each row's columns as UTF-8 text (a null as a null pointer): what a
     // long list of texts is read with, without a value object per column.
+    // A server hands such a list over in batches through a cursor by default, so the client
+    // holds one batch beside what the caller keeps; read whole, the server may share the
+    // work among its workers (it never does for a cursor) while the client holds it all.
     using TextRow = std::function<void(const char* const* text, const int* length, int count)>;
-    virtual void selectText(const TextRow& row);
+    enum class TextRead { Batched, Whole };
+    virtual void selectText(const TextRow& row, TextRead how = TextRead::Batched);
     // Names and kinds of the result's columns, as of the last run (or the preparation,
     // where the engine tells them before running).
     const QList<ColumnInfo>& resultColumns() const { return resultColumns_; }

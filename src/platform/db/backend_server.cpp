@@ -208,9 +208,14 @@ class PgStatement : public Statement {
         PQclear(r);
     }
 
-    // A long list of texts comes through a cursor in batches: libpq's copy of the rows stays
-    // a batch, not the whole list beside the list the caller keeps.
-    void selectText(const TextRow& row) override {
+    void selectText(const TextRow& row, TextRead how) override {
+        if (how == TextRead::Whole) {
+            PGresult* r = run();
+            check(r, PGRES_TUPLES_OK);
+            handText(r, row);
+            PQclear(r);
+            return;
+        }
         const bool own = PQtransactionStatus(c_) == PQTRANS_IDLE;
         if (own) {
             command("BEGIN");
@@ -218,6 +223,7 @@ class PgStatement : public Statement {
             // rows as a cursor otherwise is.
             command("SET LOCAL cursor_tuple_fraction = 1");
         }
+        bool fetching = false;  // a FETCH sent whose result is not taken yet
         try {
             PGresult* d = PQexecParams(
                 c_, ("DECLARE corvane_list NO SCROLL CURSOR FOR " + text_).constData(),
@@ -226,34 +232,31 @@ class PgStatement : public Statement {
             PQclear(d);
             static const QByteArray fetch =
                 "FETCH FORWARD " + QByteArray::number(batchRows) + " FROM corvane_list";
-            QVector<const char*> text;
-            QVector<int> length;
-            for (int got = batchRows; got == batchRows;) {
-                PGresult* r = PQexec(c_, fetch.constData());
+            PGresult* r = PQexec(c_, fetch.constData());
+            for (;;) {
                 check(r, PGRES_TUPLES_OK);
-                describe(r);
-                const int fields = PQnfields(r);
-                text.resize(fields);
-                length.resize(fields);
-                got = PQntuples(r);
+                // The next batch is asked for before this one is handed over: the server
+                // makes it while the caller takes these rows.
+                const bool more = PQntuples(r) == batchRows;
+                if (more && !(fetching = PQsendQuery(c_, fetch.constData()))) {
+                    PQclear(r);
+                    check(nullptr, PGRES_TUPLES_OK);
+                }
                 try {
-                    for (int t = 0; t < got; ++t) {
-                        for (int i = 0; i < fields; ++i) {
-                            const bool null = PQgetisnull(r, t, i);
-                            text[i] = null ? nullptr : PQgetvalue(r, t, i);
-                            length[i] = null ? 0 : PQgetlength(r, t, i);
-                        }
-                        row(text.constData(), length.constData(), fields);
-                    }
+                    handText(r, row);
                 } catch (...) {
                     PQclear(r);
                     throw;
                 }
                 PQclear(r);
+                if (!more) break;
+                r = awaitResult();
+                fetching = false;
             }
             command("CLOSE corvane_list");
             if (own) command("COMMIT");
         } catch (...) {
+            if (fetching) PQclear(awaitResult());
             // The cursor goes with the transaction; inside a caller's transaction it is closed.
             PQclear(PQexec(c_, own ? "ROLLBACK" : "CLOSE corvane_list"));
             throw;
@@ -267,6 +270,26 @@ class PgStatement : public Statement {
         PGresult* r = PQexec(c_, sql);
         check(r, PGRES_COMMAND_OK);
         PQclear(r);
+    }
+    // The result of the query sent last, the connection left ready for the next.
+    PGresult* awaitResult() {
+        PGresult* r = PQgetResult(c_);
+        while (PGresult* extra = PQgetResult(c_)) PQclear(extra);
+        return r;
+    }
+    void handText(PGresult* r, const TextRow& row) {
+        describe(r);
+        const int fields = PQnfields(r), rows = PQntuples(r);
+        QVector<const char*> text(fields);
+        QVector<int> length(fields);
+        for (int t = 0; t < rows; ++t) {
+            for (int i = 0; i < fields; ++i) {
+                const bool null = PQgetisnull(r, t, i);
+                text[i] = null ? nullptr : PQgetvalue(r, t, i);
+                length[i] = null ? 0 : PQgetlength(r, t, i);
+            }
+            row(text.constData(), length.constData(), fields);
+        }
     }
     PGresult* run() {
         return PQexecPrepared(c_, name_.constData(), int(pointers_.size()), pointers_.constData(),

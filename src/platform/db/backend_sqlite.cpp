@@ -153,7 +153,7 @@ class SqliteStatement : public Statement {
         finish(rc);
     }
 
-    void selectText(const TextRow& row) override {
+    void selectText(const TextRow& row, TextRead) override {
         const int n = sqlite3_column_count(st_);
         QVector<const char*> text(n);
         QVector<int> length(n);

@@ -228,9 +228,9 @@ QList<ColumnInfo> Connection::select(const QString& sql, const QVariantMap& bind
 }
 
 QList<ColumnInfo> Connection::selectText(const QString& sql, const QVariantMap& binds,
-                                         const Statement::TextRow& row) {
+                                         const Statement::TextRow& row, Statement::TextRead how) {
     const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
-    st->selectText(row);
+    st->selectText(row, how);
     return st->resultColumns();
 }
 

@@ -72,7 +72,8 @@ class Connection : public QObject {
                              const std::function<void(QVector<QVariant>&)>& row);
     // The same, each row's columns as UTF-8 text (nulls as null pointers).
     QList<ColumnInfo> selectText(const QString& sql, const QVariantMap& binds,
-                                 const Statement::TextRow& row);
+                                 const Statement::TextRow& row,
+                                 Statement::TextRead how = Statement::TextRead::Batched);
     // The first column of the first row (invalid when there is none), the same way.
     QVariant selectValue(const QString& sql, const QVariantMap& binds = {});
     // Runs a statement that gives no rows the same way; answers the rows it affected.

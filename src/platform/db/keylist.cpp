@@ -1,6 +1,7 @@
 #include "platform/db/keylist.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
@@ -14,27 +15,37 @@ KeyList::KeyList(Connection* conn, const QString& name, QObject* parent)
 }
 
 void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
+    // Filled through raw pointers into blocks grown by doubling: an append per value
+    // through the containers cost more than the engine's own reading of the list.
     QByteArray text;
     QVector<quint32> ends;
+    qsizetype used = 0, cells = 0;
     columns = conn_->selectText(
-        effectiveSql(), params_, [&](const char* const* value, const int* length, int count) {
+        effectiveSql(), params_,
+        [&](const char* const* value, const int* length, int count) {
+            if (cells + count > ends.size())
+                ends.resize(std::max(2 * ends.size(), cells + count) + 1024);
+            quint32* end = ends.data() + cells;
+            cells += count;
             for (int i = 0; i < count; ++i) {
                 if (!value[i]) {
-                    ends.append(quint32(text.size()) | nullBit);
+                    end[i] = quint32(used) | nullBit;
                     continue;
                 }
-                // Doubling by hand: an append that finds no room may grow by little.
-                if (text.capacity() - text.size() < length[i])
-                    text.reserve(std::max<qsizetype>(2 * text.capacity(), text.size() + length[i]) +
-                                 4096);
-                text.append(value[i], length[i]);
-                if (quint64(text.size()) >= nullBit)
+                const qsizetype n = length[i];
+                if (quint64(used + n) >= nullBit)
                     throw DbError(QStringLiteral("%1: 列表过长").arg(name()));
-                ends.append(quint32(text.size()));
+                if (used + n > text.size()) text.resize(std::max(2 * text.size(), used + n) + 4096);
+                std::memcpy(text.data() + used, value[i], size_t(n));
+                used += n;
+                end[i] = quint32(used);
             }
-        });
-    // The block grew by doubling; what stays held is the text itself.
+        },
+        read_);
+    // Only the text itself stays held.
+    text.resize(used);
     text.squeeze();
+    ends.resize(cells);
     ends.squeeze();
     text_ = std::move(text);
     ends_ = std::move(ends);

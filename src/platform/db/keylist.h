@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QVector>
 
+#include "platform/db/backend.h"
 #include "platform/db/query.h"
 
 namespace corvane::db {
@@ -21,6 +22,8 @@ class KeyList : public Query {
     // Bytes held for the rows, and the part of them that is the values' own text.
     qsizetype heldBytes() const;
     qsizetype textBytes() const { return text_.size(); }
+    // How a server hands the rows over (see Statement::TextRead); batched unless set.
+    void setTextRead(Statement::TextRead how) { read_ = how; }
 
   protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
@@ -35,6 +38,7 @@ class KeyList : public Query {
     QByteArray text_;
     QVector<quint32> ends_;  // where each value's text ends in text_, nullBit for a null
     int fields_ = 0;
+    Statement::TextRead read_ = Statement::TextRead::Batched;
 };
 
 }  // namespace corvane::db
