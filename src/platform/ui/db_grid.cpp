@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -32,13 +33,34 @@ void DatasetTableModel::setColumns(const QList<GridColumn>& columns) {
 }
 
 void DatasetTableModel::reload() {
-    beginResetModel();
     const bool open = dataset_ && dataset_->active();
-    rows_ = open ? dataset_->recordCount() : 0;
-    fieldIndex_.clear();
-    for (const GridColumn& c : columns_)
-        fieldIndex_.append(open ? dataset_->fieldIndex(c.field) : -1);
-    endResetModel();
+    const int rows = open ? dataset_->recordCount() : 0;
+    QList<int> fields;
+    for (const GridColumn& c : columns_) fields.append(open ? dataset_->fieldIndex(c.field) : -1);
+    const QScopedValueRollback busy(reloading_, true);
+    if (fields != fieldIndex_ || (mustReset_ && mustReset_())) {
+        beginResetModel();
+        rows_ = rows;
+        fieldIndex_ = fields;
+        endResetModel();
+    } else {
+        // The same columns over other rows (another contract's lines): the rows differing
+        // in number come or go at the end and the rest change in place. A reset would have
+        // the view lay itself out again and drop its current cell, most of the cost of
+        // showing the lines of the next contract.
+        if (rows < rows_) {
+            beginRemoveRows({}, rows, rows_ - 1);
+            rows_ = rows;
+            endRemoveRows();
+        } else if (rows > rows_) {
+            beginInsertRows({}, rows_, rows - 1);
+            rows_ = rows;
+            endInsertRows();
+        }
+        if (rows_ > 0 && !columns_.isEmpty())
+            emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+    }
+    emit reloaded();
 }
 
 void DatasetTableModel::fieldChanged(int field) {
@@ -148,7 +170,8 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new DatasetTableMod
     horizontalHeader()->setDefaultSectionSize(64);
     horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DbGrid::rowChosen);
-    connect(model_, &QAbstractItemModel::modelReset, this, &DbGrid::datasetMoved);
+    connect(model_, &DatasetTableModel::reloaded, this, &DbGrid::datasetMoved);
+    model_->setResetWhen([this] { return state() == QAbstractItemView::EditingState; });
 }
 
 void DbGrid::setDataset(db::Dataset* dataset) {
@@ -183,7 +206,7 @@ void DbGrid::datasetMoved() {
 
 void DbGrid::rowChosen(const QModelIndex& current, const QModelIndex&) {
     db::Dataset* ds = model_->dataset();
-    if (following_ || !ds || !ds->active() || !current.isValid()) return;
+    if (following_ || model_->reloading() || !ds || !ds->active() || !current.isValid()) return;
     if (current.row() == ds->recNo()) return;
     // Leaving a line posts it; when its rules refuse, the cursor stays on it.
     if (!runGuarded([&] { ds->moveTo(current.row()); })) datasetMoved();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 
 #include "platform/db/dataset.h"
 
@@ -36,6 +37,16 @@ class DatasetTableModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // True while the rows are being read again: a current row the view moves meanwhile is
+    // the view's own doing, not a user's choice.
+    bool reloading() const { return reloading_; }
+    // Asked before rows are changed in place; true makes it a reset (an editor open on a
+    // cell must not stay open over another row's value).
+    void setResetWhen(std::function<bool()> mustReset) { mustReset_ = std::move(mustReset); }
+
+  signals:
+    // The rows were read again (after a reset or in place).
+    void reloaded();
 
   private:
     void reload();
@@ -46,6 +57,8 @@ class DatasetTableModel : public QAbstractTableModel {
     QList<GridColumn> columns_;
     QList<int> fieldIndex_;
     int rows_ = 0;
+    bool reloading_ = false;
+    std::function<bool()> mustReset_;
 };
 
 // A grid over a dataset whose selected row is the dataset's current row, both ways.
