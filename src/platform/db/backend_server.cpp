@@ -452,10 +452,24 @@ class PostgresBackend : public ServerBackend {
     }
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
         QSqlQuery q(db);
+        // What information_schema.columns tells, read from the catalog itself: the view
+        // took some milliseconds a table, paid at every start.
         q.prepare(QStringLiteral(
-            "select column_name, data_type, character_maximum_length, is_nullable, "
-            "column_default, domain_name from information_schema.columns where table_name = :t "
-            "and table_schema = current_schema() order by ordinal_position"));
+            "select a.attname::text, "
+            "format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), null), "
+            "case when coalesce(nullif(t.typbasetype, 0), a.atttypid) in (1042, 1043) "
+            "and (case when t.typtype = 'd' then t.typtypmod else a.atttypmod end) >= 4 "
+            "then (case when t.typtype = 'd' then t.typtypmod else a.atttypmod end) - 4 end, "
+            "case when a.attnotnull or (t.typtype = 'd' and t.typnotnull) then 'NO' "
+            "else 'YES' end, "
+            "pg_get_expr(d.adbin, d.adrelid), "
+            "case when t.typtype = 'd' then t.typname::text end "
+            "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+            "join pg_type t on t.oid = a.atttypid "
+            "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+            "where c.relname = :t and c.relkind in ('r', 'v', 'f', 'p') "
+            "and c.relnamespace = (select oid from pg_namespace where nspname = "
+            "current_schema()) and a.attnum > 0 and not a.attisdropped order by a.attnum"));
         q.bindValue(QStringLiteral(":t"), tableRef(table).toLower());
         if (!q.exec()) throw DbError(lastError(q));
         static const QRegularExpression fixed(QStringLiteral(R"(^fixchar(\d+)$)"));
