@@ -14,6 +14,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/table.h"
 #include "support/demo_db.h"
+#include "support/zone_guard.h"
 
 using namespace corvane::db;
 using corvane::test::DemoDb;
@@ -22,26 +23,7 @@ namespace {
 
 const QString kContract = QStringLiteral("PS101E26000001");  // three lines in the demo
 
-// The workstation's time zone for one test: TZ of this process, restored afterwards.
-class ZoneGuard {
-  public:
-    explicit ZoneGuard(const char* zone)
-        : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    bool had_;
-    QByteArray old_;
-};
+using corvane::test::ZoneGuard;
 
 std::string wallText(const QDateTime& dt) {
     return dt.toString("yyyy-MM-dd HH:mm:ss.zzz").toStdString();

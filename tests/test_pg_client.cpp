@@ -13,6 +13,7 @@
 #include "platform/db/keylist.h"
 #include "platform/db/table.h"
 #include "support/demo_db.h"
+#include "support/zone_guard.h"
 
 using corvane::db::ConflictError;
 using corvane::db::Connection;
@@ -198,6 +199,9 @@ TEST_F(PostgresSession, ServerShowsTheHostTagAndKeepsTheQueryTimeLimit) {
     EXPECT_EQ(q.value(0).toString(), tag);
     EXPECT_EQ(q.value(1).toString(), "5min");
     EXPECT_EQ(q.value(2).toString(), "off");
+    QSqlQuery wait = ord.exec("select current_setting('lock_timeout')");
+    ASSERT_TRUE(wait.next());
+    EXPECT_EQ(wait.value(0).toString(), "5s");  // the busy timeout the connection was given
 
     // The server's own message, for the general error report.
     try {
@@ -206,6 +210,31 @@ TEST_F(PostgresSession, ServerShowsTheHostTagAndKeepsTheQueryTimeLimit) {
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains("relation \"no_such_table\" does not exist"))
             << e.message().toStdString();
+    }
+}
+
+TEST_F(PostgresSession, SessionRunsInTheWorkstationsZoneOrItsOffset) {
+    CORVANE_REQUIRE_ENGINE(Engine::Postgres);
+    demo = std::make_unique<DemoDb>(Engine::Postgres);
+    struct Case {
+        const char* why;
+        const char* zone;
+        QString session;  // the server's TimeZone setting
+    };
+    const Case cases[] = {
+        {"a zone the server knows goes by its name", "Asia/Shanghai", "Asia/Shanghai"},
+        {"a zone the server does not know goes by its offset (glibc takes it for UTC)",
+         "Corvane/Nowhere", "CLT+0:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const corvane::test::ZoneGuard zone(c.zone);
+        Connection conn("dbOrd");
+        connect(conn, "ctr_current", "WS1,S101,Ctr5.4");
+        QSqlQuery q = conn.exec("select current_setting('TimeZone')");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), c.session);
+        conn.close();
     }
 }
 

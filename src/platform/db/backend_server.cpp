@@ -439,15 +439,29 @@ class PostgresBackend : public ServerBackend {
         db.setDatabaseName(conn.param(QStringLiteral("DATABASE NAME")).trimmed());
         db.setUserName(conn.param(QStringLiteral("USER NAME")));
         db.setPassword(conn.param(QStringLiteral("PASSWORD")));
-        // The host tag is what the server lists for the client (pg_stat_activity).
-        db.setConnectOptions(
-            QStringLiteral("connect_timeout=10;application_name=%1").arg(connValue(hostTag(conn))));
-        if (!db.open()) throw DbError(pgError(db.lastError()));
-        run(db, QStringLiteral("set statement_timeout = '300s'"));
-        // A row another workstation holds is waited for this long, then the statement fails
-        // as busy (55P03), as SQLite's busy timeout does.
-        run(db, QStringLiteral("set lock_timeout = %1").arg(conn.busyTimeout()));
-        if (conn.readOnly()) run(db, QStringLiteral("set default_transaction_read_only = on"));
+        // The session's settings go with the request for it: the server sets them as it
+        // starts the session, with no round trip each. A row another workstation holds is
+        // waited for the busy timeout, then the statement fails as busy (55P03), as SQLite's
+        // busy timeout does.
+        QStringList settings = {QStringLiteral("-c statement_timeout=300s"),
+                                QStringLiteral("-c lock_timeout=%1").arg(conn.busyTimeout())};
+        if (conn.readOnly()) settings << QStringLiteral("-c default_transaction_read_only=on");
+        const QString zone = plainZoneId();
+        auto connect = [&](bool withZone) {
+            QStringList s = settings;
+            if (withZone) s << QStringLiteral("-c TimeZone=") + zone;
+            // The host tag is what the server lists for the client (pg_stat_activity).
+            db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=%1;options=%2")
+                                     .arg(connValue(hostTag(conn)), connValue(s.join(' '))));
+            return db.open();
+        };
+        if (!zone.isEmpty()) {
+            if (connect(true)) return;
+            // Only a zone the server does not know is worth another try, set by its offset.
+            if (!db.lastError().text().contains(QLatin1String("TimeZone")))
+                throw DbError(pgError(db.lastError()));
+        }
+        if (!connect(false)) throw DbError(pgError(db.lastError()));
         setClientTimeZone(db);
     }
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
@@ -544,6 +558,12 @@ class PostgresBackend : public ServerBackend {
 
     // The driver sends date-times as UTC instants and reads timestamps as the client's
     // local time; a session in the client's zone makes both meet the stored wall time.
+    // The system's zone name, when it can go as it is into the session's options.
+    static QString plainZoneId() {
+        static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_+\-/]+$)"));
+        const QString id = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+        return plain.match(id).hasMatch() ? id : QString();
+    }
     static void setClientTimeZone(QSqlDatabase& db) {
         const QByteArray id = QTimeZone::systemTimeZoneId();
         QSqlQuery q(db);
