@@ -211,6 +211,8 @@ TEST_F(MainWindow, TypingUnderTheLockChangesNothingAndShowsNothing) {
     site->setFocus();
     QTest::keyClicks(site, QStringLiteral("XY"));
     EXPECT_EQ(site->text(), before);
+    // The memo is on the terms page, which the user opens to reach it.
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child("TabSheet2"));
     auto* memo = child<QPlainTextEdit>("DBMemo3");
     const QString memoBefore = memo->toPlainText();
     QTest::keyClicks(memo, QStringLiteral("Z"));

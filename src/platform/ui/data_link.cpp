@@ -1,6 +1,7 @@
 #include "platform/ui/data_link.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QWidget>
 #include <cmath>
@@ -90,8 +91,28 @@ bool commitFocusedEditor(QWidget* window) {
 
 DataLink::DataLink(QObject* owner) : QObject(owner) {}
 
+void DataLink::setDeferWhileHidden(bool on) {
+    auto* control = qobject_cast<QWidget*>(parent());
+    if (deferring_) deferring_->removeEventFilter(this);
+    deferring_ = on ? control : nullptr;
+    if (deferring_) deferring_->installEventFilter(this);
+    if (!deferring_ && stale_) {
+        stale_ = false;
+        changed(-1);
+    }
+}
+
+bool DataLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == deferring_ && event->type() == QEvent::Show && stale_) {
+        stale_ = false;
+        changed(-1);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DataLink::setField(db::Dataset* dataset, const QString& field) {
     seen_ = false;
+    stale_ = false;
     if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = dataset;
     field_ = field;
@@ -106,6 +127,16 @@ void DataLink::setField(db::Dataset* dataset, const QString& field) {
 void DataLink::changed(int field) {
     // While this link writes, the control already shows what it wrote.
     if (writing_) return;
+    if (deferring_ && !deferring_->isVisible() && deferring_->window()->isVisible()) {
+        // Hidden on a shown window: shown again as it comes into view.
+        if (field < 0) {
+            stale_ = true;
+        } else if (field == fieldIndex()) {
+            stale_ = true;
+            seen_ = false;
+        }
+        return;
+    }
     const int index = fieldIndex();
     if (field >= 0) {
         if (field != index) return;

@@ -37,6 +37,10 @@ class DataLink : public QObject {
     explicit DataLink(QObject* owner);
 
     void setField(db::Dataset* dataset, const QString& field);
+    // Lets the control, while it is hidden on a shown window (another tab page), be put
+    // right when it comes into view instead of at every move. Only for controls nothing
+    // reads the text of but the user: a costly memo, not the number a rule reads back.
+    void setDeferWhileHidden(bool on);
     db::Dataset* dataset() const { return dataset_; }
     const QString& fieldName() const { return field_; }
     // Index of the field in the open dataset; -1 when closed or absent.
@@ -56,6 +60,9 @@ class DataLink : public QObject {
     // The value shown may differ from the field's: show the field again.
     void refreshNeeded();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void changed(int field);
 
@@ -68,6 +75,8 @@ class DataLink : public QObject {
     bool seen_ = false;
     int seenIndex_ = -1;
     QVariant seenValue_;
+    QWidget* deferring_ = nullptr;
+    bool stale_ = false;
 };
 
 }  // namespace corvane::ui

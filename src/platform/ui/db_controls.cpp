@@ -101,6 +101,9 @@ bool DbEdit::commit() {
 
 DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent), link_(new DataLink(this)) {
     setTabChangesFocus(true);
+    // Laying out a memo's text is the dearest part of showing a contract; the memos of
+    // pages not in view wait until they are.
+    link_->setDeferWhileHidden(true);
     connect(link_, &DataLink::refreshNeeded, this, &DbMemo::refresh);
     connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::edited);
 }
