@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "platform/db/connection.h"
@@ -110,6 +111,27 @@ TEST_F(ControlsOnPages, MemoInViewFollowsEveryMoveAndAHiddenWindowShowsAtOnce) {
     pages.hide();
     header.moveTo(0);
     EXPECT_EQ(memo->toPlainText().toStdString(), "first\nterms");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsOnPages, EditBoxFollowsRuleWritesAndLosesUncommittedTyping) {
+    header.moveTo(1);
+    // A rule writes another value: shown at once.
+    header.edit();
+    header.setValue("orderno", "P9");
+    EXPECT_EQ(number->text().toStdString(), "P9");
+    // Typed but not yet written, then a rule writes the value the box was showing: the box
+    // shows the field again, not the typing.
+    number->setFocus();
+    QTest::keyClicks(number, "X");
+    ASSERT_EQ(number->text().toStdString(), "P9X");
+    header.setValue("orderno", "P9");
+    EXPECT_EQ(number->text().toStdString(), "P9");
+    header.cancel();
+    EXPECT_EQ(number->text().trimmed().toStdString(), "P2");
 }
 
 }  // namespace

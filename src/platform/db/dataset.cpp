@@ -88,6 +88,7 @@ void Dataset::adoptColumns(const QList<ColumnInfo>& cols) {
 }
 
 void Dataset::indexColumns() {
+    ++columnsVersion_;
     int size = 8;
     while (size < columns_.size() * 2) size *= 2;
     nameSlots_.fill(0, size);

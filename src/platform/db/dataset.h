@@ -56,7 +56,9 @@ class Dataset : public QObject {
     int fieldCount() const { return columns_.size(); }
     const QList<ColumnInfo>& columns() const { return columns_; }
     int fieldIndex(const QString& name) const;  // without regard to case; -1 when absent
-    Field field(const QString& name);           // throws DbError when absent
+    // Changes whenever the columns do: an index found by name stays good while it holds.
+    quint64 columnsVersion() const { return columnsVersion_; }
+    Field field(const QString& name);  // throws DbError when absent
     Field field(int index) { return Field(this, index); }
     QVariant value(const QString& name) const;
     void setValue(const QString& name, const QVariant& v);
@@ -185,6 +187,7 @@ class Dataset : public QObject {
     QString name_;
     QList<ColumnInfo> columns_;
     QVector<int> nameSlots_;  // open addressing on the folded column name: column + 1, 0 free
+    quint64 columnsVersion_ = 0;
     QVector<Row> rows_;
     bool rowsHeldElsewhere_ = false;
     Row saved_;  // the record as it was before the edit, for cancel

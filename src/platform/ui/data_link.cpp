@@ -129,33 +129,34 @@ void DataLink::changed(int field) {
     if (writing_) return;
     if (deferring_ && !deferring_->isVisible() && deferring_->window()->isVisible()) {
         // Hidden on a shown window: shown again as it comes into view.
-        if (field < 0) {
-            stale_ = true;
-        } else if (field == fieldIndex()) {
-            stale_ = true;
-            seen_ = false;
-        }
+        if (field < 0 || field == fieldIndex()) stale_ = true;
         return;
     }
     const int index = fieldIndex();
-    if (field >= 0) {
-        if (field != index) return;
-        seen_ = false;
-    } else {
-        // A move or a re-read: most fields of the next contract show what they showed.
-        const QVariant v = hasRecord() ? dataset_->field(index).value() : QVariant();
-        if (seen_ && index == seenIndex_ && v.typeId() == seenValue_.typeId() && v == seenValue_)
-            return;
-        seen_ = true;
-        seenIndex_ = index;
-        seenValue_ = v;
-    }
+    if (field >= 0 && field != index) return;
+    // A move, a re-read or a rule writing the field: a control that shows the very value
+    // it was last told to (and has not been typed into since) is left alone.
+    const QVariant v = hasRecord() ? dataset_->field(index).value() : QVariant();
+    if (seen_ && index == seenIndex_ && indexVersion_ == seenVersion_ &&
+        v.typeId() == seenValue_.typeId() && v == seenValue_)
+        return;
+    seen_ = true;
+    seenIndex_ = index;
+    seenVersion_ = indexVersion_;
+    seenValue_ = v;
     emit refreshNeeded();
 }
 
 int DataLink::fieldIndex() const {
     if (!dataset_ || !dataset_->active()) return -1;
-    return dataset_->fieldIndex(field_);
+    // Every control of a dataset hears of every field's change: a look-up by name each
+    // time cost more than the change.
+    if (indexOf_ != dataset_ || indexVersion_ != dataset_->columnsVersion()) {
+        index_ = dataset_->fieldIndex(field_);
+        indexOf_ = dataset_;
+        indexVersion_ = dataset_->columnsVersion();
+    }
+    return index_;
 }
 
 const db::ColumnInfo* DataLink::column() const {

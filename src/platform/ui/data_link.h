@@ -69,13 +69,18 @@ class DataLink : public QObject {
     QPointer<db::Dataset> dataset_;
     QString field_;
     bool writing_ = false;
-    // What the control was last told to show after a move or a re-read: a move to a row
-    // with the same value (and the same column) leaves the control alone. Forgotten as soon
-    // as the control starts a change of its own, so its typing is always put right again.
+    // What the control was last told to show: a move, a re-read or a rule's write that leaves
+    // the same value (of the same column) leaves the control alone. Forgotten as soon as the
+    // control starts a change of its own, so its typing is always put right again.
     bool seen_ = false;
     int seenIndex_ = -1;
+    quint64 seenVersion_ = 0;  // of the columns: a reopened table may give the field another width
     QVariant seenValue_;
     QWidget* deferring_ = nullptr;
+    // The field's index as last looked up, for the columns of that version.
+    mutable int index_ = -1;
+    mutable quint64 indexVersion_ = 0;
+    mutable const db::Dataset* indexOf_ = nullptr;
     bool stale_ = false;
 };
 
