@@ -11,6 +11,8 @@
 #include <QTableView>
 
 #include "platform/db/gbk.h"
+#include "platform/ui/data_link.h"
+#include "platform/ui/dateformat.h"
 #include "search/fmsearch.h"
 #include "search/search_rules.h"
 #include "state/mainstate.h"
@@ -165,6 +167,35 @@ TEST_P(SearchList, TypedValuesAreBoundAndFindExactlyTheirOwn) {
     EXPECT_EQ(list(c), QStringList{keyOrder().first()});
     c.numcText = QStringLiteral("E\"1'%");
     EXPECT_TRUE(list(c).isEmpty()) << "no pattern matching: the whole number counts";
+}
+
+TEST_P(SearchList, AmountsAndInputDatesShowAsOnTheContract) {
+    // The engines report these columns as a plain float (a server's money domain) or as
+    // text (a file database's date-time); the list shows them as the contract does.
+    signOn({});
+    open();
+    list({});
+    db::Query& l = dm.qrOrderList;
+    ASSERT_GT(l.recordCount(), 0);
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    ASSERT_TRUE(q.prepare(
+        QStringLiteral("select total_amount, inputdate from ordera where rtrim(orderno)=?")));
+    const int no = l.fieldIndex(QStringLiteral("orderno"));
+    const int amount = l.fieldIndex(QStringLiteral("total_amount"));
+    const int input = l.fieldIndex(QStringLiteral("inputdate"));
+    q.addBindValue(gbk::rtrim(l.rowValue(0, no).toString()));
+    ASSERT_TRUE(q.exec() && q.next());
+    const double stored = q.value(0).toDouble();
+    const QDateTime storedInput = db::wallTime(q.value(1));
+    ASSERT_TRUE(storedInput.isValid());
+
+    EXPECT_EQ(l.rowValue(0, amount).metaType().id(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(l.rowValue(0, amount).toDouble(), stored);
+    EXPECT_EQ(l.rowValue(0, input).toDateTime(), storedInput);
+    EXPECT_EQ(ui::displayText(&l.columns().at(amount), l.rowValue(0, amount)),
+              ui::formatMoney(stored));
+    EXPECT_EQ(ui::displayText(&l.columns().at(input), l.rowValue(0, input)),
+              ui::formatDate(storedInput.date()));
 }
 
 // ---- the search command ----

@@ -12,6 +12,9 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     // A search list is read once per search and dropped at the next: read whole, a server
     // may sort it with its parallel workers, which it never does for a cursor.
     qrOrderList.setTextRead(db::Statement::TextRead::Whole);
+    qrOrderList.setFieldKinds({{QStringLiteral("inputdate"), db::ColumnKind::DateTime},
+                               {QStringLiteral("total_amount"), db::ColumnKind::Money},
+                               {QStringLiteral("total_drawback_amount"), db::ColumnKind::Money}});
     // Fixed statements come from the engine's catalog.
     const std::pair<db::Query*, QLatin1String> fixed[] = {
         {&qrUnit, db::stmt::qrUnit},

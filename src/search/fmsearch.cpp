@@ -27,15 +27,15 @@ TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
         return c;
     };
     ui->DBGrid1->setColumns(
-        {column(QStringLiteral("orderno"), QStringLiteral("要货单号"), 112),
-         column(QStringLiteral("numc"), QStringLiteral("外销合同号"), 100),
-         column(QStringLiteral("trade_method"), QStringLiteral("贸易方式"), 56),
+        {column(QStringLiteral("orderno"), QStringLiteral("要货单号"), 120),
+         column(QStringLiteral("numc"), QStringLiteral("外销合同号"), 90),
+         column(QStringLiteral("trade_method"), QStringLiteral("贸易方式"), 50),
          column(QStringLiteral("supplier"), QStringLiteral("供方"), 46),
-         column(QStringLiteral("total_amount"), QStringLiteral("总金额"), 74),
+         column(QStringLiteral("total_amount"), QStringLiteral("总金额"), 82),
          column(QStringLiteral("total_drawback_amount"), QStringLiteral("总退税额"), 74),
-         column(QStringLiteral("saler"), QStringLiteral("外销员"), 46),
-         column(QStringLiteral("inputer"), QStringLiteral("操作员"), 46),
-         column(QStringLiteral("inputdate"), QStringLiteral("输入日期"), 78)});
+         column(QStringLiteral("saler"), QStringLiteral("外销员"), 40),
+         column(QStringLiteral("inputer"), QStringLiteral("操作员"), 40),
+         column(QStringLiteral("inputdate"), QStringLiteral("输入日期"), 84)});
 
     // A condition given ticks its box; a text made blank unticks it; a date only ticks.
     auto tickWhenGiven = [](QCheckBox* box) {

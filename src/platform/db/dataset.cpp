@@ -80,10 +80,18 @@ size_t foldedHash(QStringView name) {
 }
 }  // namespace
 
+void Dataset::setFieldKinds(const QHash<QString, ColumnKind>& kinds) {
+    fieldKinds_.clear();
+    for (auto it = kinds.begin(); it != kinds.end(); ++it)
+        fieldKinds_.insert(it.key().toLower(), it.value());
+}
+
 void Dataset::adoptColumns(const QList<ColumnInfo>& cols) {
     // A table reads the same shared list at every move: its look-up table stays good.
     if (cols.size() == columns_.size() && cols.constData() == columns_.constData()) return;
     columns_ = cols;
+    if (!fieldKinds_.isEmpty())
+        for (ColumnInfo& c : columns_) c.kind = fieldKinds_.value(c.name.toLower(), c.kind);
     indexColumns();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -58,6 +59,10 @@ class Dataset : public QObject {
     int fieldIndex(const QString& name) const;  // without regard to case; -1 when absent
     // Changes whenever the columns do: an index found by name stays good while it holds.
     quint64 columnsVersion() const { return columnsVersion_; }
+    // Kinds the named result columns take whatever the engine reports for them, as a
+    // statement's declared fields: a server reads a money column as a plain float, a
+    // file database a date-time as text.
+    void setFieldKinds(const QHash<QString, ColumnKind>& kinds);
     Field field(const QString& name);  // throws DbError when absent
     Field field(int index) { return Field(this, index); }
     QVariant value(const QString& name) const;
@@ -188,6 +193,7 @@ class Dataset : public QObject {
     QList<ColumnInfo> columns_;
     QVector<int> nameSlots_;  // open addressing on the folded column name: column + 1, 0 free
     quint64 columnsVersion_ = 0;
+    QHash<QString, ColumnKind> fieldKinds_;  // by lower-case name
     QVector<Row> rows_;
     bool rowsHeldElsewhere_ = false;
     Row saved_;  // the record as it was before the edit, for cancel
