@@ -15,6 +15,7 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/ui/data_link.h"
+#include "support/small_db.h"
 
 using namespace corvane;
 using namespace corvane::db;
@@ -26,28 +27,19 @@ class ClientDb : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
-            db.setDatabaseName(dir.filePath("ctr.db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(
-                q.exec("create table ordera (orderno char(16) not null unique, "
-                       "numc char(16) not null, sign_site char(20), total_amount money, "
-                       "inputdate datetime, comments text, sign_checker char(4))"));
-            ASSERT_TRUE(
-                q.exec("create table orderb (orderno char(16) not null, goodno char(20) not null, "
-                       "sequence int not null, quantity float, amount money, "
-                       "id integer primary key autoincrement)"));
-            ASSERT_TRUE(
-                q.exec("insert into ordera values ('P1001A26000001  ','EX26A001        ',"
-                       "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"));
-            ASSERT_TRUE(
-                q.exec("insert into orderb (orderno,goodno,sequence,quantity,amount) values "
-                       "('P1001A26000001  ','G1                  ',10,2,50),"
-                       "('P1001A26000001  ','G2                  ',20,1,50)"));
-        }
-        QSqlDatabase::removeDatabase("setup");
+        ASSERT_TRUE(test::makeSmallDb(
+            dir.path(),
+            {"create table ordera (orderno char(16) not null unique, numc char(16) not null, "
+             "sign_site char(20), total_amount money, inputdate datetime, comments text, "
+             "sign_checker char(4))",
+             "create table orderb (orderno char(16) not null, goodno char(20) not null, "
+             "sequence int not null, quantity float, amount money, "
+             "id integer primary key autoincrement)",
+             "insert into ordera values ('P1001A26000001  ','EX26A001        ',"
+             "'上海                ',100,'2026-01-05 10:00:00.000',null,null)",
+             "insert into orderb (orderno,goodno,sequence,quantity,amount) values "
+             "('P1001A26000001  ','G1                  ',10,2,50),"
+             "('P1001A26000001  ','G2                  ',20,1,50)"}));
         conn.params() = params("READ/WRITE");
         conn.open();
         header.setTableName("dbo.ordera");
@@ -57,9 +49,7 @@ class ClientDb : public ::testing::Test {
         lines.setMaster(&header, {"orderno"}, {"orderno"});
     }
 
-    QStringList params(const QString& mode) const {
-        return {"DATABASE NAME=ctr", "SERVER NAME=sqlite:" + dir.path(), "OPEN MODE=" + mode};
-    }
+    QStringList params(const QString& mode) const { return test::smallDbParams(dir.path(), mode); }
 
     int count(const QString& sql) {
         QSqlQuery q = conn.exec(sql);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/table.h"
 #include "platform/ui/db_controls.h"
+#include "support/small_db.h"
 
 using namespace corvane;
 
@@ -23,21 +22,11 @@ class ControlsOnPages : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pages-setup");
-            db.setDatabaseName(dir.filePath("ctr.db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(
-                q.exec("create table ordera (orderno varchar(16) not null unique, "
-                       "comments text)"));
-            ASSERT_TRUE(
-                q.exec("insert into ordera values ('P1','first\r\nterms'),('P2',null),"
-                       "('P3','third')"));
-        }
-        QSqlDatabase::removeDatabase("pages-setup");
-        conn.params() = {"DATABASE NAME=ctr", "SERVER NAME=sqlite:" + dir.path(),
-                         "OPEN MODE=READ/WRITE"};
+        ASSERT_TRUE(test::makeSmallDb(
+            dir.path(), {"create table ordera (orderno varchar(16) not null unique, comments text)",
+                         "insert into ordera values ('P1','first\r\nterms'),('P2',null),"
+                         "('P3','third')"}));
+        conn.params() = test::smallDbParams(dir.path());
         conn.open();
         header.setTableName("dbo.ordera");
         header.setIndexFieldNames("orderno");

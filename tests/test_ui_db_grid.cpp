@@ -5,13 +5,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "platform/db/connection.h"
 #include "platform/db/table.h"
 #include "platform/ui/db_grid.h"
+#include "support/small_db.h"
 
 using namespace corvane;
 
@@ -21,26 +20,16 @@ class GridOverLines : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid-setup");
-            db.setDatabaseName(dir.filePath("ctr.db"));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec("create table ordera (orderno varchar(16) not null unique)"));
-            ASSERT_TRUE(
-                q.exec("create table orderb (orderno varchar(16) not null, goodno "
-                       "varchar(20) not null, sequence int not null, id integer primary "
-                       "key autoincrement)"));
-            // Two lines, three lines, none.
-            ASSERT_TRUE(q.exec("insert into ordera values ('P1'),('P2'),('P3')"));
-            ASSERT_TRUE(
-                q.exec("insert into orderb (orderno,goodno,sequence) values "
-                       "('P1','A1',10),('P1','A2',20),"
-                       "('P2','B1',10),('P2','B2',20),('P2','B3',30)"));
-        }
-        QSqlDatabase::removeDatabase("grid-setup");
-        conn.params() = {"DATABASE NAME=ctr", "SERVER NAME=sqlite:" + dir.path(),
-                         "OPEN MODE=READ/WRITE"};
+        ASSERT_TRUE(test::makeSmallDb(
+            dir.path(),
+            {"create table ordera (orderno varchar(16) not null unique)",
+             "create table orderb (orderno varchar(16) not null, goodno varchar(20) not null, "
+             "sequence int not null, id integer primary key autoincrement)",
+             // Two lines, three lines, none.
+             "insert into ordera values ('P1'),('P2'),('P3')",
+             "insert into orderb (orderno,goodno,sequence) values "
+             "('P1','A1',10),('P1','A2',20),('P2','B1',10),('P2','B2',20),('P2','B3',30)"}));
+        conn.params() = test::smallDbParams(dir.path());
         conn.open();
         header.setTableName("dbo.ordera");
         header.setIndexFieldNames("orderno");
