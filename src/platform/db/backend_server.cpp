@@ -135,13 +135,10 @@ class PgStatement : public Statement {
         values_.resize(n);
         pointers_.resize(n);
         text_ = text;
-        PGresult* r = PQprepare(c_, name_.constData(), text.constData(), 0, nullptr);
-        check(r, PGRES_COMMAND_OK);
-        PQclear(r);
     }
     ~PgStatement() override {
         // The statement goes with the session; one dropped while the session goes on is let go.
-        if (PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_IDLE)
+        if (prepared_ && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_IDLE)
             PQclear(PQexec(c_, ("DEALLOCATE " + name_).constData()));
     }
 
@@ -217,12 +214,9 @@ class PgStatement : public Statement {
             return;
         }
         const bool own = PQtransactionStatus(c_) == PQTRANS_IDLE;
-        if (own) {
-            command("BEGIN");
-            // Planned for the whole list, as the statement alone would be, not for its first
-            // rows as a cursor otherwise is.
-            command("SET LOCAL cursor_tuple_fraction = 1");
-        }
+        // Planned for the whole list, as the statement alone would be, not for its first rows
+        // as a cursor otherwise is. Both go in one round trip.
+        if (own) command("BEGIN; SET LOCAL cursor_tuple_fraction = 1");
         bool fetching = false;  // a FETCH sent whose result is not taken yet
         try {
             PGresult* d = PQexecParams(
@@ -253,8 +247,8 @@ class PgStatement : public Statement {
                 r = awaitResult();
                 fetching = false;
             }
-            command("CLOSE corvane_list");
-            if (own) command("COMMIT");
+            // The end of its own transaction closes the cursor.
+            command(own ? "COMMIT" : "CLOSE corvane_list");
         } catch (...) {
             if (fetching) PQclear(awaitResult());
             // The cursor goes with the transaction; inside a caller's transaction it is closed.
@@ -292,6 +286,14 @@ class PgStatement : public Statement {
         }
     }
     PGresult* run() {
+        // Prepared at its first run, not when made: a list read through a cursor never runs
+        // the prepared form, and its preparing cost a round trip and a parse at every start.
+        if (!prepared_) {
+            PGresult* r = PQprepare(c_, name_.constData(), text_.constData(), 0, nullptr);
+            check(r, PGRES_COMMAND_OK);
+            PQclear(r);
+            prepared_ = true;
+        }
         return PQexecPrepared(c_, name_.constData(), int(pointers_.size()), pointers_.constData(),
                               nullptr, nullptr, 0);
     }
@@ -406,6 +408,7 @@ class PgStatement : public Statement {
     PGconn* c_;
     static constexpr int batchRows = 16384;
     QByteArray name_;
+    bool prepared_ = false;
     QByteArray text_;  // the text as the server numbers its markers
     QStringList names_;
     QVector<unsigned> types_;
@@ -465,10 +468,9 @@ class PostgresBackend : public ServerBackend {
         setClientTimeZone(db);
     }
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
-        QSqlQuery q(db);
         // What information_schema.columns tells, read from the catalog itself: the view
         // took some milliseconds a table, paid at every start.
-        q.prepare(QStringLiteral(
+        static const QByteArray sql =
             "select a.attname::text, "
             "format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), null), "
             "case when coalesce(nullif(t.typbasetype, 0), a.atttypid) in (1042, 1043) "
@@ -481,17 +483,47 @@ class PostgresBackend : public ServerBackend {
             "from pg_class c join pg_attribute a on a.attrelid = c.oid "
             "join pg_type t on t.oid = a.atttypid "
             "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-            "where c.relname = :t and c.relkind in ('r', 'v', 'f', 'p') "
+            "where c.relname = $1 and c.relkind in ('r', 'v', 'f', 'p') "
             "and c.relnamespace = (select oid from pg_namespace where nspname = "
-            "current_schema()) and a.attnum > 0 and not a.attisdropped order by a.attnum"));
-        q.bindValue(QStringLiteral(":t"), tableRef(table).toLower());
-        if (!q.exec()) throw DbError(lastError(q));
+            "current_schema()) and a.attnum > 0 and not a.attisdropped order by a.attnum";
+        const QByteArray name = tableRef(table).toLower().toUtf8();
+        QVector<QStringList> rows;
+        if (PGconn* c = pgHandle(db)) {
+            // One round trip: the driver's PREPARE, EXECUTE and DEALLOCATE took three.
+            const char* value = name.constData();
+            PGresult* r = PQexecParams(c, sql.constData(), 1, nullptr, &value, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                const QString text =
+                    QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c));
+                const QString state =
+                    QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+                PQclear(r);
+                fail(QSqlError(QString(), text, QSqlError::StatementError, state));
+            }
+            for (int t = 0; t < PQntuples(r); ++t) {
+                QStringList row;
+                for (int f = 0; f < PQnfields(r); ++f)
+                    row << QString::fromUtf8(PQgetvalue(r, t, f), PQgetlength(r, t, f));
+                rows.append(row);
+            }
+            PQclear(r);
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QString::fromUtf8(sql).replace(QLatin1String("$1"), QLatin1String(":t")));
+            q.bindValue(QStringLiteral(":t"), QString::fromUtf8(name));
+            if (!q.exec()) throw DbError(lastError(q));
+            while (q.next()) {
+                QStringList row;
+                for (int f = 0; f < 6; ++f) row << q.value(f).toString();
+                rows.append(row);
+            }
+        }
         static const QRegularExpression fixed(QStringLiteral(R"(^fixchar(\d+)$)"));
         QList<ColumnInfo> cols;
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            const QString type = q.value(1).toString();
-            const QString domain = q.value(5).toString();
+        for (const QStringList& row : rows) {
+            const QString name = row.at(0);
+            const QString type = row.at(1);
+            const QString domain = row.at(5);
             ColumnInfo c;
             if (const auto m = fixed.match(domain); m.hasMatch()) {
                 // Fixed-width text: the domain names its width in GBK bytes.
@@ -501,21 +533,19 @@ class PostgresBackend : public ServerBackend {
             } else if (domain == QLatin1String("money8")) {
                 c.name = name;
                 c.kind = ColumnKind::Money;
-            } else if (q.value(4).toString().startsWith(QLatin1String("nextval"))) {
+            } else if (row.at(4).startsWith(QLatin1String("nextval"))) {
                 c = columnFromDeclaredType(name, QStringLiteral("serial"));
             } else if (type == QLatin1String("character varying")) {
                 c = columnFromDeclaredType(name,
-                                           QStringLiteral("varchar(%1)").arg(q.value(2).toInt()));
+                                           QStringLiteral("varchar(%1)").arg(row.at(2).toInt()));
             } else if (type == QLatin1String("character")) {
-                c = columnFromDeclaredType(name,
-                                           QStringLiteral("char(%1)").arg(q.value(2).toInt()));
+                c = columnFromDeclaredType(name, QStringLiteral("char(%1)").arg(row.at(2).toInt()));
             } else if (type == QLatin1String("double precision")) {
                 c = columnFromDeclaredType(name, QStringLiteral("float"));
             } else {
                 c = columnFromDeclaredType(name, type);
             }
-            c.required =
-                q.value(3).toString() == QLatin1String("NO") && c.kind != ColumnKind::Serial;
+            c.required = row.at(3) == QLatin1String("NO") && c.kind != ColumnKind::Serial;
             cols.append(c);
         }
         return cols;
