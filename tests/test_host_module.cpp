@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QSqlQuery>
+#include <QTabWidget>
 
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
@@ -161,13 +162,18 @@ TEST_F(HostModule, UnloadDropsAnUnsavedEditWithoutAQuestion) {
 
 TEST_F(HostModule, NewRunShowsNoPanelTheLastRunLeftOpen) {
     ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+    auto* pages = module().fmMain()->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
     for (const char* panel : {"PanelB", "pl2_Ord", "PanelInsert"})
         module().fmMain()->findChild<QWidget*>(QLatin1String(panel))->show();
+    pages->setCurrentIndex(2);
     module().fmMain()->close();
     ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
     for (const char* panel : {"PanelB", "pl2_Ord", "PanelInsert"})
         EXPECT_FALSE(module().fmMain()->findChild<QWidget*>(QLatin1String(panel))->isVisible())
             << panel;
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("pgContractA"))
+        << "a new run opens on \"合同\"";
 }
 
 TEST_F(HostModule, FailedRestartReportsAndLeavesTheWindowOpen) {

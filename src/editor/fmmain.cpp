@@ -254,6 +254,7 @@ void TfmMain::hidePanels() {
     ui->PanelB->hide();
     ui->pl2_Ord->hide();
     ui->PanelInsert->hide();
+    ui->PageControl1->setCurrentWidget(ui->pgContractA);
 }
 
 QString TfmMain::keyText() const {

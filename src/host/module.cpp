@@ -206,7 +206,7 @@ void Module::dllmain(const state::Tdll_para* para) {
         prBtStartDll();
         splash_.reset();
         focusOnLeave_.clear();  // a new run starts at its own first control
-        fmMain_->hidePanels();  // and shows nothing the last user left open
+        fmMain_->hidePanels();  // and shows nothing the last user left open, on "合同"
         fmMain_->show();
     } catch (...) {
         failStart(failureText(std::current_exception()));
