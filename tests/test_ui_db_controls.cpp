@@ -102,10 +102,6 @@ TEST_F(ControlsOnPages, MemoInViewFollowsEveryMoveAndAHiddenWindowShowsAtOnce) {
     EXPECT_EQ(memo->toPlainText().toStdString(), "first\nterms");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ControlsOnPages, EditBoxFollowsRuleWritesAndLosesUncommittedTyping) {
     header.moveTo(1);
     // A rule writes another value: shown at once.

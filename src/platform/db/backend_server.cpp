@@ -110,6 +110,16 @@ QString connValue(QString v) {
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+// A failed libpq result (or the connection's error when there is none) as the driver
+// would report it, with the server's SQLSTATE; the result is freed.
+QSqlError libpqError(PGresult* r, PGconn* c) {
+    const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c));
+    const QString state =
+        QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+    PQclear(r);
+    return QSqlError(QString(), text, QSqlError::StatementError, state);
+}
+
 // A statement prepared on the server through libpq on the driver's own connection, its
 // values sent as text parameters: one round trip a row, nothing for the server to parse.
 class PgStatement : public Statement {
@@ -397,11 +407,7 @@ class PgStatement : public Statement {
 
     void check(PGresult* r, ExecStatusType expected) {
         if (r && PQresultStatus(r) == expected) return;
-        const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c_));
-        const QString state =
-            QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
-        PQclear(r);
-        be_.fail(QSqlError(QString(), text, QSqlError::StatementError, state));
+        be_.fail(libpqError(r, c_));
     }
 
     const Backend& be_;
@@ -492,14 +498,7 @@ class PostgresBackend : public ServerBackend {
             // One round trip: the driver's PREPARE, EXECUTE and DEALLOCATE took three.
             const char* value = name.constData();
             PGresult* r = PQexecParams(c, sql.constData(), 1, nullptr, &value, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-                const QString text =
-                    QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c));
-                const QString state =
-                    QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
-                PQclear(r);
-                fail(QSqlError(QString(), text, QSqlError::StatementError, state));
-            }
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) fail(libpqError(r, c));
             for (int t = 0; t < PQntuples(r); ++t) {
                 QStringList row;
                 for (int f = 0; f < PQnfields(r); ++f)

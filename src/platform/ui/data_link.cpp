@@ -113,6 +113,7 @@ bool DataLink::eventFilter(QObject* watched, QEvent* event) {
 void DataLink::setField(db::Dataset* dataset, const QString& field) {
     seen_ = false;
     stale_ = false;
+    indexOf_ = nullptr;  // another dataset may sit where a deleted one was
     if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = dataset;
     field_ = field;
