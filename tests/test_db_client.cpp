@@ -146,6 +146,37 @@ TEST_F(ClientDb, RowChangedByAnotherUserFailsTheApply) {
     EXPECT_EQ(lines.recordCount(), 2);
 }
 
+TEST_F(ClientDb, ValuesComeInTheClientsFormAndAnEditLeavesTheReadRowAlone) {
+    header.open();
+    lines.open();
+    const struct {
+        const char* why;
+        Dataset& ds;
+        const char* field;
+        int type;
+    } cases[] = {
+        {"the engine hands a whole amount over as a 64-bit integer", header, "total_amount",
+         QMetaType::Double},
+        {"the engine hands every integer over as 64 bits", lines, "sequence", QMetaType::Int},
+        {"a stored date-time is text to the engine", header, "inputdate", QMetaType::QDateTime},
+        {"fixed text", header, "sign_site", QMetaType::QString},
+        {"a null is no value at all", header, "comments", QMetaType::UnknownType},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.ds.value(c.field).metaType().id(), c.type) << c.why;
+    EXPECT_EQ(header.value("total_amount").toDouble(), 100.0);
+    EXPECT_EQ(lines.value("sequence").toInt(), 10);
+
+    // The values shown and the row as read may share their storage; an edit given up
+    // brings back what was read.
+    header.edit();
+    header.setValue("sign_site", "北京");
+    header.setValue("total_amount", 7.5);
+    header.cancel();
+    EXPECT_EQ(gbk::rtrim(header.value("sign_site").toString()), "上海");
+    EXPECT_EQ(header.value("total_amount").toDouble(), 100.0);
+    EXPECT_FALSE(header.updatesPending());
+}
+
 TEST_F(ClientDb, RowsWithNullsAreFoundAgainAndChangedTwice) {
     header.open();
     ASSERT_TRUE(header.field("comments").isNull());

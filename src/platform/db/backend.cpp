@@ -409,6 +409,31 @@ void Backend::bindStored(Statement& st, int pos, const ColumnInfo& col,
     st.bind(pos, toDb(col, value));
 }
 
+bool Backend::inClientForm(const ColumnInfo& col, const QVariant& value) {
+    if (!value.isValid()) return true;
+    if (value.isNull()) return false;  // a typed null comes back as no value at all
+    const int type = value.metaType().id();
+    switch (col.kind) {
+        case ColumnKind::Text:
+        case ColumnKind::VarText:
+        case ColumnKind::Memo:
+            return type == QMetaType::QString;
+        case ColumnKind::Int:
+        case ColumnKind::Serial:
+            return type == QMetaType::Int;
+        case ColumnKind::Real:
+        case ColumnKind::Money:
+            return type == QMetaType::Double;
+        case ColumnKind::Picture:
+            return type == QMetaType::QByteArray;
+        case ColumnKind::DateTime:
+            return false;
+        case ColumnKind::Other:
+            return true;
+    }
+    return false;
+}
+
 QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return QVariant();
     const int type = value.metaType().id();
@@ -420,10 +445,18 @@ QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {
             return type == QMetaType::QString ? value : QVariant(value.toString());
         case ColumnKind::Int:
         case ColumnKind::Serial:
-            return type == QMetaType::Int ? value : QVariant(value.toInt());
+            if (type == QMetaType::Int) return value;
+            // A file database hands every integer over as 64 bits.
+            if (type == QMetaType::LongLong)
+                return QVariant(int(*static_cast<const qlonglong*>(value.constData())));
+            return QVariant(value.toInt());
         case ColumnKind::Real:
         case ColumnKind::Money:
-            return type == QMetaType::Double ? value : QVariant(value.toDouble());
+            if (type == QMetaType::Double) return value;
+            // A whole amount comes from a file database as an integer.
+            if (type == QMetaType::LongLong)
+                return QVariant(double(*static_cast<const qlonglong*>(value.constData())));
+            return QVariant(value.toDouble());
         case ColumnKind::DateTime: {
             const QDateTime wall = wallTime(value);
             return wall.isValid() ? QVariant(wall) : QVariant();

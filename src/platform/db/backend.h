@@ -123,6 +123,8 @@ class Backend {
     void bindStored(Statement& st, int pos, const ColumnInfo& col, const QVariant& value) const;
     // Value as the client layer holds it (date-times as wall times, see wallTime).
     virtual QVariant fromDb(const ColumnInfo& col, const QVariant& value) const;
+    // Whether fromDb would hand the value back as it is.
+    static bool inClientForm(const ColumnInfo& col, const QVariant& value);
 
     // The server's own message for a failed statement, without the driver's decoration.
     virtual QString errorText(const QSqlError& error) const;

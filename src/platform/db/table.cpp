@@ -174,8 +174,13 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     const int n = columns.size();
     conn_->select(s.sql, binds, [&](QVector<QVariant>& raw) {
         Row r;
-        r.values.reserve(n);
-        for (int i = 0; i < n; ++i) r.values.append(be.fromDb(columns.at(i), raw.at(i)));
+        // Most values are read in the client's form already: the two lists share one
+        // buffer until a column needs converting (or the user edits the row).
+        r.values = raw;
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = raw.at(i);
+            if (!be.inClientForm(columns.at(i), v)) r.values[i] = be.fromDb(columns.at(i), v);
+        }
         r.original = std::move(raw);
         rows.append(std::move(r));
     });
