@@ -436,23 +436,22 @@ bool Backend::inClientForm(const ColumnInfo& col, const QVariant& value) {
 
 QVariant Backend::fromDb(const ColumnInfo& col, const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return QVariant();
+    // Most rows arrive in the client's form already: kept, not converted again.
+    if (inClientForm(col, value)) return value;
     const int type = value.metaType().id();
     switch (col.kind) {
         case ColumnKind::Text:
         case ColumnKind::VarText:
         case ColumnKind::Memo:
-            // Most rows arrive in the client's form already: kept, not converted again.
-            return type == QMetaType::QString ? value : QVariant(value.toString());
+            return value.toString();
         case ColumnKind::Int:
         case ColumnKind::Serial:
-            if (type == QMetaType::Int) return value;
             // A file database hands every integer over as 64 bits.
             if (type == QMetaType::LongLong)
                 return QVariant(int(*static_cast<const qlonglong*>(value.constData())));
             return QVariant(value.toInt());
         case ColumnKind::Real:
         case ColumnKind::Money:
-            if (type == QMetaType::Double) return value;
             // A whole amount comes from a file database as an integer.
             if (type == QMetaType::LongLong)
                 return QVariant(double(*static_cast<const qlonglong*>(value.constData())));

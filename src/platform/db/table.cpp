@@ -179,7 +179,7 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
         r.values = raw;
         for (int i = 0; i < n; ++i) {
             const QVariant& v = raw.at(i);
-            if (!be.inClientForm(columns.at(i), v)) r.values[i] = be.fromDb(columns.at(i), v);
+            if (!Backend::inClientForm(columns.at(i), v)) r.values[i] = be.fromDb(columns.at(i), v);
         }
         r.original = std::move(raw);
         rows.append(std::move(r));
