@@ -3,6 +3,7 @@
 // at save, the finance check, abandon and delete.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSqlQuery>
 
 #include "data/datamodule.h"
@@ -16,6 +17,7 @@
 #include "support/data_rules.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"
+#include "support/worker_lines.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -297,6 +299,39 @@ TEST_P(ContractRules, TypedNumberThatExistsIsRefusedAndTheEditStays) {
     EXPECT_EQ(dm.tbA.state(), db::Dataset::Insert);
     EXPECT_EQ(count(QStringLiteral("ordera"), QStringLiteral("PS101E26000002")), 1);
     dm.tbA.cancel();
+}
+
+// Another workstation (a process of its own) has drawn a number and not saved yet: typing
+// that number, whatever its kind letter, is refused at once and not later at the other's save.
+TEST_P(ContractRules, TypedNumberAnotherWorkstationHoldsIsRefusedUntilItIsGiven) {
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(CORVANE_APPROVAL_WORKER,
+                {"reserve", demo().server(), demo().user(), demo().dbName("ctr_current"),
+                 demo().dbName("ctr_history"), demo().dbName("pubdict"), demo().dbName("miskernel"),
+                 "RESERVE", "author"});
+    const QString line = test::lineFrom(other, 30000);
+    ASSERT_TRUE(line.startsWith("reserved ")) << line.toStdString();
+    const QString held = line.mid(9);
+
+    dm.tbA.insert();
+    dm.tbA.setValue(QStringLiteral("numc"), QStringLiteral("26HF-E0001"));
+    const QString typed = held.left(5) + QLatin1Char('E') + held.mid(6);
+    dm.tbA.setValue(QStringLiteral("orderno"), typed);
+    try {
+        dm.tbA.post();
+        ADD_FAILURE() << "saved a number another workstation holds";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("合同号已被其他用户预留：") + typed);
+    }
+    EXPECT_EQ(dm.tbA.state(), db::Dataset::Insert) << "the user may type another";
+    EXPECT_EQ(count(QStringLiteral("ordera"), typed), 0);
+
+    other.write("go\n");
+    EXPECT_EQ(test::lineFrom(other, 30000), QStringLiteral("released"));
+    ASSERT_TRUE(other.waitForFinished(30000));
+    dm.tbA.post();
+    EXPECT_EQ(count(QStringLiteral("ordera"), typed), 1) << "free again once given back";
 }
 
 TEST_P(ContractRules, ChangedElsewhereTheSaveFailsAndEverythingStaysPending) {

@@ -224,6 +224,41 @@ TEST_P(GoodsImport, AddAllCopiesOnceWithBoundNumbers) {
     }
 }
 
+// A contract made in this run holds its number as the user's edit left it until it is read
+// again; the lines added to it must carry the stored form, or no read of the contract finds
+// them and the library keeps lines without a header.
+TEST_P(GoodsImport, AddAllOnAContractSavedInThisRunShowsTotalsAndKeepsNoOrphans) {
+    dm.tbA.insert();
+    dm.tbA.setValue(QStringLiteral("numc"), QStringLiteral("26HF-E0001"));
+    dm.tbA.post();
+    const QString orderno = dm.tbA.field(QStringLiteral("orderno")).text();
+    const double exportAmount =
+        scalar(QStringLiteral("select sum(quantity*buy_price) from contractb "
+                              "where rtrim(numc)='26HF-E0001'"))
+            .toDouble();
+    ASSERT_GT(exportAmount, 0.0);
+
+    const int added = dm.btInsertAllClick({.readPrice = true, .readComment = false});
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(dm.TbB.recordCount(), added) << "the lines are shown at once";
+    dm.tbA.post();
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select total_amount from ordera where "
+                                           "rtrim(orderno)=?"),
+                            {orderno})
+                         .toDouble(),
+                     exportAmount)
+        << "the save totals the lines it wrote";
+    // Compared as stored, without trimming: every line belongs to a header.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from orderb b where not exists "
+                                    "(select 1 from ordera a where a.orderno=b.orderno)"))
+                  .toInt(),
+              0)
+        << "no line without its header";
+    show(QStringLiteral("PS101E26000001"));
+    show(orderno);
+    EXPECT_EQ(dm.TbB.recordCount(), added) << "shown again after another contract";
+}
+
 TEST_P(GoodsImport, AddAllCheckBoxesBlankDescriptionAndRounding) {
     exportContract(
         QStringLiteral("EX-OPT"),

@@ -438,6 +438,35 @@ TEST_F(ClientDb, PendingLineChangesRefuseEveryMoveThatWouldDropThem) {
     EXPECT_EQ(lines.field("goodno").text(), "G5");
 }
 
+// A re-read with an edit open is a caller's fault: it must not save the edit on the way
+// (a print from the host once saved the user's typing so), and the edit stays.
+TEST_F(ClientDb, ReadingAgainWithAnEditOpenIsRefusedAndSavesNothing) {
+    header.open();
+    lines.open();
+    const struct {
+        const char* what;
+        Table& table;
+        const char* column;
+        QVariant typed;
+        std::function<void()> run;
+    } cases[] = {
+        {"header refresh", header, "sign_site", "宁波", [&] { header.refresh(); }},
+        {"header re-range", header, "sign_site", "宁波", [&] { header.applyRange(); }},
+        {"lines refresh", lines, "quantity", 9.0, [&] { lines.refresh(); }},
+    };
+    for (const auto& c : cases) {
+        c.table.edit();
+        c.table.setValue(c.column, c.typed);
+        EXPECT_THROW(c.run(), std::logic_error) << c.what;
+        EXPECT_TRUE(c.table.editing()) << c.what;
+        EXPECT_EQ(c.table.value(c.column), c.typed) << c.what;
+        EXPECT_FALSE(c.table.updatesPending()) << c.what << ": nothing posted";
+        c.table.cancel();
+    }
+    EXPECT_EQ(count("select count(*) from ordera where sign_site like '宁波%'"), 0);
+    EXPECT_EQ(count("select count(*) from orderb where quantity = 9"), 0);
+}
+
 TEST_F(ClientDb, CancellingThePairAndClosingTheLibraryDropWhatIsPending) {
     header.beforeClose = [&](Dataset&) { lines.close(); };  // as the data module closes them
     header.open();

@@ -12,9 +12,12 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -579,6 +582,67 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
     if (!dir.isEmpty()) {
         EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-new.png")));
     }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts("info").join('|').toStdString();
+}
+
+class MainWindowOnEngines : public test::RunningModuleOnEngines {
+  protected:
+    template <class T = QWidget>
+    static T* child(const char* name) {
+        return in<T>(fmMain(), name);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowOnEngines, test::bothEngines());
+
+// A contract made and saved in this run, then all goods of its export contract added: the
+// grid shows them, the save totals them, and the printed contract lists them.
+TEST_P(MainWindowOnEngines, AllGoodsAddedToANewContractAreShownTotalledAndPrinted) {
+    start(kSalesman);
+    dialogs.messages.clear();
+    child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Insert)->click();
+    auto* numc = child<QComboBox>("DBLookupComboBox1");
+    const int export1 = numc->findText(QStringLiteral("26HF-E0001"));
+    ASSERT_GE(export1, 0);
+    numc->setCurrentIndex(export1);
+    emit numc->activated(export1);
+    const QString number = child<QLineEdit>("dbedKey")->text().trimmed();
+    child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Post)->click();
+    ASSERT_FALSE(dm().tbA.editing());
+
+    child<QCheckBox>("cbReadPrice")->setChecked(true);
+    child<QPushButton>("btInsertAll")->click();
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    q.prepare(
+        QStringLiteral("select count(*), sum(quantity*price) from orderb "
+                       "where rtrim(orderno)=?"));
+    q.addBindValue(number);
+    ASSERT_TRUE(q.exec() && q.next());
+    const int lines = q.value(0).toInt();
+    const double amount = q.value(1).toDouble();
+    ASSERT_GT(lines, 0);
+    EXPECT_EQ(dm().TbB.recordCount(), lines) << "the grid shows what was added";
+    EXPECT_EQ(child<QAbstractItemView>("dbgrid1")->model()->rowCount(), lines);
+
+    child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Post)->click();
+    ASSERT_FALSE(dm().tbA.editing());
+    const QString total = QLocale(QLocale::English).toString(amount, 'f', 2);
+    EXPECT_EQ(child<QLineEdit>("DBEdit22")->text(), total) << "totals from the lines";
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("new.pdf"));
+    ASSERT_TRUE(module().printPdf(number, pdf)) << Module::lastError();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(u' ');
+    q.prepare(QStringLiteral("select goodno from orderb where rtrim(orderno)=?"));
+    q.addBindValue(number);
+    ASSERT_TRUE(q.exec());
+    while (q.next())
+        EXPECT_TRUE(printed.contains(q.value(0).toString().trimmed().remove(u' ')))
+            << q.value(0).toString().toStdString();
+    EXPECT_TRUE(printed.contains(total)) << printed.toStdString();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts("info").join('|').toStdString();
 }
 

@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -58,6 +60,41 @@ TEST_P(PrintWindow, PreviewIsRefusedWhileTheHeaderIsEdited) {
     preview();
     EXPECT_EQ(infos(), QStringList({"请存盘或放弃存盘后再执行该操作!"}));
     dm().tbA.cancel();
+}
+
+// A batch host prints another contract while the user has an edit pending: the edit is
+// neither saved nor dropped, the window stays where it is, and the reason goes to the host
+// rather than into a message box nobody may be there to close.
+TEST_P(PrintWindow, PdfFromTheHostRefusesWhileAnEditIsPendingAndSavesNothing) {
+    const QString other = QStringLiteral("PS101E26000001");
+    struct Case {
+        const char* why;
+        bool line;
+    };
+    for (const Case c : {Case{"a header field typed", false}, Case{"a line being edited", true}}) {
+        SCOPED_TRACE(c.why);
+        state::mainState().input_enabled = true;  // the signed contract is locked otherwise
+        db::Table& edited = c.line ? dm().TbB : dm().tbA;
+        const char* column = c.line ? "comments" : "sign_site";
+        edited.edit();
+        edited.setValue(QLatin1String(column), QStringLiteral("未存的修改"));
+        const QString path = dir.filePath(QStringLiteral("other.pdf"));
+        EXPECT_FALSE(module().printPdf(other, path));
+        EXPECT_EQ(QString::fromUtf8(host::Module::lastError()),
+                  QStringLiteral("请存盘或放弃存盘后再执行该操作!"));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(edited.editing()) << "the edit is still the user's";
+        EXPECT_EQ(edited.field(QLatin1String(column)).text(), QStringLiteral("未存的修改"));
+        EXPECT_EQ(dm().tbA.field(QStringLiteral("orderno")).text(), kContract);
+        QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from %1 where %2 = '未存的修改'")
+                               .arg(c.line ? "orderb" : "ordera", column)));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << "nothing saved";
+        dm().abandonContract();
+    }
+    // With nothing pending the same call prints.
+    EXPECT_TRUE(module().printPdf(other, dir.filePath(QStringLiteral("other.pdf"))));
 }
 
 TEST_P(PrintWindow, CompressionOutsideZeroToNinetyIsRefusedAndTheDialogStays) {

@@ -170,7 +170,7 @@ Approval::Written Approval::writeSignature(SignLevel level) {
     QVariantMap sign{
         {QStringLiteral("user_code"), gbk::padFixed(rec.user_code(), 4)},
         {QStringLiteral("log_line"), logLine(QDate::currentDate(), rec.userName())},
-        {QStringLiteral("orderno"), orderno},
+        {QStringLiteral("orderno"), storedOrderno(orderno)},
         {QStringLiteral("read_backup_n"), read("backup_n")},
         {QStringLiteral("read_sign_depart_manager"), read("sign_depart_manager")},
         {QStringLiteral("read_sign_checker"), read("sign_checker")},

@@ -50,10 +50,15 @@ void DataModule::bindContractTables() {
     TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
 }
 
+QString storedOrderno(const QString& orderno) {
+    constexpr int kOrdernoWidth = 16;  // char(16) on every engine
+    return gbk::padFixed(gbk::rtrim(orderno), kOrdernoWidth);
+}
+
 void DataModule::prReleaseOrderno() {
     if (pending_orderno.isEmpty()) return;
     dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno),
-              {{QStringLiteral("orderno"), pending_orderno}});
+              {{QStringLiteral("orderno"), storedOrderno(pending_orderno)}});
 }
 
 bool DataModule::locateKey(const QString& text) {

@@ -16,6 +16,10 @@
 
 namespace corvane {
 
+// A contract number in the one form the library stores and every statement binds:
+// blank-padded to its column, whatever path made the number (drawn, typed, read).
+QString storedOrderno(const QString& orderno);
+
 // The data module: the three connections and every dataset of the module, created once
 // when the library loads. Fixed queries take their text from the connection's catalog
 // under their own name when they open.

@@ -92,7 +92,8 @@ int DataModule::btInsertAllClick(const ImportOptions& options) {
     qrGeneral.close();
     qrGeneral.setSql(sql);
     qrGeneral.clearParams();
-    qrGeneral.setParam(QStringLiteral("orderno"), tbA.value(QStringLiteral("orderno")));
+    qrGeneral.setParam(QStringLiteral("orderno"),
+                       storedOrderno(tbA.value(QStringLiteral("orderno")).toString()));
     qrGeneral.setParam(QStringLiteral("numc"), tbA.value(QStringLiteral("numc")));
     qrGeneral.setParam(QStringLiteral("default_description"),
                        state::mainState().default_description);

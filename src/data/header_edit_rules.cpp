@@ -159,9 +159,21 @@ void DataModule::tbABeforePost() {
 void DataModule::requireFreeNumber(const QString& orderno) {
     if (dbOrd
             .selectValue(dbOrd.statement(db::stmt::ordernoExists),
-                         {{QStringLiteral("orderno"), orderno}})
+                         {{QStringLiteral("orderno"), storedOrderno(orderno)}})
             .toInt() > 0)
         throw db::DbError(QStringLiteral("合同号已存在：") + orderno);
+    // A number another workstation drew and has not saved yet is as taken as a saved one:
+    // the draw skips it whatever its 6th character, and so does a typed number.
+    auto withoutSixth = [](const QString& n) {
+        const QString t = gbk::rtrim(n);
+        return t.left(5) + t.mid(6);
+    };
+    if (dbOrd
+            .selectValue(dbOrd.statement(db::stmt::ordernoReserved),
+                         {{QStringLiteral("number"), withoutSixth(orderno)},
+                          {QStringLiteral("own"), withoutSixth(pending_orderno)}})
+            .toInt() > 0)
+        throw db::DbError(QStringLiteral("合同号已被其他用户预留：") + orderno);
 }
 
 void DataModule::applyContract() {

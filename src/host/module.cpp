@@ -230,6 +230,10 @@ bool Module::printPdf(const QString& orderno, const QString& path) {
     g_lastError.clear();
     try {
         if (!g_onScreen || !fmPrint_) throw std::runtime_error("收购合同没有启动");
+        // Moving to another contract would have to save or drop the user's edit: neither is
+        // the host's to decide, and a batch host has nobody to ask.
+        if (fmdata_->hasUnsavedChanges())
+            throw std::runtime_error(db::PendingChangesError::message().toStdString());
         const QString wanted = orderno.trimmed();
         if (!fmdata_->locateKey(wanted))
             throw std::runtime_error("没有这个合同: " + wanted.toStdString());

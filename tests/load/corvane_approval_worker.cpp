@@ -7,6 +7,10 @@
 //   ... kill CONTRACT
 //     Shows the contract, prints "ready", waits for a line on stdin, prints "begin", signs
 //     with the password 8888 and prints "done". The test kills it in between.
+//   ... reserve
+//     Starts a new contract (which draws and reserves a number), prints "reserved NUMBER",
+//     waits for a line on stdin, abandons the contract (giving the number back) and prints
+//     "released".
 //   ... load SEED SECONDS CONTRACT...
 //     Acts on contracts chosen by the seeded generator until SECONDS have passed; prints
 //     "actions N" at the end.
@@ -124,8 +128,8 @@ test::SignOn signOnFor(const QString& role, const QString& host) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < 10) {
-        say(QStringLiteral("usage: kill|load SERVER USER DBS... HOST ROLE ..."));
+    if (args.size() < 9) {
+        say(QStringLiteral("usage: kill|reserve|load SERVER USER DBS... HOST ROLE ..."));
         return 64;
     }
     sqlite_procs::install();
@@ -170,7 +174,7 @@ int main(int argc, char** argv) {
         host::prOpenDatabase(dm);
         dm.prSetControlState();
 
-        if (args.at(0) == QLatin1String("kill")) {
+        if (args.at(0) == QLatin1String("kill") && args.size() >= 10) {
             if (!show(args.at(9))) {
                 say(QStringLiteral("error contract not shown"));
                 return 2;
@@ -181,6 +185,15 @@ int main(int argc, char** argv) {
             say(QStringLiteral("begin"));
             approval.sp_signClick();
             say(QStringLiteral("done"));
+            return 0;
+        }
+        if (args.at(0) == QLatin1String("reserve")) {
+            dm.tbA.insert();
+            say(QStringLiteral("reserved ") + dm.pending_orderno);
+            std::string go;
+            std::getline(std::cin, go);
+            dm.abandonContract();
+            say(QStringLiteral("released"));
             return 0;
         }
         if (args.at(0) == QLatin1String("load") && args.size() >= 12) {

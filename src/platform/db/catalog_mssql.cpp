@@ -96,6 +96,10 @@ const Catalog& mssqlCatalog() {
              " order by sequence"},
             {stmt::ordernoExists, "select count(*) from dbo.ordera where orderno=:orderno"},
             {stmt::releaseOrderno, "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
+            {stmt::ordernoReserved,
+             "select count(*) from dbo.orderno_inuse_table\r\n"
+             " where rtrim(substring(orderno,1,5)+substring(orderno,7,10))=:number\r\n"
+             "   and rtrim(substring(orderno,1,5)+substring(orderno,7,10))<>:own"},
             {stmt::serverNow, "select \"current_date\"= getdate() "},
             {stmt::salerDept, "  select \"dept\"=dept from users where userid=:saler4 "},
             {stmt::signChecker,

@@ -78,6 +78,10 @@ const Catalog& portableCatalog() {
              "select count(*) from ordera where rtrim(orderno)=rtrim(:orderno)"},
             {stmt::releaseOrderno,
              "delete from orderno_inuse_table where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::ordernoReserved,
+             "select count(*) from orderno_inuse_table\n"
+             " where rtrim(substr(orderno,1,5)||substr(orderno,7))=:number\n"
+             "   and rtrim(substr(orderno,1,5)||substr(orderno,7))<>:own"},
             {stmt::salerDept,
              "  select dept as dept from users where rtrim(userid)=rtrim(:saler4) "},
             {stmt::signChecker,

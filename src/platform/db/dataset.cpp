@@ -1,6 +1,7 @@
 #include "platform/db/dataset.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
@@ -272,8 +273,10 @@ void Dataset::closeDropping() {
 void Dataset::refresh() {
     if (!active()) return;
     refuseReread();
-    checkBrowseMode();
-    refuseReread();  // the record just posted is a pending change of its own
+    // A re-read never saves: the caller decides about an edit first (the save-or-discard
+    // guard), and one still open here would be posted behind the user's back.
+    if (editing())
+        throw std::logic_error(name_.toStdString() + ": read again while a record is edited");
     const int keep = cur_;
     QList<ColumnInfo> cols;
     QVector<Row> rows;

@@ -27,6 +27,9 @@ inline constexpr QLatin1String QrS_Detail{"QrS_Detail"};
 // Single statements run on a connection.
 inline constexpr QLatin1String releaseOrderno{"releaseOrderno"};
 inline constexpr QLatin1String ordernoExists{"ordernoExists"};
+// Reservations of a number whatever its 6th character (the export contract's kind letter,
+// set after the draw), other than the workstation's own: :number and :own without it.
+inline constexpr QLatin1String ordernoReserved{"ordernoReserved"};
 inline constexpr QLatin1String serverNow{"serverNow"};
 inline constexpr QLatin1String salerDept{"salerDept"};
 
@@ -99,6 +102,7 @@ inline constexpr std::array statements{
     QrS_Detail,
     releaseOrderno,
     ordernoExists,
+    ordernoReserved,
     serverNow,
     salerDept,
     signChecker,

@@ -415,14 +415,15 @@ void Table::writePending(Connection& conn, Written& written) {
             bindOriginal(q, pos, row.original);
             conn.execPrepared(q);
             expectOne(q);
-            written.append({r, std::move(stored), QVariant()});
+            written.append({r, std::move(stored), QVariant(), changed});
         } else if (row.status == RowStatus::Inserted) {
             if (!insert) insert = conn.prepared(st.insert);
             Statement& q = *insert;
             int pos = 0;
             for (int i : st.insertCols) be.bindStored(q, pos++, columns_.at(i), row.values.at(i));
             conn.execPrepared(q);
-            written.append({r, {}, serialField >= 0 ? q.insertedSerial() : QVariant()});
+            written.append(
+                {r, {}, serialField >= 0 ? q.insertedSerial() : QVariant(), st.insertCols});
         }
     }
 }
@@ -436,6 +437,19 @@ void Table::commitPending(Written& written) {
     bool newSerials = false;
     for (Sent& sent : written) {
         Row& row = rows_[sent.row];
+        // Fixed-width text just written as the server now holds it, blank-padded: a key taken
+        // from a row just saved then reads its details as a key taken from a row read does.
+        for (int i : sent.columns) {
+            if (i < 0 || i >= columns_.size() || i >= row.values.size()) continue;
+            const ColumnInfo& c = columns_.at(i);
+            const QVariant& v = row.values.at(i);
+            if (c.kind != ColumnKind::Text || c.width <= 0 || v.typeId() != QMetaType::QString ||
+                v.isNull())
+                continue;
+            const QString s = v.toString();
+            if (QString padded = gbk::padFixed(s, c.width); padded != s)
+                row.values[i] = std::move(padded);
+        }
         if (row.status == RowStatus::Inserted) {
             if (serialField >= 0) {
                 row.values[serialField] = sent.serial.toInt();

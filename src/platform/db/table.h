@@ -86,6 +86,7 @@ class Table : public Dataset {
         int row;
         QVector<QVariant> stored;  // an updated row's values as now stored
         QVariant serial;           // a new row's serial value
+        QList<int> columns;        // the columns the statement wrote
     };
     using Written = QList<Sent>;
     void writePending(Connection& conn, Written& written);
