@@ -415,6 +415,70 @@ TEST_P(ApprovalRules, TwoSignersAtOnceNeitherSignatureIsLost) {
     }
 }
 
+// Another connection changes the contract between its showing and the signature: nothing is
+// written, the signer is told, and what he is shown afterwards (header and lines) is what is
+// stored, so that signing again covers it.
+TEST_P(ApprovalRules, SignatureCoversTheContractAsShown) {
+    const struct {
+        const char* why;
+        const char* change;  // behind the signer's back, on kZ
+    } cases[] = {
+        {"the total amount", "update ordera set total_amount=total_amount+1 where %1"},
+        {"a line's price", "update orderb set price=price+1 where %1"},
+        {"a line added",
+         "insert into orderb (orderno, goodno, sequence, quantity, price, amount) "
+         "select orderno, 'ADDED', 999, 1, 1, 1 from ordera where %1"},
+        {"a line removed",
+         "delete from orderb where %1 and sequence=(select max(sequence) "
+         "from orderb where %1)"},
+    };
+    const QString where = QStringLiteral("rtrim(orderno)='%1'").arg(kZ);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        sql(QStringLiteral("ctr_current"),
+            QStringLiteral("update ordera set backup_n='Z', sign_depart_manager=null, "
+                           "process_record=' ' where ") +
+                where);
+        auto m = desk(deptManager(), kZ);
+        const int notices = count(QStringLiteral("bbs"));
+        sql(QStringLiteral("ctr_current"), QString::fromUtf8(c.change).arg(where));
+        const int storedLines = count(QStringLiteral("orderb"), where);
+
+        m->dialogs.sign({kPassword});
+        m->approval.sp_signClick();
+        EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kChangedMeanwhile});
+        EXPECT_TRUE(stored(kZ, QStringLiteral("sign_depart_manager")).isNull());
+        EXPECT_EQ(stored(kZ, QStringLiteral("process_record")).toString(), QString());
+        EXPECT_EQ(count(QStringLiteral("bbs")), notices);
+        EXPECT_EQ(m->dm.TbB.recordCount(), storedLines) << "the lines are read again";
+
+        dialogs.messages.clear();
+        m->dialogs.sign({kPassword});
+        m->approval.sp_signClick();
+        EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSigned});
+        EXPECT_EQ(stored(kZ, QStringLiteral("sign_depart_manager")), QVariant("M001"));
+        dialogs.messages.clear();
+    }
+}
+
+// The same for the application: the author applies for what he was shown.
+TEST_P(ApprovalRules, ApplicationCoversTheContractAsShown) {
+    auto d = desk(author(), kBlank);
+    const int documents = count(QStringLiteral("order_change_document"));
+    sql(QStringLiteral("ctr_current"),
+        QStringLiteral("update orderb set price=price+1 where rtrim(orderno)='%1'").arg(kBlank));
+    d->dialogs.apply(ApplyChoice{true, false, false});
+    d->approval.spApplyClick();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kApplyChangedMeanwhile});
+    EXPECT_EQ(count(QStringLiteral("order_change_document")), documents);
+    EXPECT_EQ(stored(kBlank, QStringLiteral("backup_n")).toString(), QString());
+    dialogs.messages.clear();
+    d->dialogs.apply(ApplyChoice{true, false, false});
+    d->approval.spApplyClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(stored(kBlank, QStringLiteral("backup_n")).toString(), QStringLiteral("W"));
+}
+
 TEST_P(ApprovalRules, ApplicationCallsTheProcedureWithTheTicksAndShowsTheLetter) {
     const struct {
         ApplyChoice choice;

@@ -346,6 +346,36 @@ TEST_P(GoodsImport, AddAllAndReadPriceRefuseALockedContract) {
               0);
 }
 
+// The window read the contract open; another workstation applied for it or signed it since.
+// The lock checked on the cached header says nothing then: the stored header decides, and the
+// lines stay out.
+TEST_P(GoodsImport, AddAllIntoAContractAppliedOrSignedSinceItWasShownIsRefused) {
+    struct Case {
+        const char* why;
+        const char* change;
+    };
+    for (const Case& c : {Case{"applied for", "backup_n='Z'"},
+                          Case{"signed by the manager", "sign_depart_manager='M001'"}}) {
+        SCOPED_TRACE(c.why);
+        exec(QStringLiteral("update ordera set numc='26HF-E0014', backup_n=' ', "
+                            "sign_depart_manager=null where rtrim(orderno)=?"),
+             {kOwn});
+        show(kOwn);
+        ASSERT_TRUE(mainState().input_enabled);
+        const int before = lineCount();
+        exec(QStringLiteral("update ordera set %1 where rtrim(orderno)=?")
+                 .arg(QLatin1String(c.change)),
+             {kOwn});
+        try {
+            dm.btInsertAllClick({});
+            ADD_FAILURE() << "lines written into the locked contract";
+        } catch (const db::ConflictError& e) {
+            EXPECT_EQ(e.message(), db::ConflictError::text());
+        }
+        EXPECT_EQ(lineCount(), before);
+    }
+}
+
 TEST_P(GoodsImport, NotesAppendDirectlyAndNotUnderTheLock) {
     exec(QStringLiteral("update ordera set comments=null, general_terms='条款:' where "
                         "rtrim(orderno)=?"),

@@ -193,6 +193,9 @@ Approval::Written Approval::writeSignature(SignLevel level) {
     for (int attempt = 1;; ++attempt) {
         try {
             db::TransactionScope transaction(conn);
+            // A signature covers the contract as shown: the header with every column and the
+            // lines, none added, removed or changed since they were read.
+            if (!shownContractStored()) return Written::Changed;
             // The signature, its letter and its log line are one update; the notice is
             // written only when that update found the contract as the signer saw it.
             if (conn.run(conn.statement(statementOf(level)), sign) != 1) return Written::Changed;
@@ -234,17 +237,31 @@ bool Approval::passwordAccepted(const QString& typed) {
     }
 }
 
+bool Approval::shownContractStored() {
+    try {
+        dm_.tbA.verifyCurrent(dm_.dbOrd);
+        dm_.TbB.verifyRowsAsRead(dm_.dbOrd);
+        return true;
+    } catch (const db::ConflictError&) {
+        return false;
+    }
+}
+
 void Approval::spApplyClick() {
     runAction([this] {
         if (!dm_.prcheckTableState()) return;
         const std::optional<ApplyChoice> choice = view_.execApply(applyCaptions(scheme()));
         if (!choice) return;
-        prApplySign(*choice);
+        if (!prApplySign(*choice)) prompt::dialogs().info(kApplyChangedMeanwhile);
         refresh();
     });
 }
 
-void Approval::prApplySign(const ApplyChoice& choice) {
+bool Approval::prApplySign(const ApplyChoice& choice) {
+    // The application covers the contract as the author was shown it, checked in the
+    // procedure's own transaction.
+    db::TransactionScope transaction(dm_.dbOrd);
+    if (!shownContractStored()) return false;
     db::StoredProc sp_apply(&dm_.dbOrd, db::stmt::order_update_compare);
     sp_apply.setParam(QStringLiteral("@update_numc"), shownOrderno());
     sp_apply.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
@@ -253,6 +270,8 @@ void Approval::prApplySign(const ApplyChoice& choice) {
     sp_apply.setParam(QStringLiteral("@apply_to_on_duty"), yesNo(choice.onDuty));
     sp_apply.setParam(QStringLiteral("@valid_contract"), QVariant());
     sp_apply.execProc();
+    transaction.commit();
+    return true;
 }
 
 void Approval::spUpdateClick() {
@@ -283,8 +302,12 @@ void Approval::refresh() {
     const QString orderno = shownOrderno();
     state::mainState().relocate_orderno = orderno;
     dm_.prRefreshKeyList();
-    // The key list may still show the same contract: its header is read again all the same.
-    if (fieldText(dm_.tbA, QStringLiteral("orderno")) == orderno) dm_.tbA.refresh();
+    // The key list may still show the same contract: it is read again all the same, its
+    // lines too, so that the next signature covers what is now stored.
+    if (fieldText(dm_.tbA, QStringLiteral("orderno")) == orderno) {
+        dm_.tbA.refresh();
+        if (dm_.TbB.active()) dm_.TbB.refresh();
+    }
     dm_.tbAAfterScroll();
 }
 

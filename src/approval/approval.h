@@ -67,6 +67,8 @@ inline const QString kPasswordNotNumber = QStringLiteral("密码不正确! ");
 inline const QString kPasswordWrong = QStringLiteral("密码不对!");
 inline const QString kChangedMeanwhile =
     QStringLiteral("该合同已被其他用户修改，签字没有写入。\r\n合同已重新读取，请核对后重新签字。");
+inline const QString kApplyChangedMeanwhile =
+    QStringLiteral("该合同已被其他用户修改，申请没有写入。\r\n合同已重新读取，请核对后重新申请。");
 inline const QString kSignBusy = QStringLiteral("数据库正忙，签字没有写入，请稍后再签。");
 inline const QString kBusy = QStringLiteral("数据库正忙，没有写入，请稍后再试。");
 inline const QString kSignFailed = QStringLiteral("异常出错！");
@@ -111,7 +113,11 @@ class Approval {
   private:
     enum class Written { Signed, Changed, Busy, Failed };
     Written writeSignature(SignLevel level);
-    void prApplySign(const ApplyChoice& choice);
+    // false, with nothing written, when the contract is no longer stored as shown.
+    bool prApplySign(const ApplyChoice& choice);
+    // In the caller's transaction: whether header and lines are stored as the user was
+    // shown them (and, where the engine locks rows, held so until the commit).
+    bool shownContractStored();
     void prUPdate();
     // Shows the contract again after an approval action: key list, header, after-scroll.
     void refresh();

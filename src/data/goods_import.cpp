@@ -7,6 +7,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/prompt/dialogs.h"
 #include "state/mainstate.h"
 
@@ -97,7 +98,15 @@ int DataModule::btInsertAllClick(const ImportOptions& options) {
     qrGeneral.setParam(QStringLiteral("numc"), tbA.value(QStringLiteral("numc")));
     qrGeneral.setParam(QStringLiteral("default_description"),
                        state::mainState().default_description);
-    const int added = qrGeneral.execSql();
+    int added = 0;
+    {
+        // The lock was checked on the header as read: the insert goes only into a contract
+        // still stored so (not applied for or signed meanwhile), held until it is written.
+        db::TransactionScope transaction(dbOrd);
+        tbA.verifyCurrent(dbOrd);
+        added = qrGeneral.execSql();
+        transaction.commit();
+    }
 
     TbB.close();
     TbB.open();

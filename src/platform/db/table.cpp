@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -141,9 +142,50 @@ const Table::Select& Table::selectFor(Backend& be, const QList<ColumnInfo>& colu
         order.append(be.quoteName(columns.at(columnIndex(columns, f)).name));
     s.sql =
         QStringLiteral("select %1 from %2").arg(select.join(QLatin1Char(',')), be.tableRef(table_));
-    if (!where.isEmpty()) s.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    s.count = QStringLiteral("select count(*) from %1").arg(be.tableRef(table_));
+    if (!where.isEmpty()) {
+        const QString w = QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+        s.sql += w;
+        s.count += w;
+    }
     if (!order.isEmpty()) s.sql += QStringLiteral(" order by ") + order.join(QLatin1Char(','));
     return *selects_.insert(shape, s);
+}
+
+QVariantMap Table::readBinds(Backend& be, const QList<ColumnInfo>& columns, const Select& s) const {
+    QVariantMap binds;
+    for (int i = 0; i < s.rangeCols.size(); ++i) {
+        const ColumnInfo& c = columns.at(s.rangeCols.at(i));
+        binds.insert(s.rangeFrom.at(i), be.toDb(c, readStart_.at(i)));
+        binds.insert(s.rangeTo.at(i), be.toDb(c, readEnd_.value(i, readStart_.at(i))));
+    }
+    for (int i = 0; i < s.detailCols.size(); ++i)
+        binds.insert(s.detailNames.at(i),
+                     be.toDb(columns.at(s.detailCols.at(i)), masterKey_.value(i)));
+    return binds;
+}
+
+void Table::verifyRowsAsRead(Connection& conn) {
+    if (!active()) return;
+    if (updatesPending())
+        throw std::logic_error(name_.toStdString() + ": rows checked with changes pending");
+    if (master_ && masterKey_.isEmpty()) return;  // nothing was read
+    Backend& be = conn.backend();
+    const Statements& st = statements(be);
+    if (st.verify.isEmpty()) return;
+    // Each row still stored with every value as read (and held against other writers until
+    // the commit), and no other row in what was read: none added.
+    const auto verify = conn.prepared(st.verify);
+    for (Row& row : rows_) {
+        settleOriginal(row);
+        bindOriginal(*verify, 0, row.original);
+        conn.execPrepared(*verify);
+        if (verify->rowsAffected() != 1) throw ConflictError(st.table);
+    }
+    const int rangeFields = int(std::min(readStart_.size(), index_.size()));
+    const Select& s = selectFor(be, columns_, rangeFields, master_ != nullptr);
+    if (conn.selectValue(s.count, readBinds(be, columns_, s)).toInt() != rows_.size())
+        throw ConflictError(st.table);
 }
 
 void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
@@ -162,17 +204,8 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     if (master_ && masterKey_.isEmpty()) return;  // no master row: no detail rows
     const int rangeFields = int(std::min(rangeStart_.size(), index_.size()));
     const Select& s = selectFor(be, columns, rangeFields, master_ != nullptr);
-    QVariantMap binds;
-    for (int i = 0; i < s.rangeCols.size(); ++i) {
-        const ColumnInfo& c = columns.at(s.rangeCols.at(i));
-        binds.insert(s.rangeFrom.at(i), be.toDb(c, rangeStart_.at(i)));
-        binds.insert(s.rangeTo.at(i), be.toDb(c, rangeEnd_.value(i, rangeStart_.at(i))));
-    }
-    for (int i = 0; i < s.detailCols.size(); ++i)
-        binds.insert(s.detailNames.at(i),
-                     be.toDb(columns.at(s.detailCols.at(i)), masterKey_.value(i)));
     const int n = columns.size();
-    conn_->select(s.sql, binds, [&](QVector<QVariant>& raw) {
+    conn_->select(s.sql, readBinds(be, columns, s), [&](QVector<QVariant>& raw) {
         Row r;
         // Most values are read in the client's form already: the two lists share one
         // buffer until a column needs converting (or the user edits the row).

@@ -64,6 +64,13 @@ class Table : public Dataset {
     // form, which takes details before their masters.
     void cancelUpdates();
     static void cancelUpdates(const QList<Table*>& tables);
+    // Checks, in the caller's transaction, that the current row is stored as read (when no
+    // update of it does so) and holds it until the commit; throws ConflictError otherwise.
+    void verifyCurrent(Connection& conn);
+    // Checks, in the caller's transaction, that what was read is stored as read: every row
+    // with its values as read and no row added; throws ConflictError otherwise. For a table
+    // without pending changes (what a signer was shown).
+    void verifyRowsAsRead(Connection& conn);
 
   protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
@@ -78,8 +85,6 @@ class Table : public Dataset {
     // progress reaches here through storePost when updates are not cached).
     static void sendPosted(Connection& conn, const QList<Table*>& tables,
                            const QList<Table*>& verify = {});
-    // Checks that the current row is stored as read (when no update of it does so).
-    void verifyCurrent(Connection& conn);
     // What an apply wrote of this table: each row sent, with the values it is now stored
     // with (the serial value the server gave a new row included), to take on once committed.
     struct Sent {
@@ -125,7 +130,10 @@ class Table : public Dataset {
         QStringList rangeFrom, rangeTo;
         QList<int> detailCols;
         QStringList detailNames;
+        QString count;  // how many rows the same condition finds
     };
+    // The values of a select's markers for what was last read.
+    QVariantMap readBinds(Backend& be, const QList<ColumnInfo>& columns, const Select& s) const;
     const Select& selectFor(Backend& be, const QList<ColumnInfo>& columns, int rangeFields,
                             bool detail);
     int columnIndex(const QList<ColumnInfo>& columns, const QString& name) const;
