@@ -185,6 +185,15 @@ TEST(ReportFormat, NumberPatterns) {
         {1234567.456, "###,###,###.00", "1,234,567.46"},
         {-1234.5, "###,###,###.00", "-1,234.50"},
         {-0.001, "#########.00", ".00"},  // no minus before a zero
+        // Rounded half away from zero in decimal, whatever side of the tie the binary value
+        // lies: through the four decimals a money column keeps for up to four places...
+        {1.0005, "0.000", "1.001"},
+        {-2.675, "###,###,###.00", "-2.68"},
+        {0.5, "0", "1"},
+        // ...and from the number's shortest decimal form for more places.
+        {12.123455, "#######0.00###", "12.12346"},
+        {-10.000005, "#########.#####", "-10.00001"},
+        {0.1 + 0.2, "#########.#####", ".3"},  // 0.30000000000000004 is no tie
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.value, c.pattern), QString::fromLatin1(c.text))

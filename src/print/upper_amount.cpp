@@ -1,7 +1,10 @@
 #include "print/upper_amount.h"
 
-#include <cmath>
 #include <cstdint>
+#include <optional>
+
+#include "platform/money/money.h"
+#include "platform/report/format.h"
 
 namespace corvane::print {
 
@@ -59,13 +62,12 @@ QString wording(std::int64_t fen) {
 }  // namespace
 
 QString fUpperAmount(double amount) {
-    // Half a fen goes to the even neighbour (the default rounding mode).
-    const double fen = std::nearbyint(amount * 100.0);
-    if (!std::isfinite(fen) || std::fabs(fen) > double(kMaxFen))
-        return QString::number(amount, 'f', 2);
-    const auto n = static_cast<std::int64_t>(fen);
-    if (n < 0) return QStringLiteral("负") + wording(-n);
-    return wording(n);
+    // The fen the printed figures name as well (money::fen), however the binary value lies.
+    const std::optional<qint64> fen = money::fen(amount);
+    if (!fen || *fen > kMaxFen || *fen < -kMaxFen)
+        return report::formatNumber(amount, QStringLiteral("0.00"));
+    if (*fen < 0) return QStringLiteral("负") + wording(-*fen);
+    return wording(*fen);
 }
 
 }  // namespace corvane::print

@@ -37,22 +37,23 @@ const char* const kBelowTheWindows = "pulls the widget library below the windows
 const std::set<std::string> kModuleInsides = {"src/host",   "src/editor", "src/approval",
                                               "src/search", "src/print",  "src/data"};
 
-// The client layer and the prompt interface stand alone; sql/sqlite, the embedded engine's
-// procedures, is of the platform's level and builds on the client layer. Editor, approval,
-// search and print are peers: none includes another.
+// The client layer, the prompt interface and the rounding of money stand alone; sql/sqlite,
+// the embedded engine's procedures, is of the platform's level and builds on the client
+// layer. Editor, approval, search and print are peers: none includes another.
 const std::vector<Unit> kUnits = {
     {"src/platform/db", 0, {}, {}, {}, true},
     {"src/platform/prompt", 0, {}, {}, {}, true},
+    {"src/platform/money", 0, {}, {}, {}, true},
     {"src/platform/ui",
      0,
      {},
      {},
-     {"src/platform/db", "src/platform/prompt", "src/platform/report"}},
+     {"src/platform/db", "src/platform/prompt", "src/platform/report", "src/platform/money"}},
     {"src/platform/report",
      0,
      {},
      {},
-     {"src/platform/db", "src/platform/prompt", "src/platform/ui"}},
+     {"src/platform/db", "src/platform/prompt", "src/platform/ui", "src/platform/money"}},
     {"sql/sqlite", 0, {}, {}, {"src/platform/db"}},
     {"src/state", 1, kWidgetLibraries, kBelowTheWindows, {}, true},
     {"src/data", 2, kWidgetLibraries, kBelowTheWindows, {}, true},

@@ -5,9 +5,11 @@
 #include <QLocale>
 #include <QWidget>
 #include <cmath>
+#include <optional>
 
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/money/money.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/dateformat.h"
 
@@ -26,9 +28,11 @@ bool runGuarded(const std::function<void()>& action) {
 }
 
 QString formatMoney(double amount) {
-    // Grouped by thousands with two decimals whatever the workstation's locale says.
+    // Grouped by thousands with two decimals whatever the workstation's locale says, and the
+    // same fen as the printed contract and its capital figures.
+    if (const std::optional<qint64> fen = money::fen(amount)) return money::figures(*fen, 2, true);
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(amount, 'f', 2);
+    return english.toString(amount, 'f', 2);  // not a number, or beyond any contract
 }
 
 QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fullNumber) {

@@ -92,7 +92,8 @@ namespace corvane::ui {
 // and thousands separators (unless fullNumber asks for every digit), other numbers as the
 // client layer writes them, dates in the module's date format.
 QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fullNumber = false);
-// An amount of money as the window shows it: "12,260.77".
+// An amount of money as the window shows it: "12,260.77", rounded to the fen as the printed
+// contract rounds it (money::fen).
 QString formatMoney(double amount);
 // The value typed text stands for in a field of this column; an empty text is no value.
 // Throws db::DbError when the text is not a number or a date the column needs.
