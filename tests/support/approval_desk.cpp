@@ -13,6 +13,7 @@ bool ScriptedApprovalView::execSign() {
         return false;
     }
     const SignShowing s = signShowings.dequeue();
+    if (s.closedWithOk) return true;
     for (const QString& typed : s.typed)
         if (approval && approval->passwordAccepted(typed)) return true;
     return false;
