@@ -191,8 +191,8 @@ TEST_P(ApprovalWindow, ScriptedAcceptWithoutAPasswordSignsNothing) {
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
-// The signature dialog on its own: OK closes only on an accepted password and leaves one
-// blank behind; a refused one and Cancel keep the typed text; Enter moves on.
+// The signature dialog on its own: OK closes only on an accepted password, hands it back and
+// leaves one blank behind; a refused one and Cancel keep the typed text; Enter moves on.
 TEST(ApprovalSignDialog, OkCancelAndEnter) {
     TfmSign sign(nullptr);
     bool accept = false;
@@ -218,6 +218,7 @@ TEST(ApprovalSignDialog, OkCancelAndEnter) {
     childOf<QPushButton>(&sign, "Button1")->click();
     EXPECT_EQ(sign.result(), QDialog::Accepted);
     EXPECT_EQ(box->text(), QStringLiteral(" "));
+    EXPECT_EQ(sign.password(), QStringLiteral("1234"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApprovalWindow, test::bothEngines());

@@ -35,7 +35,7 @@ class ScriptedApprovalView : public approval::ApprovalView {
     void closeWithOk(QString inTheBox) { signShowings.enqueue({{}, std::move(inTheBox)}); }
     void apply(std::optional<approval::ApplyChoice> choice) { applyAnswers.enqueue(choice); }
 
-    bool execSign() override;
+    std::optional<QString> execSign() override;
     void clearSignPassword() override { ++passwordCleared; }
     std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions& c) override;
 };
