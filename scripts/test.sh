@@ -4,7 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+# The export tests drive the library through its scripted answers: a build for tests.
+CORVANE_CMAKE_ARGS="${CORVANE_CMAKE_ARGS:-} -DCORVANE_TEST_HOOKS=ON" "$root/scripts/build.sh"
 
 . "$root/scripts/pg.sh"
 start_pg

@@ -349,6 +349,39 @@ TEST_P(ApprovalRules, PasswordCasesAndCancelWriteNothing) {
     EXPECT_TRUE(f->approval.passwordAccepted(QString()));
 }
 
+// Whatever closes the signature dialog with OK (a scripted accept, a view of another kind),
+// the signing checks the password handed back: without the signer's own nothing is written.
+TEST_P(ApprovalRules, OkPastTheDialogsCheckSignsOnlyWithThePassword) {
+    auto d = desk(deptManager(), kZ);
+    const struct {
+        const char* inTheBox;
+        QStringList messages;
+        const char* why;
+    } refused[] = {
+        {"", {kPasswordNotNumber}, "nothing typed"},
+        {" ", {kPasswordNotNumber}, "the blank an accepted OK leaves behind"},
+        {"1234", {kResultError + kPasswordWrong}, "another number"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        dialogs.messages.clear();
+        d->dialogs.closeWithOk(QString::fromUtf8(c.inTheBox));
+        d->approval.sp_signClick();
+        EXPECT_EQ(dialogs.texts(QStringLiteral("info")), c.messages);
+        EXPECT_TRUE(stored(kZ, QStringLiteral("sign_depart_manager")).isNull());
+    }
+    EXPECT_EQ(d->dialogs.passwordCleared, 0);
+    EXPECT_EQ(stored(kZ, QStringLiteral("backup_n")), QVariant(QStringLiteral("Z")));
+    EXPECT_EQ(count(QStringLiteral("bbs")), 0);
+
+    dialogs.messages.clear();
+    d->dialogs.closeWithOk(kPassword);
+    d->approval.sp_signClick();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSigned});
+    EXPECT_EQ(stored(kZ, QStringLiteral("sign_depart_manager")), QVariant("M001"));
+    EXPECT_EQ(count(QStringLiteral("bbs")), 1);
+}
+
 TEST_P(ApprovalRules, ValuesWithDoubleQuotesAreWrittenAsTheyAre) {
     const QString no = QStringLiteral("PS101E2\"0000099");
     // Stored blank-padded to the column's width, as every number is.

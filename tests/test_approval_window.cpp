@@ -34,6 +34,7 @@ T* childOf(QObject* parent, const char* name) {
 }
 
 const QString kContract = QStringLiteral("PS101E26000001");
+const QString kApplied = QStringLiteral("PS101E26000002");  // applied for, nobody signed
 
 const test::SignOn kAuthor{
     .rights = "S101SW", .scope = "S", .scopeCode = "S101", .salerDepart = "01"};
@@ -59,10 +60,10 @@ class ApprovalWindow : public test::RunningModuleOnEngines {
     }
     static void click(const char* button) { in<QToolButton>(fmMain(), button)->click(); }
     static QString caption(const char* label) { return in<QLabel>(fmMain(), label)->text(); }
-    QVariant stored(const QString& column) {
+    QVariant stored(const QString& column, const QString& orderno = kContract) {
         QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
         q.prepare(QStringLiteral("select %1 from ordera where rtrim(orderno)=?").arg(column));
-        q.addBindValue(kContract);
+        q.addBindValue(orderno);
         if (!q.exec() || !q.next()) ADD_FAILURE() << column.toStdString();
         return q.value(0).isNull() ? QVariant() : QVariant(gbk::rtrim(q.value(0).toString()));
     }
@@ -175,8 +176,23 @@ TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
-// The signature dialog on its own: OK closes only on an accepted password and leaves one
-// blank behind; a refused one and Cancel keep the typed text; Enter moves on.
+// A scripted accept closes the signature dialog without its OK: the signing still wants the
+// signer's password, and an empty box signs nothing.
+TEST_P(ApprovalWindow, ScriptedAcceptWithoutAPasswordSignsNothing) {
+    start(kManager);
+    showContract(kApplied);
+    dialogs.answerModal(prompt::ScriptedDialogs::accept());
+    click("sp_sign");
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("密码不正确! ")});
+    EXPECT_TRUE(stored(QStringLiteral("sign_depart_manager"), kApplied).isNull());
+    EXPECT_EQ(stored(QStringLiteral("backup_n"), kApplied), QVariant("Z"));
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from bbs")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+// The signature dialog on its own: OK closes only on an accepted password, hands it back and
+// leaves one blank behind; a refused one and Cancel keep the typed text; Enter moves on.
 TEST(ApprovalSignDialog, OkCancelAndEnter) {
     TfmSign sign(nullptr);
     bool accept = false;
@@ -202,6 +218,7 @@ TEST(ApprovalSignDialog, OkCancelAndEnter) {
     childOf<QPushButton>(&sign, "Button1")->click();
     EXPECT_EQ(sign.result(), QDialog::Accepted);
     EXPECT_EQ(box->text(), QStringLiteral(" "));
+    EXPECT_EQ(sign.password(), QStringLiteral("1234"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApprovalWindow, test::bothEngines());

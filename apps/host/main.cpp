@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
                                                     "(exit 0 when it came up, 1 when it failed)."));
     const QCommandLineOption scriptOpt(
         QStringLiteral("ui-script"),
-        QStringLiteral("For scripted runs: answer the module's questions from this file (one a "
-                       "line: ok, cancel, accept, reject) instead of showing message boxes."),
+        QStringLiteral("For scripted runs of a library built for tests: answer the module's "
+                       "questions from this file (one a line: ok, cancel, accept, reject) "
+                       "instead of showing message boxes."),
         QStringLiteral("file"));
     const QCommandLineOption logOpt(
         QStringLiteral("ui-log"),
@@ -187,7 +188,11 @@ int main(int argc, char** argv) {
     }
     if (cli.isSet(scriptOpt)) {
         if (!module.dllscriptprompts) {
-            std::fprintf(stderr, "corvane-host: the library takes no scripted answers\n");
+            std::fprintf(stderr,
+                         "corvane-host: %s has no scripted answers: only a build configured for "
+                         "tests has them (cmake -DCORVANE_TEST_HOOKS=ON, as scripts/test.sh "
+                         "builds)\n",
+                         qPrintable(cli.value(libraryOpt)));
             return 2;
         }
         module.dllscriptprompts(cli.value(scriptOpt).toUtf8().constData(),

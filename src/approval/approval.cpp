@@ -134,7 +134,11 @@ void Approval::sp_signClick() {
             prompt::dialogs().info(kApplyFirst);
             return;
         }
-        if (!view_.execSign()) return;
+        const std::optional<QString> typed = view_.execSign();
+        if (!typed) return;
+        // The dialog's OK checks too, but an OK that did not come from its button (a scripted
+        // answer, another view) must not sign without the signer's own password.
+        if (!passwordAccepted(*typed)) return;
         if (dm_.tbA.updatesPending()) dm_.tbA.cancelUpdates();
         const SignLevel level = signLevel(
             {state::fcIsChecker(), state::fcIsGeneralManager(), state::fcIsChairman()}, scheme());

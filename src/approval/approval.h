@@ -80,9 +80,10 @@ inline const QString kAskAmend = QStringLiteral("要求更改本合同?");
 class ApprovalView {
   public:
     virtual ~ApprovalView() = default;
-    // Shows the signature dialog modally (its OK runs Approval::passwordAccepted); true
-    // when it ended with OK.
-    virtual bool execSign() = 0;
+    // Shows the signature dialog modally (its OK runs Approval::passwordAccepted and keeps
+    // the dialog open on a refused password). The password it closed with, however it was
+    // closed with OK; nothing when it was cancelled. The signing checks that password again.
+    virtual std::optional<QString> execSign() = 0;
     // Empties the signature dialog's password box.
     virtual void clearSignPassword() = 0;
     // Shows the application dialog with these captions; the ticks chosen on OK, nothing
@@ -95,11 +96,12 @@ class Approval {
   public:
     Approval(DataModule& dm, ApprovalView& view) : dm_(dm), view_(view) {}
 
-    // sp_signClick: guard, apply-first check, dialog, the signature in one transaction,
-    // result message, refresh.
+    // sp_signClick: guard, apply-first check, dialog, password check, the signature in one
+    // transaction, result message, refresh.
     void sp_signClick();
-    // The signature dialog's OK: true when the password is accepted (the finance checker
-    // needs none); otherwise the user has been told and the dialog stays open.
+    // The password check of the signature dialog's OK and of the signing: true when the
+    // password is accepted (the finance checker needs none); otherwise the user has been
+    // told (and the dialog stays open).
     bool passwordAccepted(const QString& typed);
     // spApplyClick: guard, dialog, order_update_compare, refresh.
     void spApplyClick();

@@ -28,8 +28,9 @@ ApprovalCommands::ApprovalCommands(DataModule* dm, QWidget* fmMain, TfmSign* fmS
     }
 }
 
-bool ApprovalCommands::execSign() {
-    return prompt::dialogs().execModal(fmSign_) == QDialog::Accepted;
+std::optional<QString> ApprovalCommands::execSign() {
+    if (prompt::dialogs().execModal(fmSign_) != QDialog::Accepted) return std::nullopt;
+    return fmSign_->password();
 }
 
 void ApprovalCommands::clearSignPassword() {

@@ -23,7 +23,7 @@ class ApprovalCommands : public QObject, public ApprovalView {
 
     Approval& rules() { return approval_; }
 
-    bool execSign() override;
+    std::optional<QString> execSign() override;
     void clearSignPassword() override;
     std::optional<ApplyChoice> execApply(const ApplyCaptions& captions) override;
 

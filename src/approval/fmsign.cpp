@@ -19,8 +19,13 @@ TfmSign::~TfmSign() = default;
 
 void TfmSign::Button1Click() {
     if (passwordCheck && !passwordCheck(ui->edPassword->text())) return;
-    ui->edPassword->setText(QStringLiteral(" "));
     accept();
+    ui->edPassword->setText(QStringLiteral(" "));
+}
+
+void TfmSign::done(int result) {
+    closedWith = ui->edPassword->text();
+    QDialog::done(result);
 }
 
 void TfmSign::clearPassword() {

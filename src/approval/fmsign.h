@@ -23,11 +23,15 @@ class TfmSign : public QDialog {
     }
     // Empties the password box.
     void clearPassword();
+    // The text the box held when the dialog last closed, whatever closed it (OK leaves one
+    // blank in the box only afterwards).
+    QString password() const { return closedWith; }
 
   public slots:
-    // OK: the password check; on acceptance the box is left with one blank and the dialog
-    // closes with OK, otherwise it stays open with the typed text.
+    // OK: the password check; on acceptance the dialog closes with OK and the box is left
+    // with one blank, otherwise it stays open with the typed text.
     void Button1Click();
+    void done(int result) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -36,4 +40,5 @@ class TfmSign : public QDialog {
     std::unique_ptr<Ui::TfmSign> ui;
     corvane::DataModule* dm;
     std::function<bool(const QString&)> passwordCheck;
+    QString closedWith;
 };

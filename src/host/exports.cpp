@@ -1,13 +1,12 @@
 // The library's face to the MIS host: three exports with C linkage, plus dlllasterror for
-// hosts that want to know why a start failed, and dllscriptprompts for test hosts. No
-// exception may cross this boundary.
+// hosts that want to know why a start failed and dllprintpdf for printing without the window.
+// A build for tests adds script_export.cpp. No exception may cross this boundary.
+#include "host/exports.h"
+
 #include <QString>
 
 #include "host/module.h"
-#include "platform/prompt/scripted_dialogs.h"
 #include "state/tdll_para.h"
-
-#define CORVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
 using corvane::host::Module;
 using corvane::state::Tdll_para;
@@ -34,22 +33,6 @@ CORVANE_EXPORT bool dllonscreen() noexcept {
 // an empty text after a good start. Valid until the next dllmain.
 CORVANE_EXPORT const char* dlllasterror() noexcept {
     return Module::lastError();
-}
-
-// For test hosts only: answers the module's questions from the script file and logs every
-// message (UTF-8 paths; see installScriptedDialogs). A null script path puts the message
-// boxes back. Nothing else installs scripted answers: the MIS never calls this, and no
-// setting a user could make answers a confirmation for them.
-CORVANE_EXPORT void dllscriptprompts(const char* scriptPath, const char* logPath) noexcept {
-    try {
-        if (!scriptPath) {
-            corvane::prompt::removeScriptedDialogs();
-            return;
-        }
-        corvane::prompt::installScriptedDialogs(QString::fromUtf8(scriptPath),
-                                                QString::fromUtf8(logPath ? logPath : ""));
-    } catch (...) {
-    }
 }
 
 // For hosts that print without the window (batch work, scripts): after a good dllmain,

@@ -3,6 +3,8 @@
  *
  *   corvane_chost LIBRARY STEP...
  *
+ * LIBRARY is one built for tests: the host needs its scripted answers.
+ *
  * Steps, run in order:
  *   prompts SCRIPT LOG  dllscriptprompts(SCRIPT, LOG)
  *   start SERVER        dllmain with a salesman's record on SERVER (the host drops its own

@@ -77,7 +77,11 @@ class AnsweringView : public approval::ApprovalView {
   public:
     approval::Approval* approval = nullptr;
     std::mt19937* pick = nullptr;
-    bool execSign() override { return approval->passwordAccepted(QStringLiteral("8888")); }
+    std::optional<QString> execSign() override {
+        const QString typed = QStringLiteral("8888");
+        if (!approval->passwordAccepted(typed)) return std::nullopt;
+        return typed;
+    }
     void clearSignPassword() override {}
     std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&) override {
         const unsigned ticks = (*pick)() % 8;

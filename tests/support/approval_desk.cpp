@@ -6,16 +6,17 @@
 
 namespace corvane::test {
 
-bool ScriptedApprovalView::execSign() {
+std::optional<QString> ScriptedApprovalView::execSign() {
     ++signShown;
     if (signShowings.isEmpty()) {
         ADD_FAILURE() << "signature dialog shown with no answer queued";
-        return false;
+        return std::nullopt;
     }
     const SignShowing s = signShowings.dequeue();
+    if (s.closedWithOk) return s.closedWithOk;
     for (const QString& typed : s.typed)
-        if (approval && approval->passwordAccepted(typed)) return true;
-    return false;
+        if (approval && approval->passwordAccepted(typed)) return typed;
+    return std::nullopt;
 }
 
 std::optional<approval::ApplyChoice> ScriptedApprovalView::execApply(

@@ -14,11 +14,14 @@ namespace corvane::test {
 
 // The approval dialogs answered from a script. A showing of the signature dialog types each
 // password of its list in turn and presses OK until one is accepted; when none is, it
-// cancels. A dialog shown with nothing queued fails the test and is cancelled.
+// cancels. A showing may instead close with OK past the dialog's own check, as a scripted
+// accept does, handing back whatever its box holds. A dialog shown with nothing queued fails
+// the test and is cancelled.
 class ScriptedApprovalView : public approval::ApprovalView {
   public:
     struct SignShowing {
         QStringList typed;
+        std::optional<QString> closedWithOk;
     };
     approval::Approval* approval = nullptr;
     QQueue<SignShowing> signShowings;
@@ -27,11 +30,12 @@ class ScriptedApprovalView : public approval::ApprovalView {
     int passwordCleared = 0;
     QList<approval::ApplyCaptions> applyCaptionsShown;
 
-    void sign(QStringList typed) { signShowings.enqueue({std::move(typed)}); }
+    void sign(QStringList typed) { signShowings.enqueue({std::move(typed), std::nullopt}); }
     void cancelSign() { signShowings.enqueue({}); }
+    void closeWithOk(QString inTheBox) { signShowings.enqueue({{}, std::move(inTheBox)}); }
     void apply(std::optional<approval::ApplyChoice> choice) { applyAnswers.enqueue(choice); }
 
-    bool execSign() override;
+    std::optional<QString> execSign() override;
     void clearSignPassword() override { ++passwordCleared; }
     std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions& c) override;
 };
