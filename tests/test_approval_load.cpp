@@ -256,9 +256,13 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         workers.push_back(std::move(p));
     }
     const QStringList allowed = {
-        "info " + approval::kSigned,      "info " + approval::kChangedMeanwhile,
-        "info " + approval::kSignBusy,    "info " + approval::kBusy,
-        "info " + approval::kApplyFirst,  "info " + approval::kDirectChange,
+        "info " + approval::kSigned,
+        "info " + approval::kChangedMeanwhile,
+        "info " + approval::kApplyChangedMeanwhile,
+        "info " + approval::kSignBusy,
+        "info " + approval::kBusy,
+        "info " + approval::kApplyFirst,
+        "info " + approval::kDirectChange,
         "confirm " + approval::kAskAmend,
     };
     int actions = 0;
