@@ -358,8 +358,9 @@ $$ select encode(sha256(convert_to(contract_fingerprint_text(p_orderno), 'UTF8')
 -- content (the columns the fingerprint reads, its lines) cannot change and it cannot be
 -- deleted; complete (executed) and the approval bookkeeping are not content. Signing sets
 -- signatures, moves the letter and appends to the log; anything else done to the bookkeeping
--- of a locked contract (a signature or the finance check cleared or changed, the letter
--- cleared without a signature, the log rewritten) belongs to the amendment and the
+-- of a locked contract (a signature or the finance check cleared or changed, the letter moved
+-- other than by a signing, which leaves a signature standing and a line more in the log, the
+-- log rewritten) belongs to the amendment and the
 -- application, and is let through only when one of their functions is on the call stack. The
 -- stack names a function by its schema unless it is found through the search path, and a
 -- login allowed to write rows but not to create functions cannot put one of those names
@@ -400,7 +401,7 @@ create or replace function ordera_lock() returns trigger
 language plpgsql as
 $$
 declare
-    signed_now boolean;
+    signing boolean;
 begin
     if not contract_is_locked(old.sign_depart_manager, old.sign_general_manager,
                               old.sign_chairman, old.backup_n) then
@@ -418,9 +419,11 @@ begin
         new.total_quantity, new.total_amount, new.comments, new.IsDrawback, new.total_drawback_Amount, new.general_terms) then
         perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，不能修改。', rtrim(old.orderno)));
     end if;
-    signed_now := (coalesce(rtrim(old.sign_depart_manager), '') = '' and coalesce(rtrim(new.sign_depart_manager), '') <> '')
-               or (coalesce(rtrim(old.sign_general_manager), '') = '' and coalesce(rtrim(new.sign_general_manager), '') <> '')
-               or (coalesce(rtrim(old.sign_chairman), '') = '' and coalesce(rtrim(new.sign_chairman), '') <> '');
+    -- A signing leaves a signature standing and a line more in the log (a signer may sign
+    -- again a column he signed before).
+    signing := contract_is_locked(new.sign_depart_manager, new.sign_general_manager,
+                                  new.sign_chairman, null)
+               and length(coalesce(new.process_record, '')) > length(coalesce(old.process_record, ''));
     if ((coalesce(rtrim(old.sign_depart_manager), '') <> '' and new.sign_depart_manager is distinct from old.sign_depart_manager)
         or (coalesce(rtrim(old.sign_general_manager), '') <> '' and new.sign_general_manager is distinct from old.sign_general_manager)
         or (coalesce(rtrim(old.sign_chairman), '') <> '' and new.sign_chairman is distinct from old.sign_chairman)
@@ -428,7 +431,7 @@ begin
             and (new.sign_checker, new.total_amount_sign, new.supplier_sign)
                 is distinct from (old.sign_checker, old.total_amount_sign, old.supplier_sign))
         or (coalesce(rtrim(old.backup_n), '') in ('W', 'X', 'Z')
-            and new.backup_n is distinct from old.backup_n and not signed_now)
+            and new.backup_n is distinct from old.backup_n and not signing)
         or (old.process_record is not null
             and left(coalesce(new.process_record, ''), length(old.process_record)) <> old.process_record))
        and not contract_write_sanctioned() then

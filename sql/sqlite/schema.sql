@@ -262,8 +262,9 @@ create table if not exists corvane_schema (
 -- contract's content (the header columns below, its lines) cannot change and it cannot be
 -- deleted; complete (executed) and the approval bookkeeping are not content. Signing sets
 -- signatures, moves the letter and appends to the log; anything else done to the bookkeeping
--- of a locked contract (a signature or the finance check cleared or changed, the letter
--- cleared without a signature, the log rewritten) is the amendment's and the application's,
+-- of a locked contract (a signature or the finance check cleared or changed, the letter moved
+-- other than by a signing, which leaves a signature standing and a line more in the log, the
+-- log rewritten) is the amendment's and the application's,
 -- which run as server procedures: corvane_procedure() is true only then. The function exists
 -- only on the module's connections, so another program's statement that touches those
 -- columns fails outright. Every refusal names corvane_locked, which the client maps to its
@@ -289,9 +290,9 @@ create trigger if not exists ordera_lock_bookkeeping before update of
           and (new.sign_checker is not old.sign_checker or new.total_amount_sign is not old.total_amount_sign
                or new.supplier_sign is not old.supplier_sign))
       or (rtrim(ifnull(old.backup_n,'')) in ('W','X','Z') and new.backup_n is not old.backup_n
-          and not ((rtrim(ifnull(old.sign_depart_manager,''))='' and rtrim(ifnull(new.sign_depart_manager,''))<>'')
-                or (rtrim(ifnull(old.sign_general_manager,''))='' and rtrim(ifnull(new.sign_general_manager,''))<>'')
-                or (rtrim(ifnull(old.sign_chairman,''))='' and rtrim(ifnull(new.sign_chairman,''))<>'')))
+          and not ((rtrim(ifnull(new.sign_depart_manager,''))<>'' or rtrim(ifnull(new.sign_general_manager,''))<>''
+                    or rtrim(ifnull(new.sign_chairman,''))<>'')
+                   and length(ifnull(new.process_record,''))>length(ifnull(old.process_record,''))))
       or (old.process_record is not null
           and substr(ifnull(new.process_record,''),1,length(old.process_record)) is not old.process_record))
      and not corvane_procedure()
