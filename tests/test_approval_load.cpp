@@ -27,7 +27,7 @@ class ApprovalWorkers : public ::testing::TestWithParam<test::EngineCase> {
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<DemoDb>(GetParam());
-        db = demo->open(QStringLiteral("ctr_current"));
+        db = demo->openUnlocked(QStringLiteral("ctr_current"));
     }
 
     QStringList workerArgs(const QString& mode, const QString& host, const QString& role) const {

@@ -90,14 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineSave, corvane::test::bothEngines());
 // line-only save checks the header as read and fails, the signature stands.
 TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
     connect(ord, "WS1,S101,Ctr5.4");
-    connect(other, "WS2,M001,Ctr5.4");
+    connect(other, "WS2,F001,Ctr5.4");
     Contract mine(ord, kContract);
     {
-        Contract manager(other, kContract);
-        manager.header.edit();
-        manager.header.setValue("sign_depart_manager", "M001");
-        manager.header.post();
-        Table::applyUpdates(other, {&manager.lines, &manager.header});
+        // The finance check leaves the contract open (a manager's signature would lock it).
+        Contract checker(other, kContract);
+        checker.header.edit();
+        checker.header.setValue("sign_checker", "F001");
+        checker.header.post();
+        Table::applyUpdates(other, {&checker.lines, &checker.header});
     }
     const double before = stored(
                               "select quantity from orderb where rtrim(orderno) = ? "
@@ -113,9 +114,8 @@ TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
     EXPECT_EQ(
         stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
         before);
-    EXPECT_EQ(
-        stored("select rtrim(sign_depart_manager) from ordera where rtrim(orderno) = ?").toString(),
-        "M001");
+    EXPECT_EQ(stored("select rtrim(sign_checker) from ordera where rtrim(orderno) = ?").toString(),
+              "F001");
 
     // Read again, the same change goes through with the header checked.
     Table::cancelUpdates({&mine.header, &mine.lines});

@@ -317,6 +317,12 @@ begin
            price, amount, hscode, drawback_rate, comments, CommentsNoPrint, id,
            IsPrint_quantity, a
       from orderb where rtrim(orderno) = no order by sequence;
+    -- The signatures' records go with the signatures they belong to.
+    insert into backup_contract_signature(id, orderno, level, signer, signed_at, fingerprint,
+                                          archive_no)
+    select id, orderno, level, signer, signed_at, fingerprint, a
+      from contract_signature where rtrim(orderno) = no order by id;
+    delete from contract_signature where rtrim(orderno) = no;
     -- Same log line form as a signature: "!yyyy.mm.dd,name, action" ended by a CR.
     update ordera
        set sign_depart_manager = null, sign_general_manager = null, sign_chairman = null,

@@ -38,8 +38,13 @@ class DemoDb {
     // The arguments that point corvane-db at this demo: SERVER and its options.
     QStringList toolArgs() const;
     // A plain connection on one database (unique name), for assertions; it is closed and
-    // removed when the DemoDb goes.
+    // removed when the DemoDb goes. On SQLite it has the engine's SQL functions, as the
+    // module's connections do.
     QSqlDatabase open(const QString& name) const;
+    // The same, for arranging a state the approval cycle reaches only in many steps: the lock
+    // lets its writes to the approval bookkeeping through (on SQLite they count as a server
+    // procedure's; on PostgreSQL the session runs as a replica, which fires no triggers).
+    QSqlDatabase openUnlocked(const QString& name) const;
 
   private:
     db::Engine engine_;

@@ -254,6 +254,7 @@ ColumnKind kindOfValueType(int metaTypeId) {
 
 void Backend::fail(const QSqlError& e) const {
     const QString text = errorText(e);
+    if (text.contains(QLatin1String(LockedError::kToken))) throw LockedError(text);
     switch (failureKind(e)) {
         case Failure::Retry:
             throw RetryableError(text);

@@ -13,6 +13,8 @@
 
 #include "platform/db/columns.h"
 
+struct sqlite3;
+
 namespace corvane::db {
 
 class Catalog;
@@ -159,6 +161,15 @@ using EmbeddedProcedures = QVariantMap (*)(QSqlDatabase& db, const QString& name
                                            const QVariantMap& inputs);
 void registerSqliteProcedures(EmbeddedProcedures run);
 EmbeddedProcedures sqliteProcedures();
+// The same library registers the SQL functions the schema's statements call (the contract
+// fingerprint); the backend adds them to every connection it opens, together with its own
+// corvane_procedure(): true only while a server procedure runs on that connection, which the
+// lock's triggers ask before a signature or a pending letter may be cleared.
+using EmbeddedFunctions = void (*)(sqlite3* handle);
+void registerSqliteFunctions(EmbeddedFunctions add);
+// Adds those functions to a connection opened outside the client layer (the tool's, a test's),
+// corvane_procedure() answering `procedure` for all its statements.
+void addSqliteFunctions(QSqlDatabase& db, bool procedure = false);
 
 // What a server name (the host record's, or corvane-db's SERVER) names. The rule:
 //   "sqlite:FOLDER", or a path starting with "/", "./", "../" or "~": SQLite files in

@@ -18,6 +18,20 @@
 namespace corvane::db {
 namespace {
 
+EmbeddedFunctions g_sqliteFunctions = nullptr;
+
+// corvane_procedure(): whether the int the function was registered with is non-zero.
+void procedureRunning(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)) != 0);
+}
+
+void addFunctions(sqlite3* h, int* procedure) {
+    if (!h) return;
+    sqlite3_create_function_v2(h, "corvane_procedure", 0, SQLITE_UTF8, procedure, &procedureRunning,
+                               nullptr, nullptr, nullptr);
+    if (g_sqliteFunctions) g_sqliteFunctions(h);
+}
+
 void run(const Backend& be, QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) be.fail(q.lastError());
@@ -327,6 +341,7 @@ class SqliteBackend : public Backend {
         // A file that is not a database shows up at the first read.
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
             throw DbError(q.lastError().databaseText());
+        addFunctions(handle(db), &procedureDepth_);
     }
 
     // IMMEDIATE takes the write lock at once, so two workstations drawing numbers or
@@ -412,6 +427,12 @@ class SqliteBackend : public Backend {
         EmbeddedProcedures run = sqliteProcedures();
         if (!run) throw DbError(QStringLiteral("没有服务器过程：") + name);
         QSqlDatabase db = conn.database();
+        // The lock's triggers let this connection clear signatures while the procedure runs.
+        struct Running {
+            int& depth;
+            explicit Running(int& d) : depth(d) { ++depth; }
+            ~Running() { --depth; }
+        } running(procedureDepth_);
         if (conn.inTransaction()) return run(db, name, inputs);
         conn.begin();
         try {
@@ -423,6 +444,9 @@ class SqliteBackend : public Backend {
             throw;
         }
     }
+
+  private:
+    int procedureDepth_ = 0;
 };
 
 }  // namespace
@@ -430,6 +454,15 @@ class SqliteBackend : public Backend {
 namespace {
 EmbeddedProcedures g_sqliteProcedures = nullptr;
 }  // namespace
+
+void registerSqliteFunctions(EmbeddedFunctions add) {
+    g_sqliteFunctions = add;
+}
+
+void addSqliteFunctions(QSqlDatabase& db, bool procedure) {
+    static int yes = 1, no = 0;
+    addFunctions(SqliteBackend::handle(db), procedure ? &yes : &no);
+}
 
 void registerSqliteProcedures(EmbeddedProcedures run) {
     g_sqliteProcedures = run;

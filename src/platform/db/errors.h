@@ -50,6 +50,15 @@ class ConflictError : public DbError {
     }
 };
 
+// The server refused a write to a contract that is signed or awaiting signatures: its lock
+// triggers put kToken in their refusal. Nothing was written; the detail is the server's text.
+class LockedError : public DbError {
+  public:
+    explicit LockedError(const QString& detail = {}) : DbError(text(), detail) {}
+    static QString text() { return QStringLiteral("合同已签字或已申请签字，不能修改。"); }
+    static constexpr const char* kToken = "corvane_locked";
+};
+
 // Another workstation held the database or the rows longer than the wait allows (or the
 // engine gave up the transaction to let another through): nothing was written and every
 // change is still pending. The detail is the engine's text.
