@@ -89,6 +89,7 @@ TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
             "where rtrim(orderno)=?",
             {no});
         query("delete from bbs");
+        query("delete from contract_signature");
         const QString host = QStringLiteral("KILL%1").arg(round);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -110,8 +111,12 @@ TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
         const int notices = value("select count(*) from bbs").toInt();
         const QString letter = gbk::rtrim(
             value("select backup_n from ordera where rtrim(orderno)=?", {no}).toString());
+        const int fingerprints =
+            value("select count(*) from contract_signature where fingerprint is not null")
+                .toInt();
         SCOPED_TRACE(round);
         EXPECT_EQ(notices, isSigned ? 1 : 0);
+        EXPECT_EQ(fingerprints, isSigned ? 1 : 0);
         EXPECT_EQ(log, isSigned ? QStringLiteral(" ") + approval::logLine(QDate::currentDate(),
                                                                           QStringLiteral("刘洋"))
                                 : QStringLiteral(" "));

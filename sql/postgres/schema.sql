@@ -445,6 +445,11 @@ create or replace function orderb_lock() returns trigger
 language plpgsql as
 $$
 begin
+    -- An update that changes nothing (what a save or a signature sends to hold a line it
+    -- read) is no change.
+    if tg_op = 'UPDATE' and new is not distinct from old then
+        return new;
+    end if;
     if (tg_op <> 'INSERT' and contract_number_locked(old.orderno))
        or (tg_op <> 'DELETE' and contract_number_locked(new.orderno)) then
         perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。',

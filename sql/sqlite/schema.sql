@@ -305,8 +305,12 @@ create trigger if not exists orderb_lock_insert before insert on orderb
     when exists (select 1 from ordera a where rtrim(a.orderno)=rtrim(new.orderno) and (rtrim(ifnull(a.sign_depart_manager,''))<>'' or rtrim(ifnull(a.sign_general_manager,''))<>''
       or rtrim(ifnull(a.sign_chairman,''))<>'' or rtrim(ifnull(a.backup_n,'')) in ('W','X','Z')))
     begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
-create trigger if not exists orderb_lock_update before update on orderb
-    when exists (select 1 from ordera a where rtrim(a.orderno) in (rtrim(old.orderno), rtrim(new.orderno))
+-- An update that changes nothing (what a save or a signature sends to hold a line it read)
+-- is no change.
+drop trigger if exists orderb_lock_update;
+create trigger orderb_lock_update before update on orderb
+    when (old.orderno is not new.orderno or old.goodno is not new.goodno or old.IsPrint_Goodno is not new.IsPrint_Goodno or old.sequence is not new.sequence or old.chinese_description is not new.chinese_description or old.quantity is not new.quantity or old.unit is not new.unit or old.price is not new.price or old.amount is not new.amount or old.hscode is not new.hscode or old.drawback_rate is not new.drawback_rate or old.comments is not new.comments or old.CommentsNoPrint is not new.CommentsNoPrint or old.id is not new.id or old.IsPrint_quantity is not new.IsPrint_quantity)
+     and exists (select 1 from ordera a where rtrim(a.orderno) in (rtrim(old.orderno), rtrim(new.orderno))
                  and (rtrim(ifnull(a.sign_depart_manager,''))<>'' or rtrim(ifnull(a.sign_general_manager,''))<>''
       or rtrim(ifnull(a.sign_chairman,''))<>'' or rtrim(ifnull(a.backup_n,'')) in ('W','X','Z')))
     begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;

@@ -63,6 +63,21 @@ QLatin1String statementOf(SignLevel level) {
     return db::stmt::signDepartManager;
 }
 
+// The level as the signature records name it.
+QString levelKey(SignLevel level) {
+    switch (level) {
+        case SignLevel::Checker:
+            return QStringLiteral("checker");
+        case SignLevel::Chairman:
+            return QStringLiteral("chairman");
+        case SignLevel::GeneralManager:
+            return QStringLiteral("general_manager");
+        case SignLevel::DepartManager:
+            break;
+    }
+    return QStringLiteral("depart_manager");
+}
+
 QString yesNo(bool on) {
     return on ? QStringLiteral("Y") : QStringLiteral("N");
 }
@@ -204,6 +219,11 @@ Approval::Written Approval::writeSignature(SignLevel level) {
             // written only when that update found the contract as the signer saw it.
             if (conn.run(conn.statement(statementOf(level)), sign) != 1) return Written::Changed;
             conn.run(conn.statement(db::stmt::signNotice), notice);
+            // What the signature covers, computed by the server from the rows now stored.
+            conn.run(conn.statement(db::stmt::signFingerprint),
+                     {{QStringLiteral("orderno"), storedOrderno(orderno)},
+                      {QStringLiteral("level"), levelKey(level)},
+                      {QStringLiteral("signer"), gbk::padFixed(rec.user_code(), 4)}});
             transaction.commit();
             return Written::Signed;
         } catch (const db::RetryableError&) {

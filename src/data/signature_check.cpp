@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include "platform/db/connection.h"
+#include "platform/db/gbk.h"
+#include "platform/db/statements.h"
+
 namespace corvane {
 
 namespace {
@@ -33,6 +37,29 @@ SignatureWarning signatureWarning(const QList<StandingSignature>& signatures) {
                     .arg(unrecorded.join(QStringLiteral("、"))),
                 false};
     return {};
+}
+
+QList<StandingSignature> readStandingSignatures(db::Connection& conn, const QString& orderno) {
+    QList<StandingSignature> out;
+    conn.select(conn.statement(db::stmt::signatureCheck),
+                {{QStringLiteral("orderno"), gbk::padFixed(gbk::rtrim(orderno), 16)}},
+                [&out](QVector<QVariant>& row) {
+                    StandingSignature s;
+                    s.level = gbk::rtrim(row.value(0).toString());
+                    s.signer = gbk::rtrim(row.value(1).toString());
+                    s.hasFingerprint = row.value(3).toInt() != 0;
+                    s.matches = row.value(4).toInt() != 0;
+                    out.append(s);
+                });
+    return out;
+}
+
+QString readSignedFingerprint(db::Connection& conn, const QString& orderno) {
+    return conn
+        .selectValue(conn.statement(db::stmt::signedFingerprint),
+                     {{QStringLiteral("orderno"), gbk::padFixed(gbk::rtrim(orderno), 16)}})
+        .toString()
+        .trimmed();
 }
 
 QString verificationCode(const QString& fingerprint) {

@@ -4,6 +4,10 @@
 
 namespace corvane {
 
+namespace db {
+class Connection;
+}
+
 // One standing signature of the contract shown, as the library checks it against the
 // fingerprint recorded when it was given.
 struct StandingSignature {
@@ -23,6 +27,12 @@ struct SignatureWarning {
 };
 
 SignatureWarning signatureWarning(const QList<StandingSignature>& signatures);
+
+// The standing signatures of a contract as the library checks them now (server-computed
+// fingerprints of the stored rows against those recorded at signing).
+QList<StandingSignature> readStandingSignatures(db::Connection& conn, const QString& orderno);
+// The fingerprint of the latest signature of a contract that has one; empty when none.
+QString readSignedFingerprint(db::Connection& conn, const QString& orderno);
 
 // The short code printed on a signed contract: the head of the fingerprint of the signed
 // content in groups of four, for a paper copy to be checked against the library; empty

@@ -226,6 +226,9 @@ const Catalog& mssqlCatalog() {
                  " order by s.orderno,s.place"},
             {stmt::schemaVersionTable,
              "select count(*) from sysobjects where name='corvane_schema' and type='U'"},
+            {stmt::signedFingerprint,
+             "select top 1 fingerprint from dbo.contract_signature\r\n"
+             " where orderno=:orderno and fingerprint is not null order by id desc"},
             {stmt::schemaVersion, "select max(version) from dbo.corvane_schema"},
             // The contract search: select + key from + key where + conditions + key order.
             {stmt::qrOrderListSelect,

@@ -139,6 +139,10 @@ const Catalog& portableCatalog() {
                  " where r.fingerprint is not null\n"
                  "  and r.fingerprint<>coalesce(contract_fingerprint(s.orderno),'')\n"
                  " order by s.orderno,s.place"},
+            {stmt::signedFingerprint,
+             "select fingerprint from contract_signature\n"
+             " where rtrim(orderno)=rtrim(:orderno) and fingerprint is not null\n"
+             " order by id desc"},
             {stmt::schemaVersion, "select max(version) from corvane_schema"},
             // Fixed-width codes compare without their trailing blanks, as the server's char
             // columns do.

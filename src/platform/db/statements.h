@@ -53,6 +53,8 @@ inline constexpr QLatin1String signNotice{"sign.notice"};
 inline constexpr QLatin1String signFingerprint{"sign.fingerprint"};
 inline constexpr QLatin1String signatureCheck{"signature.check"};
 inline constexpr QLatin1String signatureMismatches{"signature.mismatches"};
+// The fingerprint of the latest signature of :orderno that has one (none: no row).
+inline constexpr QLatin1String signedFingerprint{"signature.fingerprint"};
 
 // The version of a contract library's schema: whether its table is there (a count), and the
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
@@ -130,6 +132,7 @@ inline constexpr std::array statements{
     signFingerprint,
     signatureCheck,
     signatureMismatches,
+    signedFingerprint,
     schemaVersionTable,
     schemaVersion,
     qrOrderListSelect,
