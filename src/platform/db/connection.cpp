@@ -195,13 +195,14 @@ QString Connection::statement(const QString& catalogName) const {
 void Connection::begin() {
     if (!opened_) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     if (inTransaction_) throw DbError(QStringLiteral("连接 %1 已在事务中").arg(name_));
+    QSqlDatabase db = ready(true);
     try {
-        QSqlDatabase db = ready(true);
         watched([&] { backend_->begin(db); });
     } catch (const ConnectionLostError&) {
         // Found gone as the transaction starts (the server restarted while the session sat
         // idle): nothing of the transaction was sent, so it begins on a new session.
-        QSqlDatabase db = ready(true);
+        db = QSqlDatabase();
+        db = ready(true);
         watched([&] { backend_->begin(db); });
     }
     inTransaction_ = true;
@@ -343,12 +344,14 @@ std::shared_ptr<Statement> Connection::prepared(const QString& sql) {
     if (!inTransaction_) ready();
     auto it = prepared_.find(sql);
     if (it != prepared_.end()) return *it;
-    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    // A session lost under the transaction fails as its statement runs.
+    if (!opened_) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     // Statements a table assembles are few (an update per set of changed columns); a
     // connection that somehow made many starts again rather than keep them all.
     if (prepared_.size() >= 256) prepared_.clear();
     QSqlDatabase db = database();
-    std::shared_ptr<Statement> st = backend_->prepare(db, sql);
+    std::shared_ptr<Statement> st =
+        watched([&] { return std::shared_ptr<Statement>(backend_->prepare(db, sql)); });
     return *prepared_.insert(sql, std::move(st));
 }
 

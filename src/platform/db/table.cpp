@@ -512,6 +512,10 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
     // Nothing of the apply leaves the transaction and the tables change only after the
     // commit, so a transaction the engine rolled back to let another through (PostgreSQL's
     // serialization failure or deadlock victim) can simply run again, a few times.
+    // A connection lost on the way is not run again here: everything stays pending for the
+    // user's next save. Should a commit whose answer was lost have landed, that save finds
+    // the rows no longer as read (a conflict; the header carries the totals its lines
+    // changed) or the number taken; only new lines that change no total could go in twice.
     for (int attempt = 1;; ++attempt) {
         written.clear();
         try {
