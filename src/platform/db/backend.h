@@ -130,17 +130,34 @@ class Backend {
 
     // The server's own message for a failed statement, without the driver's decoration.
     virtual QString errorText(const QSqlError& error) const;
-    // What a failure means to the user: another workstation in the way, or anything else.
-    enum class Failure { Other, Busy, Retry };
+    // What a failure means to the user, told by the engine's own codes: another workstation
+    // in the way (Busy; Retry when the engine rolled the transaction back for another), the
+    // connection gone (Lost), a database that takes no writes (ReadOnly) or has no room left
+    // (Full), a key another row holds (Duplicate), or anything else.
+    enum class Failure { Other, Busy, Retry, Lost, ReadOnly, Full, Duplicate };
     virtual Failure failureKind(const QSqlError&) const { return Failure::Other; }
-    // Throws for a failed statement: BusyError (RetryableError) with the engine's text as
-    // the detail, or DbError with the server's message.
+    // Throws for a failed statement the error of its kind (BusyError, RetryableError,
+    // ConnectionLostError, ReadOnlyDatabaseError, DatabaseFullError, DuplicateKeyError) with
+    // the engine's text as the detail, or DbError with the server's message.
     [[noreturn]] void fail(const QSqlError& error) const;
+    // Whether the session db holds takes no writes although the connection asked for them
+    // (a file the engine could only open for reading): a write opens it again first.
+    virtual bool writesRefused(QSqlDatabase& db, const Connection& conn) const {
+        Q_UNUSED(db);
+        Q_UNUSED(conn);
+        return false;
+    }
 
     // Runs a server procedure: named inputs in, named outputs back.
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,
                                       const QVariantMap& inputs) = 0;
 };
+
+// The kind of failure of an SQLite result code (extended codes included); an I/O error is
+// told by the system's error number that caused it.
+Backend::Failure sqliteFailure(int code, int systemErrno);
+// The kind of failure of a PostgreSQL SQLSTATE.
+Backend::Failure postgresFailure(const QString& sqlstate);
 
 // The kind of a result column the driver reads as values of this type.
 ColumnKind kindOfValueType(int metaTypeId);

@@ -37,6 +37,17 @@ void run(const Backend& be, QSqlDatabase& db, const QString& sql) {
     if (!q.exec(sql)) be.fail(q.lastError());
 }
 
+// A failure as the driver reports one, the engine's extended result code as the native
+// code. After an I/O error the system's error number follows it ("778/28"): it tells a full
+// disk or a file that takes no writes from any other I/O error.
+QSqlError engineError(sqlite3* h, int code, const QString& text,
+                      QSqlError::ErrorType type = QSqlError::StatementError) {
+    QString native = QString::number(code);
+    if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN)
+        native += QLatin1Char('/') + QString::number(sqlite3_system_errno(h));
+    return QSqlError(QString(), text, type, native);
+}
+
 // A statement through SQLite's own API on the driver's handle: values bound as UTF-8 text
 // or numbers straight from the client's values.
 class SqliteStatement : public Statement {
@@ -297,7 +308,7 @@ class SqliteStatement : public Statement {
 
     [[noreturn]] void fail(int code) { failWith(code, QString::fromUtf8(sqlite3_errmsg(h_))); }
     [[noreturn]] void failWith(int code, const QString& text) {
-        be_.fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
+        be_.fail(engineError(h_, code, text));
     }
 
     const Backend& be_;
@@ -350,11 +361,17 @@ class SqliteBackend : public Backend {
     void commit(QSqlDatabase& db) override { control(db, "COMMIT"); }
 
     Failure failureKind(const QSqlError& e) const override {
-        // SQLITE_BUSY and SQLITE_LOCKED, extended codes included: the busy timeout ran out.
+        const QString native = e.nativeErrorCode();
         bool ok = false;
-        const int code = e.nativeErrorCode().toInt(&ok);
-        if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6)) return Failure::Busy;
-        return Failure::Other;
+        const int code = native.section(QLatin1Char('/'), 0, 0).toInt(&ok);
+        if (!ok) return Failure::Other;
+        return sqliteFailure(code, native.section(QLatin1Char('/'), 1, 1).toInt());
+    }
+    bool writesRefused(QSqlDatabase& db, const Connection& conn) const override {
+        // The engine opens a file it may not write for reading only, without a word, and the
+        // handle stays so after write access comes back.
+        sqlite3* h = handle(db);
+        return h && !conn.readOnly() && sqlite3_db_readonly(h, "main") == 1;
     }
     void rollback(QSqlDatabase& db) override {
         if (sqlite3* h = handle(db)) {
@@ -378,9 +395,8 @@ class SqliteBackend : public Backend {
         sqlite3* h = handle(db);
         if (!h) return run(*this, db, QString::fromLatin1(sql));
         if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)),
-                           QSqlError::TransactionError,
-                           QString::number(sqlite3_extended_errcode(h))));
+            fail(engineError(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                             QSqlError::TransactionError));
     }
 
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
@@ -426,16 +442,20 @@ class SqliteBackend : public Backend {
                               const QVariantMap& inputs) override {
         EmbeddedProcedures run = sqliteProcedures();
         if (!run) throw DbError(QStringLiteral("没有服务器过程：") + name);
-        QSqlDatabase db = conn.database();
         // The lock's triggers let this connection clear signatures while the procedure runs.
         struct Running {
             int& depth;
             explicit Running(int& d) : depth(d) { ++depth; }
             ~Running() { --depth; }
         } running(procedureDepth_);
-        if (conn.inTransaction()) return run(db, name, inputs);
+        if (conn.inTransaction()) {
+            QSqlDatabase db = conn.database();
+            return run(db, name, inputs);
+        }
+        // Begun first: the session may be made anew as the transaction begins.
         conn.begin();
         try {
+            QSqlDatabase db = conn.database();
             QVariantMap out = run(db, name, inputs);
             conn.commit();
             return out;
