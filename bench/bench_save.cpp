@@ -84,10 +84,12 @@ struct Site {
     void dropLockTriggers() {
         const bool pg = engine == Engine::Postgres;
         const QString list =
-            pg ? QStringLiteral("select tgname, tgrelid::regclass::text from pg_trigger"
-                                " where not tgisinternal and (tgname like :a or tgname like :b)")
-               : QStringLiteral("select name, tbl_name from sqlite_master"
-                                " where type = 'trigger' and (name like :a or name like :b)");
+            pg ? QStringLiteral(
+                     "select tgname, tgrelid::regclass::text from pg_trigger"
+                     " where not tgisinternal and (tgname like :a or tgname like :b)")
+               : QStringLiteral(
+                     "select name, tbl_name from sqlite_master"
+                     " where type = 'trigger' and (name like :a or name like :b)");
         const int st = raw->prepare(list);
         const auto triggers =
             raw->rows(st, raw->values(st, {{QStringLiteral("a"), QStringLiteral("ordera_lock%")},

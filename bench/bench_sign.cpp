@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -21,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "approval/approval.h"
 #include "apps/db/seed.h"
 #include "apps/db/store.h"
-#include "approval/approval.h"
 #include "bench_support.h"
 #include "data/datamodule.h"
 #include "host/startup.h"
@@ -98,8 +99,7 @@ void enterContract(const seed::Target& target) {
     db::Connection conn(QStringLiteral("setup"));
     conn.params() << QStringLiteral("SERVER NAME=") + target.server
                   << QStringLiteral("DATABASE NAME=") + target.dbOrder
-                  << QStringLiteral("USER NAME=") + target.user
-                  << QStringLiteral("HOST NAME=BENCH")
+                  << QStringLiteral("USER NAME=") + target.user << QStringLiteral("HOST NAME=BENCH")
                   << QStringLiteral("OPEN MODE=READ/WRITE");
     conn.open();
     {
@@ -195,9 +195,12 @@ struct Desk {
         // PostgreSQL session in the replica role fires no triggers (the test server's login
         // is its superuser).
         keeper = std::make_unique<seed::DbHandle>(target, target.dbOrder);
-        if (keeper->postgres())
-            keeper->exec(QStringLiteral("set session_replication_role = replica"));
-        else
+        if (keeper->postgres()) {
+            // A setting is no statement the server prepares: sent as it is.
+            QSqlQuery role(keeper->db());
+            if (!role.exec(QStringLiteral("set session_replication_role = replica")))
+                throw std::runtime_error(role.lastError().text().toStdString());
+        } else
             db::addSqliteFunctions(keeper->db(), true);
         QSqlQuery q = keeper->exec(
             QStringLiteral("select sign_depart_manager, backup_n, process_record from ordera"
@@ -287,13 +290,13 @@ class EngineSignature {
         const QList<db::ColumnInfo>& cols = d.dm.dbOrd.columns(table);
         QStringList select;
         for (const db::ColumnInfo& c : cols) select << be.selectColumn(c);
-        const int read = raw_.prepare(
-            QStringLiteral("select %1 from %2 where rtrim(orderno) = :no%3")
-                .arg(select.join(QLatin1Char(',')), be.tableRef(table),
-                     lines ? QStringLiteral(" order by sequence") : QString()));
+        const int read =
+            raw_.prepare(QStringLiteral("select %1 from %2 where rtrim(orderno) = :no%3")
+                             .arg(select.join(QLatin1Char(',')), be.tableRef(table),
+                                  lines ? QStringLiteral(" order by sequence") : QString()));
         const auto stored = raw_.rows(read, raw_.values(read, {{QStringLiteral("no"), kOrderno}}));
-        const int markers =
-            int(be.nullSafeEquals(QStringLiteral("x"), QStringLiteral("?")).count(QLatin1Char('?')));
+        const int markers = int(
+            be.nullSafeEquals(QStringLiteral("x"), QStringLiteral("?")).count(QLatin1Char('?')));
         std::vector<std::vector<RawValue>> out;
         for (const auto& row : stored) {
             std::vector<RawValue>& where = out.emplace_back();

@@ -87,8 +87,8 @@ class RawSqlite : public RawDb {
         sqlite_procs::addFunctions(db_);
         sqlite3_create_function_v2(
             db_, "corvane_procedure", 0, SQLITE_UTF8, nullptr,
-            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); },
-            nullptr, nullptr, nullptr);
+            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }, nullptr,
+            nullptr, nullptr);
     }
     explicit RawSqlite(sqlite3* db) : db_(db), owned_(false) {}
     ~RawSqlite() override {
@@ -140,7 +140,8 @@ class RawSqlite : public RawDb {
         std::vector<std::vector<RawValue>> all = read(stmt, values, 1);
         return all.empty() ? std::vector<RawValue>() : std::move(all.front());
     }
-    std::vector<std::vector<RawValue>> rows(int stmt, const std::vector<RawValue>& values) override {
+    std::vector<std::vector<RawValue>> rows(int stmt,
+                                            const std::vector<RawValue>& values) override {
         return read(stmt, values, -1);
     }
 
@@ -279,7 +280,8 @@ class RawPostgres : public RawDb {
         std::vector<std::vector<RawValue>> all = rows(stmt, values);
         return all.empty() ? std::vector<RawValue>() : std::move(all.front());
     }
-    std::vector<std::vector<RawValue>> rows(int stmt, const std::vector<RawValue>& values) override {
+    std::vector<std::vector<RawValue>> rows(int stmt,
+                                            const std::vector<RawValue>& values) override {
         PGresult* r = execute(stmt, values);
         check(r, PGRES_TUPLES_OK);
         std::vector<std::vector<RawValue>> out(PQntuples(r));
