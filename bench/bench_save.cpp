@@ -5,6 +5,11 @@
 //   new_contract  a contract of 200 lines (header and lines, one transaction)
 //   one_field     a one-field change of a 200-line contract: one update in a transaction
 //   one_field_checked  the same with the header checked as read (two statements)
+//   save_with_triggers/{new_contract,one_field}  a save of an open contract (a new one of 200
+//                 lines; a one-field change of a line, saved as the module saves it, header
+//                 checked) on a demo with the lock's triggers against the same save on a demo
+//                 whose lock triggers were dropped, in turns: what the triggers cost a save
+//                 they let through
 //
 // The PostgreSQL cases run when CORVANE_TEST_PG (and CORVANE_TEST_PG_USER) name a server.
 #include <benchmark/benchmark.h>
@@ -13,6 +18,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +27,7 @@
 #include "apps/db/seed.h"
 #include "apps/db/store.h"
 #include "bench_support.h"
+#include "paired_times.h"
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -41,6 +48,10 @@ namespace {
 
 constexpr int kLines = 200;
 
+// Which demo a case works on: the plain one, or one of the two compared for the lock's
+// triggers, made alike and given the same work, the second without those triggers.
+enum class Demo { Plain, Locked, Unlocked };
+
 // A demo company of its own on one engine, the client's connection and the raw one.
 struct Site {
     Engine engine;
@@ -48,29 +59,55 @@ struct Site {
     seed::Target target;
     Connection conn{QStringLiteral("dbOrd")};
     std::unique_ptr<bench::RawDb> raw;
+    int droppedTriggers = 0;
 
-    explicit Site(Engine e) : engine(e) {
-        target = bench::createDemo(dir, engine == Engine::Postgres);
+    Site(Engine e, Demo demo) : engine(e) {
+        const QString tags[] = {QString(), QStringLiteral("l"), QStringLiteral("u")};
+        target = bench::createDemo(dir, engine == Engine::Postgres, tags[int(demo)]);
+        raw = bench::RawDb::open(target, target.dbOrder);
+        if (demo == Demo::Unlocked) dropLockTriggers();
         conn.params() << QStringLiteral("SERVER NAME=") + target.server
                       << QStringLiteral("DATABASE NAME=") + target.dbOrder
                       << QStringLiteral("USER NAME=") + target.user
                       << QStringLiteral("HOST NAME=BENCH")
                       << QStringLiteral("OPEN MODE=READ/WRITE");
         conn.open();
-        raw = bench::RawDb::open(target, target.dbOrder);
     }
     ~Site() {
         raw.reset();
         conn.close();
         bench::dropDemo(target, engine == Engine::Postgres);
     }
+
+    // Drops the triggers of the contract lock on headers and lines (and nothing else), as the
+    // engine lists them; a demo without them is no comparison.
+    void dropLockTriggers() {
+        const bool pg = engine == Engine::Postgres;
+        const QString list =
+            pg ? QStringLiteral(
+                     "select tgname, tgrelid::regclass::text from pg_trigger"
+                     " where not tgisinternal and (tgname like :a or tgname like :b)")
+               : QStringLiteral(
+                     "select name, tbl_name from sqlite_master"
+                     " where type = 'trigger' and (name like :a or name like :b)");
+        const int st = raw->prepare(list);
+        const auto triggers =
+            raw->rows(st, raw->values(st, {{QStringLiteral("a"), QStringLiteral("ordera_lock%")},
+                                           {QStringLiteral("b"), QStringLiteral("orderb_lock%")}}));
+        if (triggers.empty()) throw std::runtime_error("no lock triggers to drop");
+        for (const auto& t : triggers) {
+            const std::string drop = "drop trigger " + t.at(0).s + (pg ? " on " + t.at(1).s : "");
+            raw->exec(drop.c_str());
+            ++droppedTriggers;
+        }
+    }
 };
 
-std::unique_ptr<Site> sites[2];
+std::unique_ptr<Site> sites[2][3];
 
-Site& site(Engine e) {
-    auto& s = sites[e == Engine::Sqlite ? 0 : 1];
-    if (!s) s = std::make_unique<Site>(e);
+Site& site(Engine e, Demo demo = Demo::Plain) {
+    auto& s = sites[e == Engine::Sqlite ? 0 : 1][int(demo)];
+    if (!s) s = std::make_unique<Site>(e, demo);
     return *s;
 }
 
@@ -323,6 +360,84 @@ void changeOneField(benchmark::State& state, Engine engine, bool checked) {
     total.report(state);
 }
 
+// ---- The lock's triggers ----
+
+// A save on the demo with the lock's triggers against the same save on the one without, the
+// two sides in turns. prepare builds a side's save off the clock and answers the save itself.
+template <class Prepare>
+void timeWithAndWithoutLock(benchmark::State& state, Engine engine, bool millis, Prepare prepare) {
+    Site& locked = site(engine, Demo::Locked);
+    Site& unlocked = site(engine, Demo::Unlocked);
+    bench::PairedTimes times;
+    for (auto _ : state) {
+        double with = 0, without = 0;
+        auto timeOne = [&](Site& s, double& t) {
+            auto save = prepare(s);
+            t = bench::secondsOf(save);
+        };
+        if (times.secondGoesFirst()) {
+            timeOne(unlocked, without);
+            timeOne(locked, with);
+        } else {
+            timeOne(locked, with);
+            timeOne(unlocked, without);
+        }
+        times.add(state, with, without);
+    }
+    times.report(state, "with_triggers", "without", millis);
+    state.counters["triggers_dropped"] = unlocked.droppedTriggers;
+}
+
+void BM_SaveNewWithTriggers(benchmark::State& state, Engine engine) {
+    // Each side saves a contract of the same number on its own demo.
+    std::map<Site*, int> made;
+    timeWithAndWithoutLock(state, engine, true, [&](Site& s) {
+        const QString no = QStringLiteral("PT%1").arg(++made[&s], 12, 10, QLatin1Char('0'));
+        auto c = std::make_shared<Contract>(s.conn, no);
+        c->header.append();
+        fill(c->header, headerValues(no));
+        c->header.post();
+        for (int i = 1; i <= kLines; ++i) {
+            c->lines.append();
+            fill(c->lines, lineValues(no, i));
+            c->lines.post();
+        }
+        return [c, &s] { Table::applyUpdates(s.conn, {&c->lines, &c->header}); };
+    });
+}
+
+void BM_SaveOneFieldWithTriggers(benchmark::State& state, Engine engine) {
+    // One open contract of 200 lines on each demo, a line's quantity changed and saved as the
+    // module saves (lines and header, the header checked as read).
+    const QString no = QStringLiteral("PC000000000003");
+    std::map<Site*, std::unique_ptr<Contract>> contracts;
+    std::map<Site*, int> changed;
+    timeWithAndWithoutLock(state, engine, false, [&](Site& s) {
+        auto& c = contracts[&s];
+        if (!c) {
+            c = std::make_unique<Contract>(s.conn, no);
+            if (c->header.isEmpty()) {
+                c->header.append();
+                fill(c->header, headerValues(no));
+                c->header.post();
+                for (int i = 1; i <= kLines; ++i) {
+                    c->lines.append();
+                    fill(c->lines, lineValues(no, i));
+                    c->lines.post();
+                }
+                Table::applyUpdates(s.conn, {&c->lines, &c->header});
+                c = std::make_unique<Contract>(s.conn, no);
+            }
+        }
+        Contract* k = c.get();
+        k->lines.moveTo(changed[&s]++ % kLines);
+        k->lines.edit();
+        k->lines.setValue(QStringLiteral("quantity"), k->lines.value("quantity").toDouble() + 1);
+        k->lines.post();
+        return [k, &s] { Table::applyUpdates(s.conn, {&k->lines, &k->header}, {&k->header}); };
+    });
+}
+
 void BM_OneField(benchmark::State& state, Engine engine) {
     changeOneField(state, engine, false);
 }
@@ -352,6 +467,16 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(500);
+        benchmark::RegisterBenchmark(("save_with_triggers/new_contract/" + n).c_str(),
+                                     BM_SaveNewWithTriggers, engine)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(60);
+        benchmark::RegisterBenchmark(("save_with_triggers/one_field/" + n).c_str(),
+                                     BM_SaveOneFieldWithTriggers, engine)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(500);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -362,6 +487,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Shutdown();
-    for (auto& s : sites) s.reset();
+    for (auto& perEngine : sites)
+        for (auto& s : perEngine) s.reset();
     return 0;
 }

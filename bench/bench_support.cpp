@@ -8,13 +8,13 @@
 
 namespace corvane::bench {
 
-seed::Target createDemo(const QTemporaryDir& dir, bool postgres) {
+seed::Target createDemo(const QTemporaryDir& dir, bool postgres, const QString& tag) {
     seed::Target t;
     if (postgres) {
         t.server = qEnvironmentVariable("CORVANE_TEST_PG");
         t.user = qEnvironmentVariable("CORVANE_TEST_PG_USER");
         const QString prefix =
-            QStringLiteral("corvane_bench%1_").arg(QCoreApplication::applicationPid());
+            QStringLiteral("corvane_bench%1%2_").arg(QCoreApplication::applicationPid()).arg(tag);
         for (QString* n : {&t.dbOrder, &t.dbOrderHistory, &t.dbPubdict, &t.dbMiskernel})
             n->prepend(prefix);
         seed::dropDatabases(t, seed::databaseNames(t));

@@ -9,8 +9,9 @@
 namespace corvane::bench {
 
 // A fresh demo company for a benchmark: SQLite files in dir, or, on the PostgreSQL test server
-// (CORVANE_TEST_PG, CORVANE_TEST_PG_USER), databases named with a prefix of this process.
-seed::Target createDemo(const QTemporaryDir& dir, bool postgres);
+// (CORVANE_TEST_PG, CORVANE_TEST_PG_USER), databases named with a prefix of this process and
+// tag (a case that compares two companies in one run tags one of them).
+seed::Target createDemo(const QTemporaryDir& dir, bool postgres, const QString& tag = {});
 // Drops a PostgreSQL demo again; nothing to do for SQLite files.
 void dropDemo(const seed::Target& target, bool postgres);
 // Whether CORVANE_TEST_PG and CORVANE_TEST_PG_USER name a PostgreSQL server to measure on.

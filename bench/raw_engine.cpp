@@ -11,6 +11,7 @@
 
 #include "apps/db/store.h"
 #include "platform/db/backend.h"
+#include "sql/sqlite/fingerprint.h"
 
 namespace corvane::bench {
 
@@ -80,6 +81,14 @@ class RawSqlite : public RawDb {
             throw std::runtime_error(e);
         }
         sqlite3_busy_timeout(db_, 5000);
+        // The functions the schema's statements and triggers call, as the backend adds them
+        // to each of its connections: the contract's fingerprint, and corvane_procedure(),
+        // false here since no server procedure ever runs on this connection.
+        sqlite_procs::addFunctions(db_);
+        sqlite3_create_function_v2(
+            db_, "corvane_procedure", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }, nullptr,
+            nullptr, nullptr);
     }
     explicit RawSqlite(sqlite3* db) : db_(db), owned_(false) {}
     ~RawSqlite() override {
@@ -128,10 +137,39 @@ class RawSqlite : public RawDb {
     }
 
     std::vector<RawValue> firstRow(int stmt, const std::vector<RawValue>& values) override {
+        std::vector<std::vector<RawValue>> all = read(stmt, values, 1);
+        return all.empty() ? std::vector<RawValue>() : std::move(all.front());
+    }
+    std::vector<std::vector<RawValue>> rows(int stmt,
+                                            const std::vector<RawValue>& values) override {
+        return read(stmt, values, -1);
+    }
+
+  protected:
+    QStringList prepareOnEngine(const QString& sql, int) override {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                               &s, nullptr) != SQLITE_OK)
+            fail();
+        stmts_.push_back(s);
+        QStringList names;
+        for (int i = 1; i <= sqlite3_bind_parameter_count(s); ++i) {
+            const char* name = sqlite3_bind_parameter_name(s, i);
+            names << (name ? QString::fromUtf8(name + 1) : QString());
+        }
+        return names;
+    }
+
+  private:
+    // Up to limit rows (all for -1), each column as the engine hands it out.
+    std::vector<std::vector<RawValue>> read(int stmt, const std::vector<RawValue>& values,
+                                            int limit) {
         sqlite3_stmt* s = bound(stmt, values);
-        std::vector<RawValue> row;
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW) {
+        std::vector<std::vector<RawValue>> out;
+        int rc = SQLITE_DONE;
+        while ((limit < 0 || int(out.size()) < limit) && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+            std::vector<RawValue>& row = out.emplace_back();
             for (int c = 0; c < sqlite3_column_count(s); ++c) {
                 RawValue v;
                 switch (sqlite3_column_type(s, c)) {
@@ -156,28 +194,11 @@ class RawSqlite : public RawDb {
                 row.push_back(v);
             }
         }
+        const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
         sqlite3_reset(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail();
-        return row;
+        if (failed) fail();
+        return out;
     }
-
-  protected:
-    QStringList prepareOnEngine(const QString& sql, int) override {
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                               &s, nullptr) != SQLITE_OK)
-            fail();
-        stmts_.push_back(s);
-        QStringList names;
-        for (int i = 1; i <= sqlite3_bind_parameter_count(s); ++i) {
-            const char* name = sqlite3_bind_parameter_name(s, i);
-            names << (name ? QString::fromUtf8(name + 1) : QString());
-        }
-        return names;
-    }
-
-  private:
     sqlite3_stmt* bound(int stmt, const std::vector<RawValue>& values) {
         sqlite3_stmt* s = stmts_.at(stmt);
         for (int i = 0; i < int(values.size()); ++i) {
@@ -256,19 +277,25 @@ class RawPostgres : public RawDb {
     }
 
     std::vector<RawValue> firstRow(int stmt, const std::vector<RawValue>& values) override {
+        std::vector<std::vector<RawValue>> all = rows(stmt, values);
+        return all.empty() ? std::vector<RawValue>() : std::move(all.front());
+    }
+    std::vector<std::vector<RawValue>> rows(int stmt,
+                                            const std::vector<RawValue>& values) override {
         PGresult* r = execute(stmt, values);
         check(r, PGRES_TUPLES_OK);
-        std::vector<RawValue> row;
-        for (int c = 0; PQntuples(r) > 0 && c < PQnfields(r); ++c) {
-            RawValue v;
-            if (!PQgetisnull(r, 0, c)) {
-                v.kind = RawValue::Text;
-                v.s.assign(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+        std::vector<std::vector<RawValue>> out(PQntuples(r));
+        for (int row = 0; row < PQntuples(r); ++row)
+            for (int c = 0; c < PQnfields(r); ++c) {
+                RawValue v;
+                if (!PQgetisnull(r, row, c)) {
+                    v.kind = RawValue::Text;
+                    v.s.assign(PQgetvalue(r, row, c), PQgetlength(r, row, c));
+                }
+                out[row].push_back(v);
             }
-            row.push_back(v);
-        }
         PQclear(r);
-        return row;
+        return out;
     }
 
   protected:

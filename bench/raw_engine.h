@@ -56,6 +56,9 @@ class RawDb {
     // The first row a select gives, each column as the engine hands it out (SQLite typed,
     // PostgreSQL as text); empty when there is none.
     virtual std::vector<RawValue> firstRow(int stmt, const std::vector<RawValue>& values) = 0;
+    // Every row a select gives, the same way.
+    virtual std::vector<std::vector<RawValue>> rows(int stmt,
+                                                    const std::vector<RawValue>& values) = 0;
     // Prepares, binds and runs in one go (set-up and clean-up work, not timed).
     long long run(const QString& sql, const QVariantMap& binds = {}) {
         const int s = prepare(sql);

@@ -112,9 +112,13 @@ class Approval {
     // The signature scheme ("authority_set_id", rounded).
     int scheme();
 
-  private:
+    // The signature of this level on the contract shown, in one transaction: the header and
+    // lines checked as shown, the level's update, the notice and the fingerprint the server
+    // computes. Asks no password: sp_signClick has checked the signer's before it gets here.
     enum class Written { Signed, Changed, Busy, Failed };
     Written writeSignature(SignLevel level);
+
+  private:
     // false, with nothing written, when the contract is no longer stored as shown.
     bool prApplySign(const ApplyChoice& choice);
     // In the caller's transaction: whether header and lines are stored as the user was
