@@ -60,7 +60,7 @@ QString lineFrom(QProcess& p) {
 // went through is in the data (no update lost), and every one that did not was told as a
 // conflict or a busy database in the module's words, never in the engine's.
 TEST_P(EngineWorkers, EightWorkstationsOnTwentyContractsLoseNoUpdate) {
-    corvane::seed::bulkFill(demo->target(), 7);
+    corvane::seed::bulkFill(demo->adminTarget(), 7);
     QStringList contracts;
     for (QSqlQuery q = query("select rtrim(orderno) from ordera order by orderno"); q.next();)
         contracts << q.value(0).toString();

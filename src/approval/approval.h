@@ -113,8 +113,10 @@ class Approval {
     int scheme();
 
   private:
-    enum class Written { Signed, Changed, Busy, Failed };
-    Written writeSignature(SignLevel level);
+    enum class Written { Signed, Changed, PasswordWrong, Busy, Failed };
+    // The signature at this level; where the server checks the signer, with the typed
+    // password, which it refuses (PasswordWrong) when it is not the signer's.
+    Written writeSignature(SignLevel level, const QString& typed);
     // false, with nothing written, when the contract is no longer stored as shown.
     bool prApplySign(const ApplyChoice& choice);
     // In the caller's transaction: whether header and lines are stored as the user was
