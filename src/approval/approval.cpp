@@ -252,7 +252,7 @@ Approval::Written Approval::writeSignature(SignLevel level, const QString& typed
                 // The server checks the password and writes signature, letter, log line and
                 // notice as its owner; the module's login may write none of them.
                 db::StoredProc call(&conn, db::stmt::sign_contract);
-                for (const QVariantMap* values : {&sign, &notice})
+                for (const QVariantMap* values : {&std::as_const(sign), &notice})
                     for (auto it = values->begin(); it != values->end(); ++it)
                         call.setParam(QLatin1Char('@') + it.key(), it.value());
                 call.setParam(QStringLiteral("@level"), levelName(level));
