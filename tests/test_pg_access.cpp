@@ -66,9 +66,9 @@ TEST_F(ModuleLogin, IsNoSuperuserAndIsRefusedSignaturesAndPasswordNumbers) {
 
     // Nothing of it was written.
     QSqlQuery stored(demo->open(QStringLiteral("ctr_current")));
-    ASSERT_TRUE(stored.exec("select backup_n, sign_depart_manager, sign_checker from ordera" +
-                            contract) &&
-                stored.next());
+    ASSERT_TRUE(
+        stored.exec("select backup_n, sign_depart_manager, sign_checker from ordera" + contract) &&
+        stored.next());
     EXPECT_EQ(stored.value(0).toString(), QStringLiteral("Z"));
     EXPECT_TRUE(stored.value(1).isNull());
     EXPECT_TRUE(stored.value(2).isNull());

@@ -241,9 +241,8 @@ QHash<QString, QStringList> sqliteSections() {
 QHash<QString, QString> postgresSections() {
     initSchemaResource();
     QHash<QString, QString> sections;
-    for (const char* file :
-         {":/corvane/postgres/schema.sql", ":/corvane/postgres/procedures.sql",
-          ":/corvane/postgres/access.sql"}) {
+    for (const char* file : {":/corvane/postgres/schema.sql", ":/corvane/postgres/procedures.sql",
+                             ":/corvane/postgres/access.sql"}) {
         QFile f(QString::fromLatin1(file));
         if (!f.open(QIODevice::ReadOnly))
             throw DbError(QStringLiteral("The script %1 is missing").arg(QLatin1String(file)));

@@ -182,7 +182,7 @@ void Approval::sp_signClick() {
         // answer, another view) must not sign without the signer's own password. Where the
         // server checks the signer, the signing call itself does.
         const bool checked = serverChecksSigner(dm_.dbOrd.engine()) ? passwordWellFormed(*typed)
-                                                                     : passwordAccepted(*typed);
+                                                                    : passwordAccepted(*typed);
         if (!checked) return;
         if (dm_.tbA.updatesPending()) dm_.tbA.cancelUpdates();
         const SignLevel level = signLevel(
