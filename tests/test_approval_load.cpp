@@ -165,10 +165,11 @@ void installAudit(QSqlQuery& q, db::Engine engine) {
         ASSERT_TRUE(q.exec("create table approval_audit(id bigserial primary key, orderno text, " +
                            cols.join(',') + ")"));
         // The number is drawn while the updated row is held, so the numbers of one contract's
-        // changes are in the order their transactions committed.
+        // changes are in the order their transactions committed. The audit writes in the
+        // test's own right, whoever updates the contract (the module's login, the owner).
         ASSERT_TRUE(
             q.exec("create function approval_audit_f() returns trigger language plpgsql "
-                   "as $$ begin insert into approval_audit(orderno," +
+                   "security definer as $$ begin insert into approval_audit(orderno," +
                    names.join(',') + ") values(old.orderno," + values + "); return new; end $$"))
             << q.lastError().text().toStdString();
         ASSERT_TRUE(
@@ -256,9 +257,13 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         workers.push_back(std::move(p));
     }
     const QStringList allowed = {
-        "info " + approval::kSigned,      "info " + approval::kChangedMeanwhile,
-        "info " + approval::kSignBusy,    "info " + approval::kBusy,
-        "info " + approval::kApplyFirst,  "info " + approval::kDirectChange,
+        "info " + approval::kSigned,
+        "info " + approval::kChangedMeanwhile,
+        "info " + approval::kSignBusy,
+        "info " + approval::kBusy,
+        "info " + approval::kApplyFirst,
+        "info " + approval::kDirectChange,
+        "info " + approval::kApplyChangedMeanwhile,
         "confirm " + approval::kAskAmend,
     };
     int actions = 0;

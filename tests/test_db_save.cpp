@@ -95,7 +95,7 @@ TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
     {
         Contract manager(other, kContract);
         manager.header.edit();
-        manager.header.setValue("sign_depart_manager", "M001");
+        manager.header.setValue("comments", "经理改过");
         manager.header.post();
         Table::applyUpdates(other, {&manager.lines, &manager.header});
     }
@@ -113,9 +113,8 @@ TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
     EXPECT_EQ(
         stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
         before);
-    EXPECT_EQ(
-        stored("select rtrim(sign_depart_manager) from ordera where rtrim(orderno) = ?").toString(),
-        "M001");
+    EXPECT_EQ(stored("select comments from ordera where rtrim(orderno) = ?").toString(),
+              QStringLiteral("经理改过"));
 
     // Read again, the same change goes through with the header checked.
     Table::cancelUpdates({&mine.header, &mine.lines});
@@ -307,7 +306,8 @@ TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
     run(db,
         "create sequence give_up_count; create table give_up (failures int, state text); "
         "insert into give_up values (2, '40001')");
-    run(db, R"(create function give_up() returns trigger language plpgsql as $$
+    // In the test's own right: the module's login has no grants on the test's tables.
+    run(db, R"(create function give_up() returns trigger language plpgsql security definer as $$
         declare f int; s text;
         begin
             select failures, state into f, s from give_up;

@@ -119,6 +119,40 @@ create foreign table if not exists kernel_sign_password (
     sign_password int options (column_name 'sign_password')
 ) server corvane_kernel options (schema_name 'public', table_name 'users');
 
+-- What column grants cannot say. The module sends a new contract with every column: it
+-- must come unsigned, with no letter and no log. A save withdraws the finance check when the
+-- amount or the supplier changed: the module may clear sign_checker, never set it. The owner
+-- (the signing, application and amendment functions) and administrators pass.
+create or replace function ordera_signatures_guard() returns trigger
+language plpgsql as
+$$
+begin
+    if (select rolsuper from pg_roles where rolname = current_user)
+       or pg_has_role(current_user, (select relowner from pg_class where oid = tg_relid),
+                      'MEMBER') then
+        return new;
+    end if;
+    if tg_op = 'INSERT' then
+        if rtrim(coalesce(new.sign_depart_manager, '') || coalesce(new.sign_general_manager, '')
+                 || coalesce(new.sign_chairman, '') || coalesce(new.sign_checker, '')
+                 || coalesce(new.supplier_sign, '') || coalesce(new.backup_n, '')
+                 || coalesce(new.process_record, '')) <> ''
+           or new.total_amount_sign is not null then
+            raise exception '新合同不能带签字、待签字母或签字记录'
+                using errcode = 'insufficient_privilege';
+        end if;
+    elsif new.sign_checker is distinct from old.sign_checker
+          and rtrim(coalesce(new.sign_checker, '')) <> '' then
+        raise exception '财务审核只能由签字写入' using errcode = 'insufficient_privilege';
+    end if;
+    return new;
+end
+$$;
+
+drop trigger if exists ordera_signatures_guard on ordera;
+create trigger ordera_signatures_guard before insert or update on ordera
+    for each row execute function ordera_signatures_guard();
+
 do $$
 declare
     owner text := current_setting('corvane.owner');
@@ -126,17 +160,18 @@ declare
     editable text;
 begin
     execute format('alter foreign table kernel_sign_password owner to %I', owner);
+    execute format('alter function ordera_signatures_guard() owner to %I', owner);
     revoke all on kernel_sign_password from public;
 
     -- The contract: read, written and removed by the module, except what the approval
     -- cycle writes (signatures, the checked amount and supplier, the pending letter, the
     -- log); the signing, the application and the amendment write those as the owner.
+    -- sign_checker stays writable for its withdrawal, which the guard above keeps to that.
     select string_agg(quote_ident(attname), ', ' order by attnum) into editable
       from pg_attribute
      where attrelid = 'ordera'::regclass and attnum > 0 and not attisdropped
        and attname not in ('sign_depart_manager', 'sign_general_manager', 'sign_chairman',
-                           'sign_checker', 'total_amount_sign', 'supplier_sign', 'backup_n',
-                           'process_record');
+                           'total_amount_sign', 'supplier_sign', 'backup_n', 'process_record');
     -- A new contract is sent with every column (the signature ones empty).
     execute format('grant select, insert, delete on ordera to %I', module);
     execute format('grant update (%s) on ordera to %I', editable, module);
