@@ -19,6 +19,7 @@ QList<QPair<QString, QString>> databaseKinds(const Target& t) {
 }  // namespace
 
 void createSchema(const Target& t) {
+    createRoles(t);  // a refused module login leaves no databases behind
     createDatabases(t, databaseNames(t));
     for (const auto& [name, kind] : databaseKinds(t)) {
         DbHandle h(t, name);
