@@ -1,5 +1,7 @@
 # Sourced by scripts/test.sh and scripts/bench.sh: start_pg starts a throwaway PostgreSQL
-# server on loopback (trust login as "corvane", fsync off) and exports CORVANE_TEST_PG and
+# server on loopback (trust login as "corvane", fsync off; room for the connections of two
+# suites at once: a signing test reads through a connection per question and the approval
+# load test runs eight workstations) and exports CORVANE_TEST_PG and
 # CORVANE_TEST_PG_USER for it; stop_pg stops it and removes its folder. start_pg sets an
 # EXIT trap that calls stop_pg. The port is CORVANE_PG_PORT (55432 when unset), or the next
 # free one after it.
@@ -15,7 +17,8 @@ start_pg() {
   local attempt
   for attempt in $(seq 1 20); do
     if as_pg "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
-      -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgdir -c fsync=off" start >/dev/null; then
+      -o "-c listen_addresses=127.0.0.1 -p $pgport -k $pgdir -c fsync=off -c max_connections=250" \
+      start >/dev/null; then
       break
     fi
     [ "$attempt" -lt 20 ] || { cat "$pgdir/log" >&2; exit 1; }

@@ -517,7 +517,13 @@ TEST_P(ApprovalRules, SignatureCoversTheContractAsShown) {
                 where);
         auto m = desk(deptManager(), kZ);
         const int notices = count(QStringLiteral("bbs"));
+        // As an amendment and a new application by another workstation would: opened,
+        // changed, applied for again.
+        sql(QStringLiteral("ctr_current"),
+            QStringLiteral("update ordera set backup_n=' ' where ") + where);
         sql(QStringLiteral("ctr_current"), QString::fromUtf8(c.change).arg(where));
+        sql(QStringLiteral("ctr_current"),
+            QStringLiteral("update ordera set backup_n='Z' where ") + where);
         const int storedLines = count(QStringLiteral("orderb"), where);
 
         m->dialogs.sign({kPassword});

@@ -6,16 +6,20 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "approval/fmsign.h"
 #include "data/datamodule.h"
+#include "data/signature_check.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
@@ -90,6 +94,50 @@ class ApprovalWindow : public test::RunningModuleOnEngines {
         });
     }
 };
+
+// A signature records what it covers: the printed contract carries the code of the signed
+// content, and a change made behind the module (a program with the lock's triggers dropped)
+// shows in red beside the signatures.
+TEST_P(ApprovalWindow, SignedContentChangedBehindTheModuleIsShownInRedAndPrintedWithItsCode) {
+    signOn(kManager);
+    showContract(kApplied);
+    signWith({QStringLiteral("8888")});
+    click("sp_sign");
+    ASSERT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{QStringLiteral("签字成功!")});
+    auto* warning = in<QLabel>(fmMain(), "lbSignatureWarning");
+    EXPECT_EQ(warning->text(), QString()) << "the signature covers the stored contract";
+
+    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    q.prepare(
+        QStringLiteral("select fingerprint from contract_signature where "
+                       "rtrim(orderno)=? and level='depart_manager'"));
+    q.addBindValue(kApplied);
+    ASSERT_TRUE(q.exec() && q.next());
+    const QString code = verificationCode(q.value(0).toString());
+    ASSERT_FALSE(code.isEmpty());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("signed.pdf"));
+    ASSERT_TRUE(module().printPdf(kApplied, pdf)) << host::Module::lastError();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(code)) << "code printed";
+
+    QSqlQuery behind(demo().openUnlocked(QStringLiteral("ctr_current")));
+    if (GetParam() == db::Engine::Sqlite)  // a file's program may drop the lock's trigger
+        ASSERT_TRUE(behind.exec(QStringLiteral("drop trigger orderb_lock_update")));
+    behind.prepare(QStringLiteral("update orderb set price=price+1 where rtrim(orderno)=?"));
+    behind.addBindValue(kApplied);
+    ASSERT_TRUE(behind.exec());
+    showContract(kContract);
+    showContract(kApplied);
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("警告：合同内容在签字后已被改动，与经理签字时不符！"));
+    EXPECT_TRUE(warning->isVisible());
+    screenshot(fmMain(), QStringLiteral("signature-warning"));
+    const QString shots = qEnvironmentVariable("CORVANE_SCREENSHOTS");
+    if (!shots.isEmpty()) QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("signed.pdf")));
+}
 
 TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
     signOn(kAuthor);

@@ -334,6 +334,96 @@ TEST_P(ContractRules, TypedNumberAnotherWorkstationHoldsIsRefusedUntilItIsGiven)
     EXPECT_EQ(count(QStringLiteral("ordera"), typed), 1) << "free again once given back";
 }
 
+// Another workstation saves a contract under the typed number after this save found it free:
+// the server's unique index refuses the header, and the user is told the number is taken, as
+// when the module finds it first; nothing is written and the new contract stays being entered.
+TEST_P(ContractRules, NumberTakenDuringTheSaveIsToldAsTakenAndTheEditStays) {
+    dm.tbA.insert();
+    dm.tbA.setValue(QStringLiteral("numc"), QStringLiteral("26HF-E0001"));
+    const QString number = a("orderno");
+    // The other contract goes in with this one's first line, past the module's own check.
+    if (GetParam() == db::Engine::Sqlite) {
+        sql(QStringLiteral("ctr_current"),
+            QStringLiteral("create trigger take_number after insert on orderb "
+                           "when rtrim(new.orderno) = '%1' begin "
+                           "insert into ordera (orderno, numc) values (new.orderno, 'X'); end")
+                .arg(number));
+    } else {
+        sql(QStringLiteral("ctr_current"),
+            QStringLiteral("create function take_number() returns trigger language plpgsql as "
+                           "$$ begin insert into ordera (orderno, numc) values (new.orderno, "
+                           "'X'); return new; end $$"));
+        sql(QStringLiteral("ctr_current"),
+            QStringLiteral("create trigger take_number after insert on orderb for each row "
+                           "when (rtrim(new.orderno) = '%1') execute function take_number()")
+                .arg(number));
+    }
+    typeLine(QStringLiteral("HF26-201"), 10, 5.0);
+    try {
+        dm.tbA.post();
+        ADD_FAILURE() << "saved";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("合同号已存在：") + number);
+        EXPECT_FALSE(e.detail().isEmpty()) << "the engine's text is kept apart";
+    }
+    EXPECT_TRUE(dm.tbA.editing()) << "the user can save again or abandon";
+    EXPECT_TRUE(view.keyEditable);
+    EXPECT_TRUE(dm.TbB.updatesPending());
+    EXPECT_EQ(count(QStringLiteral("orderb"), number), 0);
+    dm.tbA.cancel();
+}
+
+// A number no amount or total can hold: the line's value is refused naming the field, the
+// line stays in edit with the value it had; totals past the range refuse the save. Nothing
+// is written either way.
+TEST_P(ContractRules, NumbersPastTheRangeAreRefusedNamingTheField) {
+    const QString no = QStringLiteral("PS101E26000001");
+    show(no);
+    const QString stored =
+        QStringLiteral("select sum(quantity) from orderb where rtrim(orderno)=?");
+    const double before = scalar(stored, {no}).toDouble();
+    const struct {
+        const char* field;
+        const char* other;  // set first, so that the product overflows
+        QVariant otherValue;
+        const char* message;
+    } cases[] = {
+        {"quantity", "price", 5.0, "数量超出范围，请重新输入！"},
+        {"price", "quantity", 10.0, "单价超出范围，请重新输入！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        dm.TbB.first();
+        dm.TbB.edit();
+        dm.TbB.setValue(QLatin1String(c.other), c.otherValue);
+        dm.TbB.setValue(QStringLiteral("IsPrint_quantity"), QStringLiteral("Y"));
+        const QVariant had = dm.TbB.value(QLatin1String(c.field));
+        const QVariant amount = dm.TbB.value(QStringLiteral("amount"));
+        try {
+            dm.TbB.setValue(QLatin1String(c.field), 1e308);
+            ADD_FAILURE() << "taken";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(dm.TbB.state(), db::Dataset::Edit);
+        EXPECT_EQ(dm.TbB.value(QLatin1String(c.field)), had) << "the value typed is not taken";
+        EXPECT_EQ(dm.TbB.value(QStringLiteral("amount")), amount);
+        dm.TbB.cancel();
+    }
+
+    // Each line holds, their sum does not.
+    for (int i = 0; i < 2; ++i) typeLine(QStringLiteral("HF26-20%1").arg(i), 1e308, 1.0);
+    try {
+        dm.tbA.post();
+        ADD_FAILURE() << "saved";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("合计数量超出范围，合同没有存盘！"));
+    }
+    EXPECT_TRUE(dm.tbA.editing());
+    EXPECT_EQ(scalar(stored, {no}).toDouble(), before);
+    dm.tbA.cancel();
+}
+
 TEST_P(ContractRules, ChangedElsewhereTheSaveFailsAndEverythingStaysPending) {
     const QString no = QStringLiteral("PS101E26000001");
     show(no);

@@ -317,13 +317,18 @@ TEST_P(GoodsImport, ReadPriceTakesNonZeroExportPrices) {
 TEST_P(GoodsImport, AddAllAndReadPriceRefuseALockedContract) {
     struct Case {
         const char* why;
-        const char* orderno;
+        const char* approval;  // the columns that lock the contract
     };
+    // The export contract is set while the contract is open; the server keeps it from then on.
+    exec(QStringLiteral("update ordera set numc='26HF-E0014' where rtrim(orderno)=?"), {kOwn});
     for (const Case& c :
-         {Case{"applied for", "PS101E26000002"}, Case{"signed by the manager", "PS101E26000004"}}) {
+         {Case{"applied for", "backup_n='Z', sign_depart_manager=null"},
+          Case{"signed by the manager", "backup_n=' ', sign_depart_manager='M001'"}}) {
         SCOPED_TRACE(c.why);
-        const QString no = QLatin1String(c.orderno);
-        exec(QStringLiteral("update ordera set numc='26HF-E0014' where rtrim(orderno)=?"), {no});
+        const QString no = kOwn;
+        exec(QStringLiteral("update ordera set %1 where rtrim(orderno)=?")
+                 .arg(QLatin1String(c.approval)),
+             {no});
         show(no);
         EXPECT_FALSE(mainState().input_enabled);
         const int before = lineCount(no);
@@ -333,7 +338,10 @@ TEST_P(GoodsImport, AddAllAndReadPriceRefuseALockedContract) {
         EXPECT_EQ(lineCount(no), before);
         EXPECT_FALSE(dm.tbA.editing());
     }
-    // Another user's contract: the same contract is foreign once someone else signs on.
+    // Another user's contract: the same contract, open again, is foreign once someone else
+    // signs on.
+    exec(QStringLiteral("update ordera set sign_depart_manager=null where rtrim(orderno)=?"),
+         {kOwn});
     exec(QStringLiteral("update ordera set inputer='S102' where rtrim(orderno)=?"), {kOwn});
     exec(QStringLiteral("update ordera set numc='26HF-E0014' where rtrim(orderno)=?"), {kOwn});
     show(kOwn);

@@ -103,7 +103,7 @@ TEST_F(KeyPrefix, RowsComeBackAsReadFromTheirPackedForm) {
     key.refresh();
     EXPECT_EQ(key.recNo(), 2) << "read again on the same row";
     EXPECT_EQ(key.rowValue(2, 0).toString().trimmed(), QStringLiteral("PS102E26000003"));
-    EXPECT_THROW(key.edit(), db::DbError) << "the list is read only";
+    EXPECT_THROW(key.edit(), db::ReadOnlyDatasetError) << "the list is read only";
     key.close();
     EXPECT_EQ(key.recordCount(), 0);
     EXPECT_EQ(key.heldBytes(), 0);

@@ -312,7 +312,7 @@ TEST_F(ClientDb, KeyRangeAndReadOnlySwitch) {
     header.applyRange();
     EXPECT_TRUE(header.isEmpty());
     header.setReadOnly(true);
-    EXPECT_THROW(header.append(), DbError);
+    EXPECT_THROW(header.append(), ReadOnlyDatasetError);
 }
 
 TEST_F(ClientDb, UncachedTableWritesEachPostAndDeletionAtOnce) {

@@ -61,6 +61,11 @@ QString lineFrom(QProcess& p) {
 // conflict or a busy database in the module's words, never in the engine's.
 TEST_P(EngineWorkers, EightWorkstationsOnTwentyContractsLoseNoUpdate) {
     corvane::seed::bulkFill(demo->adminTarget(), 7);
+    // Saves go to open contracts: the demo's signed and applied ones are reopened first.
+    QSqlQuery reopen(demo->openUnlocked("ctr_current"));
+    ASSERT_TRUE(
+        reopen.exec("update ordera set backup_n=' ', sign_depart_manager=null, "
+                    "sign_general_manager=null, sign_chairman=null"));
     QStringList contracts;
     for (QSqlQuery q = query("select rtrim(orderno) from ordera order by orderno"); q.next();)
         contracts << q.value(0).toString();

@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
@@ -644,6 +645,15 @@ TEST_P(MainWindowOnEngines, AllGoodsAddedToANewContractAreShownTotalledAndPrinte
             << q.value(0).toString().toStdString();
     EXPECT_TRUE(printed.contains(total)) << printed.toStdString();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts("info").join('|').toStdString();
+    // For a person to look at, when CORVANE_SCREENSHOT_DIR names a folder.
+    const QString shots = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        const QString name = QStringLiteral("/corvane-add-all-") +
+                             (GetParam() == db::Engine::Sqlite ? "sqlite" : "postgres");
+        EXPECT_TRUE(fmMain()->grab().save(shots + name + QStringLiteral(".png")));
+        QFile::remove(shots + name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(QFile::copy(pdf, shots + name + QStringLiteral(".pdf")));
+    }
 }
 
 // Pictures of the window for a person to look at: written only when CORVANE_SCREENSHOT_DIR

@@ -20,6 +20,9 @@ using namespace corvane::state;
 
 namespace {
 
+// S101's contract that is neither signed nor applied for: the server refuses any other edit.
+const QString kOpenContract = QStringLiteral("PS101E26000001");
+
 // S201 on his own contracts.
 test::SignOn secondSalesman() {
     return {.user = QStringLiteral("S201"),
@@ -99,6 +102,7 @@ TEST_F(HostModule, ClosingWithAnUnsavedEditAsksToSaveDiscardOrStay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+        showContract(kOpenContract);
         db::Table& tbA = dm().tbA;
         ASSERT_EQ(tbA.recordCount(), 1);
         const QString orderno = tbA.field(QStringLiteral("orderno")).text();
@@ -144,6 +148,7 @@ TEST_F(HostModule, NewContractLeftAtCloseGivesItsNumberBack) {
 
 TEST_F(HostModule, UnloadDropsAnUnsavedEditWithoutAQuestion) {
     ASSERT_NO_FATAL_FAILURE(start(test::salesman()));
+    showContract(kOpenContract);
     db::Table& tbA = dm().tbA;
     const QString orderno = tbA.field(QStringLiteral("orderno")).text();
     const QString telephone = tbA.field(QStringLiteral("telephone")).text();

@@ -165,11 +165,13 @@ TEST_F(HostStart, QueryOnlyLibraryRefusesWritesInTheDatasets) {
         start();
         ASSERT_EQ(dm.tbA.recordCount(), 1);
         ASSERT_GT(dm.TbB.recordCount(), 0);
+        // Refused without a word, as the input lock refuses.
         const auto refused = [](const std::function<void()>& write) {
             try {
                 write();
-            } catch (const db::DbError& e) {
-                return e.message().contains(QStringLiteral("Cannot modify a read-only dataset"));
+            } catch (const db::AbortError&) {
+                return true;
+            } catch (const db::DbError&) {
             }
             return false;
         };
@@ -179,9 +181,11 @@ TEST_F(HostStart, QueryOnlyLibraryRefusesWritesInTheDatasets) {
         EXPECT_TRUE(refused([&] { dm.TbB.edit(); }));
         EXPECT_TRUE(refused([&] { dm.TbB.append(); }));
         EXPECT_TRUE(refused([&] { dm.TbB.remove(); }));
+        EXPECT_TRUE(refused([&] { dm.btnote1Click(); }));
         EXPECT_FALSE(dm.tbA.editing());
         EXPECT_FALSE(dm.TbB.editing());
     }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
     // The contract connection itself stays writable: signing writes through it.
     EXPECT_FALSE(dm.dbOrd.readOnly());
 }

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineClient, corvane::test::bothEngines());
 
 TEST_P(EngineClient, SavedValuesAreReadBackAndFindTheRowAgain) {
     connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
-    const QString no = "PS101E25000012";
+    const QString no = "PS101E26000001";  // open: a signed one refuses the change
     const QDateTime signedAt(QDate(2026, 3, 5), QTime(14, 30, 15, 123));
     const double amount = 0.1 + 0.2 + 98765.4321;  // no short decimal form
     {

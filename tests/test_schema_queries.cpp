@@ -307,16 +307,23 @@ TEST_P(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {
         // The chairman's signature has no mark; a number as wide as the column keeps no blanks.
         {"PS201E10000002", null, null, null, null, "C001", "0", "10HG-E0008-ABCDE", "      "},
     };
+    const QSqlDatabase unlocked = demo->openUnlocked("ctr_current");
     for (const auto& c : cases) {
         auto fixed = [](const QVariant& v, int width) {
             return v.isNull() ? v : QVariant(padFixed(v.toString(), width));
         };
+        // The export contract changes only while the contract is open.
+        exec(unlocked,
+             "update ordera set backup_n=null, sign_depart_manager=null, sign_checker=null, "
+             "sign_general_manager=null, sign_chairman=null where rtrim(orderno)=?",
+             {c.orderno});
+        exec(ord, "update ordera set complete=?, numc=? where rtrim(orderno)=?",
+             {fixed(c.complete, 1), padFixed(c.numc, 16), c.orderno});
         exec(ord,
              "update ordera set backup_n=?, sign_depart_manager=?, sign_checker=?, "
-             "sign_general_manager=?, sign_chairman=?, complete=?, numc=? "
-             "where rtrim(orderno)=?",
+             "sign_general_manager=?, sign_chairman=? where rtrim(orderno)=?",
              {fixed(c.letter, 1), fixed(c.manager, 4), fixed(c.checker, 4), fixed(c.general, 4),
-              fixed(c.chairman, 4), fixed(c.complete, 1), padFixed(c.numc, 16), c.orderno});
+              fixed(c.chairman, 4), c.orderno});
     }
     QHash<QString, QString> list;
     for (const QVariantMap& r : rows(ord, keySql("qrKey.whereC")))

@@ -34,6 +34,12 @@ const char* kUsage =
     "  bulk SERVER N          add N purchase contracts with three lines each\n"
     "  draw SERVER COUNT      draw COUNT contract numbers for salesman S101 and print\n"
     "                         one per line\n"
+    "  upgrade SERVER         bring a library made by an earlier version to this\n"
+    "                         version's schema (tables, functions, triggers); every\n"
+    "                         row is kept, and running it again changes nothing\n"
+    "  verify SERVER          list every signed contract, current or history, whose\n"
+    "                         content no longer matches a signature's fingerprint;\n"
+    "                         exit 1 when there is one, 0 when there is none\n"
     "  --help                 show this text\n"
     "\n"
     "Options:\n"
@@ -193,6 +199,24 @@ int run(const QStringList& args) {
         return 0;
     }
     if (command == QLatin1String("draw")) return draw(t, number(QStringLiteral("COUNT")));
+    if (command == QLatin1String("upgrade")) {
+        seed::upgradeLibrary(t);
+        QTextStream(stdout) << "Upgraded " << where(t) << " to schema version "
+                            << db::stmt::contractSchemaVersion << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("verify")) {
+        const QList<seed::Mismatch> found = seed::verifyLibrary(t);
+        QTextStream out(stdout);
+        for (const seed::Mismatch& m : found)
+            out << m.library << '\t' << m.orderno << '\t' << m.level << '\t' << m.signer << '\t'
+                << m.signedAt << Qt::endl;
+        out << (found.isEmpty() ? QStringLiteral("Every signed contract matches its signatures.")
+                                : QStringLiteral("%1 signature(s) no longer match their contract.")
+                                      .arg(found.size()))
+            << Qt::endl;
+        return found.isEmpty() ? 0 : 1;
+    }
     return fail(QStringLiteral("Unknown command \"%1\". Try corvane-db --help.").arg(command));
 }
 

@@ -1,7 +1,9 @@
 #include "seed.h"
 
 #include "demo.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/statements.h"
 #include "store.h"
 
 namespace corvane::seed {
@@ -57,6 +59,39 @@ void createDemo(const Target& t) {
         DbHandle h(t, t.dbOrderHistory);
         fillContracts(h, true);
     }
+}
+
+void upgradeLibrary(const Target& t) {
+    const QStringList existing = existingDatabases(t);
+    for (const QString& name : databaseNames(t))
+        if (!existing.contains(name))
+            throw db::DbError(QStringLiteral("%1 has no database %2 to upgrade; corvane-db schema "
+                                             "creates a library")
+                                  .arg(t.server, name));
+    createSchema(t);
+}
+
+QList<Mismatch> verifyLibrary(const Target& t) {
+    QList<Mismatch> found;
+    for (const QString& name : {t.dbOrder, t.dbOrderHistory}) {
+        // Through the client layer, as the module reads: on SQLite the fingerprint is a
+        // function the backend adds to its connections.
+        db::Connection conn(QStringLiteral("verify"));
+        conn.params() << QStringLiteral("HOST NAME=corvane-db,verify")
+                      << QStringLiteral("PASSWORD=") + t.password
+                      << QStringLiteral("USER NAME=") + t.user
+                      << QStringLiteral("SERVER NAME=") + t.server
+                      << QStringLiteral("DATABASE NAME=") + name
+                      << QStringLiteral("OPEN MODE=READ ONLY");
+        conn.open();
+        conn.select(conn.statement(db::stmt::signatureMismatches), {}, [&](QVector<QVariant>& v) {
+            found << Mismatch{name, v.at(0).toString().trimmed(), v.at(1).toString().trimmed(),
+                              v.at(2).toString().trimmed(),
+                              db::wallTimeText(db::wallTime(v.at(3)))};
+        });
+        conn.close();
+    }
+    return found;
 }
 
 void bulkFill(const Target& t, int count) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 namespace corvane::seed {
@@ -26,6 +27,17 @@ struct Target {
 void createSchema(const Target& t);
 // Creates the databases and fills the demo company.
 void createDemo(const Target& t);
+// Brings the databases of a library made by an earlier version to the current schema (new
+// tables, functions and triggers; every row kept). Running it again changes nothing. Throws
+// DbError when one of the databases is missing.
+void upgradeLibrary(const Target& t);
+// Every standing signature, in the current and the history contract library, whose contract
+// no longer matches the fingerprint recorded with it.
+struct Mismatch {
+    QString library;  // the database's name
+    QString orderno, level, signer, signedAt;
+};
+QList<Mismatch> verifyLibrary(const Target& t);
 // Adds count purchase contracts (with lines) to the current contract database.
 void bulkFill(const Target& t, int count);
 // PostgreSQL: the owner and the module login (made when missing), the objects given to the

@@ -15,6 +15,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/statements.h"
 
 // Resources of a static library are registered by hand.
 static void initSchemaResource() {
@@ -184,6 +185,7 @@ DbHandle::DbHandle(const Target& t, const QString& dbName) {
         throw DbError(
             QStringLiteral("Cannot open %1: %2").arg(db_.databaseName(), db_.lastError().text()));
     exec(QStringLiteral("pragma journal_mode=wal"));
+    db::addSqliteFunctions(db_);
 }
 
 DbHandle::~DbHandle() {
@@ -331,12 +333,24 @@ void applyAccess(DbHandle& h, const QString& section, const Target& t) {
 }
 
 void applySchema(DbHandle& h, const QString& section) {
-    if (h.postgres()) return applyPostgres(h, section);
-    static const QHash<QString, QStringList> sections = sqliteSections();
-    const QStringList statements = sections.value(section);
-    if (statements.isEmpty()) throw DbError(QStringLiteral("No schema for %1").arg(section));
+    if (h.postgres()) {
+        applyPostgres(h, section);
+    } else {
+        static const QHash<QString, QStringList> sections = sqliteSections();
+        const QStringList statements = sections.value(section);
+        if (statements.isEmpty()) throw DbError(QStringLiteral("No schema for %1").arg(section));
+        h.begin();
+        for (const QString& s : statements) h.exec(s);
+        h.commit();
+    }
+    if (section != QLatin1String("contracts")) return;
+    // The contract library now holds this version's tables, functions and triggers.
     h.begin();
-    for (const QString& s : statements) h.exec(s);
+    h.exec(QStringLiteral("delete from corvane_schema where version < ?"),
+           {db::stmt::contractSchemaVersion});
+    h.exec(QStringLiteral("insert into corvane_schema(version) select cast(? as int) "
+                          "where not exists (select 1 from corvane_schema)"),
+           {db::stmt::contractSchemaVersion});
     h.commit();
 }
 

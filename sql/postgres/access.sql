@@ -149,6 +149,9 @@ begin
 end
 $$;
 
+-- Beside ordera_lock (schema.sql), which fires first (triggers go by name): a locked
+-- contract's bookkeeping is that trigger's, whoever writes; this one keeps the module's own
+-- login from signing by a plain save, on an open contract too.
 drop trigger if exists ordera_signatures_guard on ordera;
 create trigger ordera_signatures_guard before insert or update on ordera
     for each row execute function ordera_signatures_guard();
@@ -182,6 +185,12 @@ begin
     -- Numbers: drawn by get_next_orderno_n in the module's own right, released by the module.
     execute format('grant select, insert, delete on orderno_inuse_table to %I', module);
     execute format('grant select, insert, update on orderno_serial to %I', module);
+    -- The signatures' fingerprints: written by the signing and moved to the archive by the
+    -- amendment, both as the owner; the module reads them to warn of a changed contract.
+    execute format('grant select on contract_signature, backup_contract_signature, '
+                   'corvane_schema to %I', module);
+    execute format('grant execute on function contract_fingerprint(text), '
+                   'contract_fingerprint_text(text) to %I', module);
 
     revoke all on function sign_password_matches(text, text) from public;
     alter function order_update_compare(text, text, text, text, text, text)

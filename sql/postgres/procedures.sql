@@ -317,6 +317,12 @@ begin
            price, amount, hscode, drawback_rate, comments, CommentsNoPrint, id,
            IsPrint_quantity, a
       from orderb where rtrim(orderno) = no order by sequence;
+    -- The signatures' records go with the signatures they belong to.
+    insert into backup_contract_signature(id, orderno, level, signer, signed_at, fingerprint,
+                                          archive_no)
+    select id, orderno, level, signer, signed_at, fingerprint, a
+      from contract_signature where rtrim(orderno) = no order by id;
+    delete from contract_signature where rtrim(orderno) = no;
     -- Same log line form as a signature: "!yyyy.mm.dd,name, action" ended by a CR.
     update ordera
        set sign_depart_manager = null, sign_general_manager = null, sign_chairman = null,
@@ -405,7 +411,8 @@ $$;
 -- check), then the level's column, the letter and the log line, written only while the
 -- stored contract holds what the signer was shown (the p_read_* values, compared without
 -- trailing blanks, null as blank), and the notice to the inputer. updated is the number of
--- contracts written: 0 when somebody changed it meanwhile. A wrong password raises
+-- contracts written: 0 when somebody changed it meanwhile. With the signature goes its
+-- fingerprint record (contract_signature). A wrong password raises
 -- "密码不对!" (SQLSTATE 28P01) and writes nothing.
 create or replace function sign_contract(p_level text, p_orderno text, p_user_code text,
                                          p_password text, p_log_line text,
@@ -453,8 +460,10 @@ begin
     end if;
     insert into bbs(title, fromwho, content, sendtime, userid, alluser)
         values (p_title, p_fromwho, p_content, localtimestamp(3), p_userid, 'N');
-    -- >>> The signature's fingerprint (contract_signature) is written here, in this same
-    -- >>> transaction, once that table exists.
+    -- What the signature covers, from the rows as this transaction now holds them.
+    insert into contract_signature(orderno, level, signer, signed_at, fingerprint)
+    select orderno, p_level, p_user_code, localtimestamp(3), contract_fingerprint(orderno)
+      from ordera where rtrim(orderno) = rtrim(p_orderno);
 end
 $$;
 

@@ -271,6 +271,213 @@ create table if not exists bbs (
     alluser fixchar1
 );
 
+-- Signatures recorded with the fingerprint of the content the signer saw (see
+-- contract_fingerprint below); level is depart_manager, checker, general_manager or chairman.
+create table if not exists contract_signature (
+    id serial primary key,
+    orderno fixchar16 not null,
+    level varchar(20) not null check (level in ('depart_manager', 'checker', 'general_manager', 'chairman')),
+    signer fixchar4,
+    signed_at timestamp(3),
+    fingerprint varchar(64)
+);
+create index if not exists contract_signature_orderno on contract_signature(rtrim(orderno), level, id);
+
+-- The records of a contract's signatures, archived with it by an amendment.
+create table if not exists backup_contract_signature (
+    id int,
+    orderno fixchar16 not null,
+    level varchar(20) not null,
+    signer fixchar4,
+    signed_at timestamp(3),
+    fingerprint varchar(64),
+    archive_no int not null
+);
+create index if not exists backup_contract_signature_key on backup_contract_signature(rtrim(orderno), archive_no);
+
+-- The version of the contract schema a library was made or last upgraded to (one row).
+create table if not exists corvane_schema (
+    version int not null
+);
+
+-- ---- fingerprint ---------------------------------------------------------------------------
+-- The canonical text of a contract's content: "H|" and the header's business columns, then
+-- for every line, ordered by sequence and then by its own text in byte order, a newline,
+-- "L|" and the line's columns; columns separated by "|". Text without trailing blanks, with
+-- "\", "|" and newlines escaped by a backslash; numbers rounded to 4 decimals (the double
+-- taken at 15 significant digits, halves away from zero); timestamps to the millisecond;
+-- null as \N. The embedded engine writes the same text in C++ (sql/sqlite/fingerprint.cpp):
+-- the two must not drift apart, a test compares them on the demo.
+
+create or replace function fp_text(v text) returns text
+language sql immutable parallel safe as
+$$ select case when v is null then '\N'
+               else replace(replace(replace(rtrim(v), '\', '\\'), '|', '\|'), chr(10), '\n') end $$;
+
+create or replace function fp_number(v double precision) returns text
+language sql immutable parallel safe as
+$$ select coalesce(round(v::numeric, 4)::text, '\N') $$;
+
+create or replace function fp_int(v int) returns text
+language sql immutable parallel safe as
+$$ select coalesce(v::text, '\N') $$;
+
+create or replace function fp_time(v timestamp) returns text
+language sql immutable parallel safe as
+$$ select coalesce(to_char(v, 'YYYY-MM-DD HH24:MI:SS.MS'), '\N') $$;
+
+create or replace function contract_fingerprint_text(p_orderno text) returns text
+language sql stable as
+$$
+select 'H|' || concat_ws('|', fp_text(a.orderno), fp_text(a.numc), fp_text(a.trade_method),
+           fp_text(a.depart), fp_text(a.saler), fp_text(a.inputer), fp_time(a.inputdate),
+           fp_text(a.sign_site), fp_time(a.signdate), fp_text(a.supplier), fp_text(a.telephone),
+           fp_text(a.fax), fp_number(a.total_quantity), fp_number(a.total_amount),
+           fp_text(a.comments), fp_text(a.IsDrawback), fp_number(a.total_drawback_Amount),
+           fp_text(a.general_terms))
+       || coalesce((select string_agg(chr(10) || l.t, '' order by l.sequence, l.t collate "C")
+                      from (select b.sequence,
+                                   'L|' || concat_ws('|', fp_text(b.goodno), fp_text(b.IsPrint_Goodno),
+                                       fp_int(b.sequence), fp_text(b.chinese_description),
+                                       fp_number(b.quantity), fp_text(b.unit), fp_number(b.price),
+                                       fp_number(b.amount), fp_text(b.hscode),
+                                       fp_number(b.drawback_rate), fp_text(b.comments),
+                                       fp_text(b.CommentsNoPrint), fp_text(b.IsPrint_quantity)) as t
+                              from orderb b where rtrim(b.orderno) = rtrim(a.orderno)) l), '')
+  from ordera a where rtrim(a.orderno) = rtrim(p_orderno)
+$$;
+
+-- SHA-256 of the canonical text's UTF-8 bytes, in lower-case hex; null for no contract.
+create or replace function contract_fingerprint(p_orderno text) returns text
+language sql stable as
+$$ select encode(sha256(convert_to(contract_fingerprint_text(p_orderno), 'UTF8')), 'hex') $$;
+
+-- ---- lock ----------------------------------------------------------------------------------
+-- A contract is locked while the stored row carries a department manager's, general
+-- manager's or chairman's signature or a pending letter (W, X, Z). A locked contract's
+-- content (the columns the fingerprint reads, its lines) cannot change and it cannot be
+-- deleted; complete (executed) and the approval bookkeeping are not content. Signing sets
+-- signatures, moves the letter and appends to the log; anything else done to the bookkeeping
+-- of a locked contract (a signature or the finance check cleared or changed, the letter moved
+-- other than by a signing, which leaves a signature standing and a line more in the log, the
+-- log rewritten) belongs to the amendment and the
+-- application, and is let through only when one of their functions is on the call stack. The
+-- stack names a function by its schema unless it is found through the search path, and a
+-- login allowed to write rows but not to create functions cannot put one of those names
+-- there; a transaction-local setting would be one statement away for any client. Every
+-- refusal names corvane_locked (SQLSTATE CV001), which the client maps to its message.
+
+create or replace function contract_is_locked(dm text, gm text, ch text, letter text) returns boolean
+language sql immutable parallel safe as
+$$ select coalesce(rtrim(dm), '') <> '' or coalesce(rtrim(gm), '') <> '' or coalesce(rtrim(ch), '') <> ''
+          or coalesce(rtrim(letter), '') in ('W', 'X', 'Z') $$;
+
+create or replace function contract_number_locked(p_orderno text) returns boolean
+language sql stable as
+$$ select exists (select 1 from ordera a where rtrim(a.orderno) = rtrim(p_orderno)
+                     and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
+                                            a.sign_chairman, a.backup_n)) $$;
+
+create or replace function contract_write_sanctioned() returns boolean
+language plpgsql volatile as
+$$
+declare
+    stack text;
+begin
+    get diagnostics stack = pg_context;
+    return stack ~ '(^|\n)PL/pgSQL function (order_update_archieve|order_update_compare)\(';
+end
+$$;
+
+create or replace function contract_lock_refuse(what text) returns void
+language plpgsql as
+$$
+begin
+    raise exception using errcode = 'CV001', message = 'corvane_locked: ' || what;
+end
+$$;
+
+create or replace function ordera_lock() returns trigger
+language plpgsql as
+$$
+declare
+    signing boolean;
+begin
+    if not contract_is_locked(old.sign_depart_manager, old.sign_general_manager,
+                              old.sign_chairman, old.backup_n) then
+        return case when tg_op = 'DELETE' then old else new end;
+    end if;
+    if tg_op = 'DELETE' then
+        perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，不能删除。', rtrim(old.orderno)));
+    end if;
+    if (old.orderno, old.numc, old.trade_method, old.depart, old.saler, old.inputer,
+        old.inputdate, old.sign_site, old.signdate, old.supplier, old.telephone, old.fax,
+        old.total_quantity, old.total_amount, old.comments, old.IsDrawback, old.total_drawback_Amount, old.general_terms)
+       is distinct from
+       (new.orderno, new.numc, new.trade_method, new.depart, new.saler, new.inputer,
+        new.inputdate, new.sign_site, new.signdate, new.supplier, new.telephone, new.fax,
+        new.total_quantity, new.total_amount, new.comments, new.IsDrawback, new.total_drawback_Amount, new.general_terms) then
+        perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，不能修改。', rtrim(old.orderno)));
+    end if;
+    -- A signing leaves a signature standing and a line more in the log (a signer may sign
+    -- again a column he signed before).
+    signing := contract_is_locked(new.sign_depart_manager, new.sign_general_manager,
+                                  new.sign_chairman, null)
+               and length(coalesce(new.process_record, '')) > length(coalesce(old.process_record, ''));
+    if ((coalesce(rtrim(old.sign_depart_manager), '') <> '' and new.sign_depart_manager is distinct from old.sign_depart_manager)
+        or (coalesce(rtrim(old.sign_general_manager), '') <> '' and new.sign_general_manager is distinct from old.sign_general_manager)
+        or (coalesce(rtrim(old.sign_chairman), '') <> '' and new.sign_chairman is distinct from old.sign_chairman)
+        or (coalesce(rtrim(old.sign_checker), '') <> ''
+            and (new.sign_checker, new.total_amount_sign, new.supplier_sign)
+                is distinct from (old.sign_checker, old.total_amount_sign, old.supplier_sign))
+        or (coalesce(rtrim(old.backup_n), '') in ('W', 'X', 'Z')
+            and new.backup_n is distinct from old.backup_n and not signing)
+        or (old.process_record is not null
+            and left(coalesce(new.process_record, ''), length(old.process_record)) <> old.process_record))
+       and not contract_write_sanctioned() then
+        perform contract_lock_refuse(format('合同 %s 的签字只能由签字、申请签字或更改改变。', rtrim(old.orderno)));
+    end if;
+    return new;
+end
+$$;
+
+create or replace function orderb_lock() returns trigger
+language plpgsql as
+$$
+begin
+    -- An update that changes nothing (what a save or a signature sends to hold a line it
+    -- read) is no change.
+    if tg_op = 'UPDATE' and new is not distinct from old then
+        return new;
+    end if;
+    if (tg_op <> 'INSERT' and contract_number_locked(old.orderno))
+       or (tg_op <> 'DELETE' and contract_number_locked(new.orderno)) then
+        perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。',
+                                            rtrim(case when tg_op = 'INSERT' then new.orderno else old.orderno end)));
+    end if;
+    return case when tg_op = 'DELETE' then old else new end;
+end
+$$;
+
+-- A signature's record is never changed; only the amendment moves it to the archive.
+create or replace function contract_signature_lock() returns trigger
+language plpgsql as
+$$
+begin
+    if tg_op = 'UPDATE' or not contract_write_sanctioned() then
+        perform contract_lock_refuse('签字记录不能修改或删除。');
+    end if;
+    return old;
+end
+$$;
+
+create or replace trigger ordera_lock before update or delete on ordera
+    for each row execute function ordera_lock();
+create or replace trigger orderb_lock before insert or update or delete on orderb
+    for each row execute function orderb_lock();
+create or replace trigger contract_signature_lock before update or delete on contract_signature
+    for each row execute function contract_signature_lock();
+
 -- @database pubdict
 
 create table if not exists units (

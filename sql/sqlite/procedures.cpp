@@ -12,6 +12,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
+#include "sql/sqlite/fingerprint.h"
 
 namespace corvane::sqlite_procs {
 namespace {
@@ -325,6 +326,15 @@ QVariantMap updateArchive(QSqlDatabase& db, const QVariantMap& inputs) {
                        "select %1,:a from orderb where rtrim(orderno)=:n order by sequence")
             .arg(lineCols),
         {{":a", archiveNo}, {":n", orderno}});
+    // The signatures' records go with the signatures they belong to.
+    run(db,
+        QStringLiteral("insert into backup_contract_signature"
+                       "(id,orderno,level,signer,signed_at,fingerprint,archive_no) "
+                       "select id,orderno,level,signer,signed_at,fingerprint,:a "
+                       "from contract_signature where rtrim(orderno)=:n order by id"),
+        {{":a", archiveNo}, {":n", orderno}});
+    run(db, QStringLiteral("delete from contract_signature where rtrim(orderno)=:n"),
+        {{":n", orderno}});
 
     // Same log line form as a signature: "!yyyy.mm.dd,name, action" ended by a CR.
     const QString line =
@@ -428,6 +438,7 @@ QVariantMap call(QSqlDatabase& db, const QString& name, const QVariantMap& input
 
 void install() {
     db::registerSqliteProcedures(&call);
+    db::registerSqliteFunctions(&addFunctions);
 }
 
 }  // namespace corvane::sqlite_procs

@@ -30,7 +30,8 @@ QString periodGroup(int year);
 // manager level, "W" department manager only, "X" general manager levels only, " " none.
 QString applicationLetter(bool departManager, bool generalManager, bool onDuty);
 
-// Makes these the procedures the SQLite backend runs.
+// Makes these the procedures the SQLite backend runs, and the fingerprint one of the SQL
+// functions it adds to its connections.
 void install();
 
 // Whether a procedure of that name exists (names compared without case).

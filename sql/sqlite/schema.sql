@@ -228,6 +228,103 @@ create table if not exists bbs (
     alluser char(1)
 );
 
+-- Signatures recorded with the fingerprint of the content the signer saw (see
+-- contract_fingerprint below); level is depart_manager, checker, general_manager or chairman.
+create table if not exists contract_signature (
+    id integer primary key autoincrement,
+    orderno char(16) not null,
+    level varchar(20) not null check (level in ('depart_manager','checker','general_manager','chairman')),
+    signer char(4),
+    signed_at datetime,
+    fingerprint varchar(64)
+);
+create index if not exists contract_signature_orderno on contract_signature(rtrim(orderno), level, id);
+
+-- The records of a contract's signatures, archived with it by an amendment.
+create table if not exists backup_contract_signature (
+    id int,
+    orderno char(16) not null,
+    level varchar(20) not null,
+    signer char(4),
+    signed_at datetime,
+    fingerprint varchar(64),
+    archive_no int not null
+);
+create index if not exists backup_contract_signature_key on backup_contract_signature(rtrim(orderno), archive_no);
+
+-- The version of the contract schema a library was made or last upgraded to (one row).
+create table if not exists corvane_schema (
+    version int not null
+);
+
+-- The lock. A contract is locked while the stored row carries a department manager's,
+-- general manager's or chairman's signature or a pending letter (W, X, Z). A locked
+-- contract's content (the header columns below, its lines) cannot change and it cannot be
+-- deleted; complete (executed) and the approval bookkeeping are not content. Signing sets
+-- signatures, moves the letter and appends to the log; anything else done to the bookkeeping
+-- of a locked contract (a signature or the finance check cleared or changed, the letter moved
+-- other than by a signing, which leaves a signature standing and a line more in the log, the
+-- log rewritten) is the amendment's and the application's,
+-- which run as server procedures: corvane_procedure() is true only then. The function exists
+-- only on the module's connections, so another program's statement that touches those
+-- columns fails outright. Every refusal names corvane_locked, which the client maps to its
+-- message.
+create trigger if not exists ordera_lock_content before update on ordera
+    when (rtrim(ifnull(old.sign_depart_manager,''))<>'' or rtrim(ifnull(old.sign_general_manager,''))<>''
+      or rtrim(ifnull(old.sign_chairman,''))<>'' or rtrim(ifnull(old.backup_n,'')) in ('W','X','Z'))
+     and (old.orderno is not new.orderno or old.numc is not new.numc or old.trade_method is not new.trade_method or old.depart is not new.depart
+      or old.saler is not new.saler or old.inputer is not new.inputer or old.inputdate is not new.inputdate or old.sign_site is not new.sign_site
+      or old.signdate is not new.signdate or old.supplier is not new.supplier or old.telephone is not new.telephone or old.fax is not new.fax
+      or old.total_quantity is not new.total_quantity or old.total_amount is not new.total_amount or old.comments is not new.comments or old.IsDrawback is not new.IsDrawback
+      or old.total_drawback_Amount is not new.total_drawback_Amount or old.general_terms is not new.general_terms)
+    begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
+create trigger if not exists ordera_lock_bookkeeping before update of
+    sign_depart_manager, sign_general_manager, sign_chairman, sign_checker, total_amount_sign,
+    supplier_sign, backup_n, process_record on ordera
+    when (rtrim(ifnull(old.sign_depart_manager,''))<>'' or rtrim(ifnull(old.sign_general_manager,''))<>''
+      or rtrim(ifnull(old.sign_chairman,''))<>'' or rtrim(ifnull(old.backup_n,'')) in ('W','X','Z'))
+     and ((rtrim(ifnull(old.sign_depart_manager,''))<>'' and new.sign_depart_manager is not old.sign_depart_manager)
+      or (rtrim(ifnull(old.sign_general_manager,''))<>'' and new.sign_general_manager is not old.sign_general_manager)
+      or (rtrim(ifnull(old.sign_chairman,''))<>'' and new.sign_chairman is not old.sign_chairman)
+      or (rtrim(ifnull(old.sign_checker,''))<>''
+          and (new.sign_checker is not old.sign_checker or new.total_amount_sign is not old.total_amount_sign
+               or new.supplier_sign is not old.supplier_sign))
+      or (rtrim(ifnull(old.backup_n,'')) in ('W','X','Z') and new.backup_n is not old.backup_n
+          and not ((rtrim(ifnull(new.sign_depart_manager,''))<>'' or rtrim(ifnull(new.sign_general_manager,''))<>''
+                    or rtrim(ifnull(new.sign_chairman,''))<>'')
+                   and length(ifnull(new.process_record,''))>length(ifnull(old.process_record,''))))
+      or (old.process_record is not null
+          and substr(ifnull(new.process_record,''),1,length(old.process_record)) is not old.process_record))
+     and not corvane_procedure()
+    begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
+create trigger if not exists ordera_lock_delete before delete on ordera
+    when (rtrim(ifnull(old.sign_depart_manager,''))<>'' or rtrim(ifnull(old.sign_general_manager,''))<>''
+      or rtrim(ifnull(old.sign_chairman,''))<>'' or rtrim(ifnull(old.backup_n,'')) in ('W','X','Z'))
+    begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
+create trigger if not exists orderb_lock_insert before insert on orderb
+    when exists (select 1 from ordera a where rtrim(a.orderno)=rtrim(new.orderno) and (rtrim(ifnull(a.sign_depart_manager,''))<>'' or rtrim(ifnull(a.sign_general_manager,''))<>''
+      or rtrim(ifnull(a.sign_chairman,''))<>'' or rtrim(ifnull(a.backup_n,'')) in ('W','X','Z')))
+    begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
+-- An update that changes nothing (what a save or a signature sends to hold a line it read)
+-- is no change.
+drop trigger if exists orderb_lock_update;
+create trigger orderb_lock_update before update on orderb
+    when (old.orderno is not new.orderno or old.goodno is not new.goodno or old.IsPrint_Goodno is not new.IsPrint_Goodno or old.sequence is not new.sequence or old.chinese_description is not new.chinese_description or old.quantity is not new.quantity or old.unit is not new.unit or old.price is not new.price or old.amount is not new.amount or old.hscode is not new.hscode or old.drawback_rate is not new.drawback_rate or old.comments is not new.comments or old.CommentsNoPrint is not new.CommentsNoPrint or old.id is not new.id or old.IsPrint_quantity is not new.IsPrint_quantity)
+     and exists (select 1 from ordera a where rtrim(a.orderno) in (rtrim(old.orderno), rtrim(new.orderno))
+                 and (rtrim(ifnull(a.sign_depart_manager,''))<>'' or rtrim(ifnull(a.sign_general_manager,''))<>''
+      or rtrim(ifnull(a.sign_chairman,''))<>'' or rtrim(ifnull(a.backup_n,'')) in ('W','X','Z')))
+    begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
+create trigger if not exists orderb_lock_delete before delete on orderb
+    when exists (select 1 from ordera a where rtrim(a.orderno)=rtrim(old.orderno) and (rtrim(ifnull(a.sign_depart_manager,''))<>'' or rtrim(ifnull(a.sign_general_manager,''))<>''
+      or rtrim(ifnull(a.sign_chairman,''))<>'' or rtrim(ifnull(a.backup_n,'')) in ('W','X','Z')))
+    begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
+-- A signature's record is never changed; only the amendment moves it to the archive.
+create trigger if not exists contract_signature_kept before update on contract_signature
+    begin select raise(abort, 'corvane_locked: 签字记录不能修改。'); end;
+create trigger if not exists contract_signature_delete before delete on contract_signature
+    when not corvane_procedure()
+    begin select raise(abort, 'corvane_locked: 签字记录不能删除。'); end;
+
 -- @database pubdict
 
 create table if not exists units (

@@ -64,8 +64,8 @@ QLatin1String statementOf(SignLevel level) {
     return db::stmt::signDepartManager;
 }
 
-// The level as the server's signing call names it.
-QString levelName(SignLevel level) {
+// The level as the signature records and the server's signing call name it.
+QString levelKey(SignLevel level) {
     switch (level) {
         case SignLevel::Checker:
             return QStringLiteral("checker");
@@ -249,13 +249,13 @@ Approval::Written Approval::writeSignature(SignLevel level, const QString& typed
             // lines, none added, removed or changed since they were read.
             if (!shownContractStored()) return Written::Changed;
             if (serverChecks) {
-                // The server checks the password and writes signature, letter, log line and
-                // notice as its owner; the module's login may write none of them.
+                // The server checks the password and writes signature, letter, log line,
+                // notice and fingerprint as its owner; the module's login may write none.
                 db::StoredProc call(&conn, db::stmt::sign_contract);
                 for (const QVariantMap* values : {&std::as_const(sign), &notice})
                     for (auto it = values->begin(); it != values->end(); ++it)
                         call.setParam(QLatin1Char('@') + it.key(), it.value());
-                call.setParam(QStringLiteral("@level"), levelName(level));
+                call.setParam(QStringLiteral("@level"), levelKey(level));
                 call.setParam(QStringLiteral("@password"), typed);
                 call.execProc();
                 if (call.output(QStringLiteral("@updated")).toInt() != 1) return Written::Changed;
@@ -267,6 +267,11 @@ Approval::Written Approval::writeSignature(SignLevel level, const QString& typed
                 if (conn.run(conn.statement(statementOf(level)), sign) != 1)
                     return Written::Changed;
                 conn.run(conn.statement(db::stmt::signNotice), notice);
+                // What the signature covers, computed from the rows now stored.
+                conn.run(conn.statement(db::stmt::signFingerprint),
+                         {{QStringLiteral("orderno"), storedOrderno(orderno)},
+                          {QStringLiteral("level"), levelKey(level)},
+                          {QStringLiteral("signer"), gbk::padFixed(rec.user_code(), 4)}});
             }
             transaction.commit();
             return Written::Signed;

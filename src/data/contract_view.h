@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "data/signature_check.h"
+
 namespace corvane {
 
 // The captions the header rules set on the window, named as the window's labels are. A
@@ -29,6 +31,9 @@ class ContractView {
     // The contract number shown in the number field.
     virtual QString keyText() const = 0;
     virtual void setCaption(Caption caption, const QString& text) = 0;
+    // Beside the signature captions: whether the stored contract still matches what its
+    // signatures covered (empty text: nothing to say).
+    virtual void setSignatureWarning(const SignatureWarning& warning) = 0;
 };
 
 }  // namespace corvane

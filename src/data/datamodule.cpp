@@ -1,6 +1,7 @@
 #include "data/datamodule.h"
 
 #include "data/key_list.h"
+#include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
@@ -57,8 +58,13 @@ QString storedOrderno(const QString& orderno) {
 
 void DataModule::prReleaseOrderno() {
     if (pending_orderno.isEmpty()) return;
-    dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno),
-              {{QStringLiteral("orderno"), storedOrderno(pending_orderno)}});
+    try {
+        dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno),
+                  {{QStringLiteral("orderno"), storedOrderno(pending_orderno)}});
+    } catch (const db::ConnectionLostError&) {
+        // The number is only a reservation: with the server gone it stays reserved, and
+        // abandoning goes on without a word.
+    }
 }
 
 bool DataModule::locateKey(const QString& text) {

@@ -136,7 +136,9 @@ class DataModule : public QObject {
     void TbBBeforeInsert();
     void TbBNewRecord();
     void TbBBeforeEdit();
-    void tbBQuantityChange();
+    // The amount follows quantity and price; changed names the field just typed (none at a
+    // post), which is refused when the amount would pass the largest number.
+    void tbBQuantityChange(const QString& changed = QString());
     void prSyncDefault();
     void TbBAfterCancel();
     void TbBAfterDelete();

@@ -34,7 +34,10 @@ void DataModule::registerHeaderEditRules() {
     tbA.afterInsert = [this](db::Dataset&) {
         if (editView_) editView_->showContractPage();
     };
-    tbA.beforeEdit = [](db::Dataset&) { requireInputEnabled(); };
+    tbA.beforeEdit = [this](db::Dataset&) {
+        requireInputEnabled();
+        TbB.readIfBehindMaster();  // the save totals the lines it holds
+    };
     tbA.beforePost = [this](db::Dataset&) { tbABeforePost(); };
     tbA.afterPost = [this](db::Dataset&) { tbAAfterPost(); };
     tbA.afterCancel = [this](db::Dataset&) { tbAAfterCancel(); };
@@ -123,6 +126,8 @@ void DataModule::prTotalAmount() {
     if (!ok)
         throw db::DbError(
             QStringLiteral("系统运行参数incr_tax_rate为0，无法计算退税额，合同没有存盘！"));
+    if (const QString total = totalPastRange(totals); !total.isEmpty())
+        throw db::DbError(total + QStringLiteral("超出范围，合同没有存盘！"));
     // The walk ends on the last line, as the line rules expect.
     if (!TbB.isEmpty()) {
         TbB.disableControls();
@@ -179,7 +184,13 @@ void DataModule::requireFreeNumber(const QString& orderno) {
 void DataModule::applyContract() {
     // The header row is checked as read even when only lines changed: a contract another
     // workstation signed meanwhile does not take the lines.
-    db::Table::applyUpdates(dbOrd, {&TbB, &tbA}, {&tbA});
+    try {
+        db::Table::applyUpdates(dbOrd, {&TbB, &tbA}, {&tbA});
+    } catch (const db::DuplicateKeyError& e) {
+        // The one key a contract's save can meet taken: its number, saved by another
+        // workstation after the check before the save found it free.
+        throw db::DbError(QStringLiteral("合同号已存在：") + text(tbA, "orderno"), e.detail());
+    }
 }
 
 bool DataModule::linesInSequenceOrder() const {

@@ -109,6 +109,15 @@ void DataModule::tbAAfterScroll() {
     view_->setCaption(Caption::lbGmanagerSign,
                       signature("sign_general_manager", upper.generalManager));
     view_->setCaption(Caption::lbChairmanSign, signature("sign_chairman", upper.chairman));
+
+    // The library checks the signatures against the stored contract only where there are
+    // any: an unsigned contract costs no statement.
+    const bool anySigned =
+        hasContract && (signedBy(tbA, "sign_depart_manager") || signedBy(tbA, "sign_checker") ||
+                        signedBy(tbA, "sign_general_manager") || signedBy(tbA, "sign_chairman"));
+    view_->setSignatureWarning(
+        anySigned ? signatureWarning(readStandingSignatures(dbOrd, fieldText(tbA, "orderno")))
+                  : SignatureWarning());
 }
 
 bool DataModule::fcLocateUser(const QString& code) {

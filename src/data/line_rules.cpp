@@ -1,6 +1,8 @@
 // The goods lines' rules: a line changes only while the header may, every change puts the
 // header into edit so the next header save carries it, new lines are numbered in steps of
 // 10 and take the last description over, and the amount follows quantity and price.
+#include <cmath>
+
 #include "data/datamodule.h"
 #include "data/totals.h"
 #include "platform/db/errors.h"
@@ -14,6 +16,15 @@ namespace {
 
 const QString kPerUnitCaption = QStringLiteral("购买单价");
 const QString kLumpSumCaption = QStringLiteral("购买金额");
+
+// The caption a field of the line panel goes by, for the messages about its value.
+QString fieldCaption(const QString& field) {
+    if (field.compare(QLatin1String("quantity"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("数量");
+    if (field.compare(QLatin1String("price"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("单价");
+    return QStringLiteral("金额");
+}
 
 bool isAmountInput(const QString& field) {
     return field.compare(QLatin1String("quantity"), Qt::CaseInsensitive) == 0 ||
@@ -34,7 +45,7 @@ void DataModule::registerLineRules() {
     TbB.afterCancel = [this](db::Dataset&) { TbBAfterCancel(); };
     TbB.afterDelete = [this](db::Dataset&) { TbBAfterDelete(); };
     TbB.onFieldChange = [this](db::Dataset&, const db::Field& f) {
-        if (isAmountInput(f.name())) tbBQuantityChange();
+        if (isAmountInput(f.name())) tbBQuantityChange(f.name());
     };
     // A contract without lines scrolls to no line, yet its first new line must start at 10:
     // the defaults follow the lines also when they are read again and none are left.
@@ -75,7 +86,7 @@ void DataModule::TbBBeforeEdit() {
     tbA.edit();
 }
 
-void DataModule::tbBQuantityChange() {
+void DataModule::tbBQuantityChange(const QString& changed) {
     if (!TbB.active() || TbB.isEmpty()) return;
     const QString kind = TbB.field(QStringLiteral("IsPrint_quantity")).text();
     if (lineView_)
@@ -83,6 +94,10 @@ void DataModule::tbBQuantityChange() {
     if (!TbB.editing()) return;
     const QVariant amount = storedLineAmount(TbB.value(QStringLiteral("quantity")),
                                              TbB.value(QStringLiteral("price")), kind);
+    // A product past the largest number: the value just typed is refused (the dataset
+    // keeps the one before), named as the user knows the field.
+    if (!amount.isNull() && !std::isfinite(amount.toDouble()))
+        throw db::DbError(fieldCaption(changed) + QStringLiteral("超出范围，请重新输入！"));
     const QVariant now = TbB.value(QStringLiteral("amount"));
     // Only a real change is written, so a post of an unchanged line changes nothing.
     if (amount.isNull() != now.isNull() ||

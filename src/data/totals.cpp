@@ -1,6 +1,8 @@
 // The three totals of a contract, computed from its lines each time the header is saved.
 #include "data/totals.h"
 
+#include <cmath>
+
 namespace corvane {
 
 namespace {
@@ -41,6 +43,13 @@ QVariant storedLineAmount(const QVariant& quantity, const QVariant& price,
 bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback) {
     return tradeMethod.trimmed() != QLatin1String("B") &&
            isDrawback.trimmed() != QLatin1String("N");
+}
+
+QString totalPastRange(const Totals& totals) {
+    if (!std::isfinite(totals.quantity)) return QStringLiteral("合计数量");
+    if (!std::isfinite(totals.amount)) return QStringLiteral("合计金额");
+    if (!std::isfinite(totals.drawback)) return QStringLiteral("合计退税额");
+    return {};
 }
 
 bool computeTotals(const QList<TotalsLine>& lines, const std::function<double()>& incrTaxRate,

@@ -39,6 +39,10 @@ QVariant storedLineAmount(const QVariant& quantity, const QVariant& price,
 // Whether the contract earns a drawback: not for trade method "B", nor with IsDrawback "N".
 bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback);
 
+// The caption of the first total (合计数量, 合计金额, 合计退税额) past the largest number,
+// or empty when all hold: lines that each hold may still sum past it.
+QString totalPastRange(const Totals& totals);
+
 // Sums the lines in order. incrTaxRate is asked once per line; a rate of 0 cannot be divided
 // by, so the walk stops there and answers false with out untouched.
 bool computeTotals(const QList<TotalsLine>& lines, const std::function<double()>& incrTaxRate,

@@ -265,6 +265,15 @@ void TfmMain::setCaption(corvane::Caption caption, const QString& text) {
     captionLabel(caption)->setText(text);
 }
 
+void TfmMain::setSignatureWarning(const corvane::SignatureWarning& warning) {
+    QLabel* label = ui->lbSignatureWarning;
+    if (label->text() == warning.text) return;
+    label->setStyleSheet(warning.alarm ? QStringLiteral("color: #c00000; font-weight: bold;")
+                                       : QStringLiteral("color: #606060;"));
+    label->setText(warning.text);
+    label->setToolTip(warning.text);
+}
+
 QLabel* TfmMain::captionLabel(corvane::Caption caption) const {
     using corvane::Caption;
     switch (caption) {

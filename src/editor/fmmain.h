@@ -32,6 +32,7 @@ class TfmMain : public QMainWindow,
     void prset_input_readonly(bool lock) override;
     QString keyText() const override;
     void setCaption(corvane::Caption caption, const QString& text) override;
+    void setSignatureWarning(const corvane::SignatureWarning& warning) override;
     // LineView
     void setPriceCaption(const QString& text) override;
     bool addAtBottom() const override;

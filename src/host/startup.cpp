@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "data/datamodule.h"
+#include "platform/db/errors.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/dateformat.h"
@@ -159,10 +160,23 @@ void openWithBinds(db::Query& q, const QString& sql, const QVariantMap& binds) {
 
 }  // namespace
 
+// A library made before the server kept the lock and the signatures' fingerprints: the module
+// does not run on it until the tool has upgraded it.
+void requireUpgradedLibrary(db::Connection& conn, const QString& server) {
+    const bool versioned =
+        conn.selectValue(conn.statement(db::stmt::schemaVersionTable)).toInt() > 0;
+    if (versioned && conn.selectValue(conn.statement(db::stmt::schemaVersion)).toInt() >=
+                         db::stmt::contractSchemaVersion)
+        return;
+    throw db::DbError(QStringLiteral("合同库版本过旧，请先运行 corvane-db upgrade %1 升级。")
+                          .arg(server.trimmed()));
+}
+
 void prOpenDatabase(DataModule& dm) {
     state::TMain_state& st = state::mainState();
     const state::HostRecord& r = state::hostRecord();
     db::Connection& conn = dm.dbOrd;
+    requireUpgradedLibrary(conn, r.server_name());
 
     st.key_from = conn.statement(db::stmt::qrKeyFrom);
     setScopeClause(conn, r, st);

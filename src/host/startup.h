@@ -8,6 +8,9 @@
 namespace corvane {
 class DataModule;
 }
+namespace corvane::db {
+class Connection;
+}
 
 namespace corvane::host {
 
@@ -31,6 +34,9 @@ void prInitialDateFormat();
 void prInitialDatabase(DataModule& dm);
 void prOpenDictionary(DataModule& dm);
 void prOpenDatabase(DataModule& dm);
+// The first check of prOpenDatabase: a contract library older than the module's schema (no
+// lock, no fingerprints) throws db::DbError telling to run corvane-db upgrade on server.
+void requireUpgradedLibrary(db::Connection& conn, const QString& server);
 // Closes the library (lines, headers, key list) and disconnects dbOrd.
 void prCloseDatabase(DataModule& dm);
 

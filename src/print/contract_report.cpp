@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "data/signature_check.h"
 #include "platform/report/device.h"
 #include "platform/report/format.h"
 #include "print/upper_amount.h"
@@ -22,6 +23,7 @@ namespace {
 
 const QString kSong = QStringLiteral("宋体");
 const QString kArial = QStringLiteral("Arial");
+const FontSpec kSong7{kSong, 7, false};
 const FontSpec kSong9b{kSong, 9, true};
 const FontSpec kSong11b{kSong, 11, true};
 const FontSpec kArial9b{kArial, 9, true};
@@ -232,6 +234,9 @@ void ContractReport::build() {
     f.add({QStringLiteral("pageNumber"), ElementKind::PageNumber, mmRect(87.8, 41.9, 13.5, 0),
            kSong9b, Qt::AlignRight});
     f.add(text(QStringLiteral("qrTotalNumber"), 102.2, 41.9, kSong9b));
+    // The code of the signed content, small, in the free right end of the page number's line.
+    f.add(spanText(QStringLiteral("verificationCode"), 130.0, kLeft + kWidth, 42.4, kSong7,
+                   Qt::AlignRight));
     f.beforePrint = [this](Band& b, BandContext&) { QRBand7BeforePrint(b); };
 
     setForm(ContractForm::Purchase);
@@ -381,6 +386,9 @@ void ContractReport::QRBand7BeforePrint(Band& band) {
     band.element(QStringLiteral("fax")).text = contract_.fax.trimmed();
     band.element(QStringLiteral("telephone")).text = contract_.telephone.trimmed();
     band.element(QStringLiteral("supplierName")).text = supplierName();
+    const QString code = verificationCode(contract_.signedFingerprint);
+    band.element(QStringLiteral("verificationCode")).text =
+        code.isEmpty() ? QString() : QStringLiteral("校验码 ") + code;
 }
 
 }  // namespace corvane::print

@@ -25,6 +25,7 @@ struct PrintContract {
     QDate signDate;
     QVariant totalQuantity, totalAmount;
     QString signDepartManager, signGeneralManager, signChairman;
+    QString signedFingerprint;  // of the content the latest signature covers; none unsigned
     QList<PrintLine> lines;
 };
 

@@ -54,6 +54,9 @@ PrintContract readContract(DataModule& dm) {
     c.signDepartManager = text("sign_depart_manager").trimmed();
     c.signGeneralManager = text("sign_general_manager").trimmed();
     c.signChairman = text("sign_chairman").trimmed();
+    if (!c.signDepartManager.isEmpty() || !c.signGeneralManager.isEmpty() ||
+        !c.signChairman.isEmpty() || !text("sign_checker").trimmed().isEmpty())
+        c.signedFingerprint = readSignedFingerprint(dm.dbOrd, c.orderno);
 
     db::Table& b = dm.TbB;
     if (!b.active()) return c;

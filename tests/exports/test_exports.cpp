@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -263,6 +264,36 @@ TEST_F(Exports, FailedStartIsReportedAndALaterStartWorks) {
     EXPECT_EQ(main->windowTitle(), kCaption);
     clickExit();
     EXPECT_FALSE(lib->dllonscreen());
+}
+
+// A library made by the previous version of corvane-db: the start fails and says which command
+// brings it up to date; once that has run, the module starts on it.
+TEST_F(Exports, APreviousLibraryStartsOnlyOnceUpgraded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"ctr_current", "ctr_history", "pubdict", "miskernel"})
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(CORVANE_TESTS_DIR "/fixtures/v-previous/sqlite/") + name + ".db",
+            dir.filePath(QLatin1String(name) + ".db")));
+    const QString server = QStringLiteral("sqlite:") + dir.path();
+    {
+        HostPara record(corvane::test::salesman(), server);
+        lib->dllmain(record.get());
+    }
+    EXPECT_FALSE(lib->dllonscreen());
+    const QString why =
+        QStringLiteral("合同库版本过旧，请先运行 corvane-db upgrade %1 升级。").arg(server);
+    EXPECT_EQ(QString::fromUtf8(lib->dlllasterror()), why);
+    EXPECT_EQ(newErrors(), QStringList{QStringLiteral("error\t") + why});
+
+    QProcess tool;
+    tool.start(QStringLiteral(CORVANE_DB_TOOL), {QStringLiteral("upgrade"), server});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    HostPara record(corvane::test::salesman(), server);
+    lib->dllmain(record.get());
+    ASSERT_TRUE(lib->dllonscreen()) << lib->dlllasterror();
+    clickExit();
 }
 
 TEST_F(Exports, UnloadTakesTheWindowsDown) {

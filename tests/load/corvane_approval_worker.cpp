@@ -92,6 +92,7 @@ class AnsweringView : public approval::ApprovalView {
 class KeyView : public ContractView {
   public:
     DataModule* dm = nullptr;
+    void setSignatureWarning(const SignatureWarning&) override {}
     void prset_input_readonly(bool lock) override { state::mainState().input_enabled = !lock; }
     QString keyText() const override {
         return dm->tbA.active() && !dm->tbA.isEmpty()

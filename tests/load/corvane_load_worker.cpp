@@ -6,6 +6,11 @@
 //     total_quantity and to its first line's quantity, save both with the header checked;
 //     a conflict or a busy database is read again and tried again. Prints
 //     "saves N conflicts C busy B"; a message that is not the module's own, "raw TEXT".
+//   corvane_load_worker intrude SERVER DATABASE USER TAG SEED SECONDS CONTRACT...
+//     Another program with the library's login: for SECONDS, direct statements on contracts
+//     chosen by the seeded generator (a line's price, the total, the supplier, a line added
+//     or removed, a signature or the letter cleared). Prints "landed N locked L busy B"; a
+//     message that is not the module's own, "raw TEXT".
 //   corvane_load_worker kill SERVER DATABASE USER TAG CONTRACT
 //     Reads the contract, prints "ready", waits for a line on stdin, adds 1 to the
 //     quantity of every line and to the header's total_quantity, prints "begin", saves
@@ -15,11 +20,13 @@
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/gbk.h"
 #include "platform/db/table.h"
 
 using namespace corvane::db;
@@ -86,6 +93,45 @@ int load(Connection& conn, quint32 seed, int target, const QStringList& contract
     return 0;
 }
 
+int intrude(Connection& conn, quint32 seed, int seconds, const QStringList& contracts) {
+    static const char* const statements[] = {
+        "update orderb set price=coalesce(price,0)+1 where rtrim(orderno)=rtrim(:o)",
+        "update ordera set total_amount=coalesce(total_amount,0)+1 where rtrim(orderno)=rtrim(:o)",
+        "update ordera set supplier='F0009' where rtrim(orderno)=rtrim(:o)",
+        "insert into orderb (orderno,goodno,sequence,quantity,price,amount) "
+        "values (:o,'INTRUDER',900,1,1,1)",
+        "delete from orderb where rtrim(orderno)=rtrim(:o) and rtrim(goodno)='INTRUDER'",
+        // Only where there is something to clear: such a write is always a locked one.
+        "update ordera set sign_depart_manager=null where rtrim(orderno)=rtrim(:o) "
+        "and rtrim(coalesce(sign_depart_manager,''))<>''",
+        "update ordera set backup_n=' ' where rtrim(orderno)=rtrim(:o) "
+        "and rtrim(coalesce(backup_n,'')) in ('W','X','Z')",
+    };
+    std::mt19937 pick(seed);
+    int landed = 0, locked = 0, busy = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        const QString no = corvane::gbk::padFixed(contracts.at(int(pick() % contracts.size())), 16);
+        const char* sql = statements[pick() % std::size(statements)];
+        try {
+            conn.run(QString::fromLatin1(sql), {{QStringLiteral("o"), no}});
+            ++landed;
+        } catch (const LockedError& e) {
+            if (e.message() != LockedError::text()) say(QStringLiteral("raw ") + e.message());
+            ++locked;
+        } catch (const BusyError& e) {
+            if (e.message() != BusyError::text()) say(QStringLiteral("raw ") + e.message());
+            ++busy;
+        } catch (const DbError& e) {
+            say(QStringLiteral("raw ") + e.message() + QStringLiteral(" | ") + e.detail());
+            return 2;
+        }
+    }
+    say(QStringLiteral("landed %1 locked %2 busy %3").arg(landed).arg(locked).arg(busy));
+    return 0;
+}
+
 int kill(Connection& conn, const QString& orderno) {
     Contract c(conn, orderno);
     say(QStringLiteral("ready %1").arg(c.lines.recordCount()));
@@ -108,7 +154,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 6) {
-        say(QStringLiteral("usage: load|kill SERVER DATABASE USER TAG ..."));
+        say(QStringLiteral("usage: load|intrude|kill SERVER DATABASE USER TAG ..."));
         return 64;
     }
     Connection conn(QStringLiteral("dbOrd"));
@@ -122,10 +168,12 @@ int main(int argc, char** argv) {
         if (args.at(0) == QLatin1String("load") && args.size() >= 8)
             return load(conn, args.at(5).toUInt(), args.at(6).toInt(), args.mid(7));
         if (args.at(0) == QLatin1String("kill")) return kill(conn, args.at(5));
+        if (args.at(0) == QLatin1String("intrude") && args.size() >= 8)
+            return intrude(conn, args.at(5).toUInt(), args.at(6).toInt(), args.mid(7));
     } catch (const DbError& e) {
         say(QStringLiteral("raw ") + e.message() + QStringLiteral(" | ") + e.detail());
         return 2;
     }
-    say(QStringLiteral("usage: load|kill SERVER DATABASE USER TAG ..."));
+    say(QStringLiteral("usage: load|intrude|kill SERVER DATABASE USER TAG ..."));
     return 64;
 }

@@ -42,7 +42,7 @@ void DataRulesTest::open() {
 }
 
 void DataRulesTest::sql(const QString& dbName, const QString& statement) {
-    QSqlQuery q(demo().open(dbName));
+    QSqlQuery q(demo().openUnlocked(dbName));
     ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
 }
 
@@ -68,7 +68,7 @@ void ContractWritingOnEngines::followKey() {
 }
 
 void ContractWritingOnEngines::exec(const QString& statement, const QVariantList& binds) {
-    QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
+    QSqlQuery q(demo().openUnlocked(QStringLiteral("ctr_current")));
     ASSERT_TRUE(q.prepare(statement)) << statement.toStdString();
     for (const QVariant& b : binds) q.addBindValue(b);
     ASSERT_TRUE(q.exec()) << statement.toStdString();

@@ -31,6 +31,8 @@ class RecordingView : public ContractView, public LineView, public HeaderEditVie
     void prset_input_readonly(bool lock) override;
     QString keyText() const override { return key; }
     void setCaption(Caption caption, const QString& text) override { captions[caption] = text; }
+    void setSignatureWarning(const SignatureWarning& w) override { signatureWarning = w; }
+    SignatureWarning signatureWarning;
     void setPriceCaption(const QString& text) override { priceCaption = text; }
     bool addAtBottom() const override { return bottom; }
     void showHeaderForNumber() override { ++headerShownForNumber; }

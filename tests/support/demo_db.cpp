@@ -187,6 +187,19 @@ QSqlDatabase DemoDb::openAs(const QString& name, const QString& user) const {
     }
     connections_ << conn;
     if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    if (engine_ == db::Engine::Sqlite) db::addSqliteFunctions(db);
+    return db;
+}
+
+QSqlDatabase DemoDb::openUnlocked(const QString& name) const {
+    QSqlDatabase db = open(name);
+    if (engine_ == db::Engine::Sqlite) {
+        db::addSqliteFunctions(db, true);
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("set session_replication_role = replica")))
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
     return db;
 }
 

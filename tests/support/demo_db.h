@@ -47,10 +47,16 @@ class DemoDb {
     // The arguments that point corvane-db at this demo: SERVER and its options.
     QStringList toolArgs() const;
     // A plain connection on one database (unique name), administrative, for set-up and
-    // assertions; it is closed and removed when the DemoDb goes.
+    // assertions; it is closed and removed when the DemoDb goes. On SQLite it has the
+    // engine's SQL functions, as the module's connections do.
     QSqlDatabase open(const QString& name) const;
     // A plain connection as the module's login, to show what that login may not do.
     QSqlDatabase openAsModule(const QString& name) const;
+    // The administrative connection, for arranging a state the approval cycle reaches only
+    // in many steps: neither the lock nor the module's grants stand in its way (on SQLite
+    // its writes count as a server procedure's; on PostgreSQL the session runs as a
+    // replica, which fires no triggers).
+    QSqlDatabase openUnlocked(const QString& name) const;
 
   private:
     QSqlDatabase openAs(const QString& name, const QString& user) const;

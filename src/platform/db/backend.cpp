@@ -5,6 +5,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QUrl>
+#include <cerrno>
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -254,15 +255,85 @@ ColumnKind kindOfValueType(int metaTypeId) {
 
 void Backend::fail(const QSqlError& e) const {
     const QString text = errorText(e);
+    if (text.contains(QLatin1String(LockedError::kToken))) throw LockedError(text);
     switch (failureKind(e)) {
         case Failure::Retry:
             throw RetryableError(text);
         case Failure::Busy:
             throw BusyError(text);
+        case Failure::Lost:
+            throw ConnectionLostError(text);
+        case Failure::ReadOnly:
+            throw ReadOnlyDatabaseError(text);
+        case Failure::Full:
+            throw DatabaseFullError(text);
+        case Failure::Duplicate:
+            throw DuplicateKeyError(text);
         case Failure::Other:
             break;
     }
     throw DbError(text);
+}
+
+Backend::Failure sqliteFailure(int code, int systemErrno) {
+    // Result codes as sqlite3.h numbers them; an extended code keeps its primary code in
+    // the low byte.
+    enum : int {
+        Busy = 5,
+        Locked = 6,
+        ReadOnly = 8,
+        IoErr = 10,
+        Full = 13,
+        CantOpen = 14,
+        Constraint = 19,
+        ConstraintPrimaryKey = Constraint | (6 << 8),
+        ConstraintUnique = Constraint | (8 << 8),
+    };
+    switch (code & 0xff) {
+        case Busy:
+        case Locked:
+            // The busy timeout ran out.
+            return Backend::Failure::Busy;
+        case ReadOnly:
+            return Backend::Failure::ReadOnly;
+        case Full:
+            return Backend::Failure::Full;
+        case Constraint:
+            return code == ConstraintUnique || code == ConstraintPrimaryKey
+                       ? Backend::Failure::Duplicate
+                       : Backend::Failure::Other;
+        case IoErr:
+        case CantOpen:
+            // A write the system refused: no room on the disk, or a file or file system
+            // that takes no writes (made so after the engine opened it).
+            if (systemErrno == ENOSPC || systemErrno == EDQUOT) return Backend::Failure::Full;
+            if (systemErrno == EROFS || systemErrno == EPERM || systemErrno == EACCES)
+                return Backend::Failure::ReadOnly;
+            return Backend::Failure::Other;
+        default:
+            return Backend::Failure::Other;
+    }
+}
+
+Backend::Failure postgresFailure(const QString& sqlstate) {
+    // serialization_failure, deadlock_detected: rolled back, worth running again.
+    if (sqlstate == QLatin1String("40001") || sqlstate == QLatin1String("40P01"))
+        return Backend::Failure::Retry;
+    // lock_not_available (lock_timeout), query_canceled (statement_timeout).
+    if (sqlstate == QLatin1String("55P03") || sqlstate == QLatin1String("57014"))
+        return Backend::Failure::Busy;
+    // Class 08, connection exceptions; the server shutting down or starting up
+    // (admin_shutdown, crash_shutdown, cannot_connect_now).
+    if (sqlstate.startsWith(QLatin1String("08")) || sqlstate == QLatin1String("57P01") ||
+        sqlstate == QLatin1String("57P02") || sqlstate == QLatin1String("57P03"))
+        return Backend::Failure::Lost;
+    // read_only_sql_transaction: a database or server set read-only, a standby.
+    if (sqlstate == QLatin1String("25006")) return Backend::Failure::ReadOnly;
+    // disk_full.
+    if (sqlstate == QLatin1String("53100")) return Backend::Failure::Full;
+    // unique_violation.
+    if (sqlstate == QLatin1String("23505")) return Backend::Failure::Duplicate;
+    return Backend::Failure::Other;
 }
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include "platform/db/columns.h"
 
+struct sqlite3;
+
 namespace corvane::db {
 
 class Catalog;
@@ -128,17 +130,34 @@ class Backend {
 
     // The server's own message for a failed statement, without the driver's decoration.
     virtual QString errorText(const QSqlError& error) const;
-    // What a failure means to the user: another workstation in the way, or anything else.
-    enum class Failure { Other, Busy, Retry };
+    // What a failure means to the user, told by the engine's own codes: another workstation
+    // in the way (Busy; Retry when the engine rolled the transaction back for another), the
+    // connection gone (Lost), a database that takes no writes (ReadOnly) or has no room left
+    // (Full), a key another row holds (Duplicate), or anything else.
+    enum class Failure { Other, Busy, Retry, Lost, ReadOnly, Full, Duplicate };
     virtual Failure failureKind(const QSqlError&) const { return Failure::Other; }
-    // Throws for a failed statement: BusyError (RetryableError) with the engine's text as
-    // the detail, or DbError with the server's message.
+    // Throws for a failed statement the error of its kind (BusyError, RetryableError,
+    // ConnectionLostError, ReadOnlyDatabaseError, DatabaseFullError, DuplicateKeyError) with
+    // the engine's text as the detail, or DbError with the server's message.
     [[noreturn]] void fail(const QSqlError& error) const;
+    // Whether the session db holds takes no writes although the connection asked for them
+    // (a file the engine could only open for reading): a write opens it again first.
+    virtual bool writesRefused(QSqlDatabase& db, const Connection& conn) const {
+        Q_UNUSED(db);
+        Q_UNUSED(conn);
+        return false;
+    }
 
     // Runs a server procedure: named inputs in, named outputs back.
     virtual QVariantMap callProcedure(Connection& conn, const QString& name,
                                       const QVariantMap& inputs) = 0;
 };
+
+// The kind of failure of an SQLite result code (extended codes included); an I/O error is
+// told by the system's error number that caused it.
+Backend::Failure sqliteFailure(int code, int systemErrno);
+// The kind of failure of a PostgreSQL SQLSTATE.
+Backend::Failure postgresFailure(const QString& sqlstate);
 
 // The kind of a result column the driver reads as values of this type.
 ColumnKind kindOfValueType(int metaTypeId);
@@ -159,6 +178,15 @@ using EmbeddedProcedures = QVariantMap (*)(QSqlDatabase& db, const QString& name
                                            const QVariantMap& inputs);
 void registerSqliteProcedures(EmbeddedProcedures run);
 EmbeddedProcedures sqliteProcedures();
+// The same library registers the SQL functions the schema's statements call (the contract
+// fingerprint); the backend adds them to every connection it opens, together with its own
+// corvane_procedure(): true only while a server procedure runs on that connection, which the
+// lock's triggers ask before a signature or a pending letter may be cleared.
+using EmbeddedFunctions = void (*)(sqlite3* handle);
+void registerSqliteFunctions(EmbeddedFunctions add);
+// Adds those functions to a connection opened outside the client layer (the tool's, a test's),
+// corvane_procedure() answering `procedure` for all its statements.
+void addSqliteFunctions(QSqlDatabase& db, bool procedure = false);
 
 // What a server name (the host record's, or corvane-db's SERVER) names. The rule:
 //   "sqlite:FOLDER", or a path starting with "/", "./", "../" or "~": SQLite files in

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "platform/db/backend.h"
 #include "platform/db/catalog.h"
@@ -85,10 +86,10 @@ class ServerBackend : public Backend {
                 if (v.metaType().id() == QMetaType::LongLong) v = int(v.toLongLong());
                 out.insert(QLatin1Char('@') + columns.at(i).name, v);
             }
-        } catch (const BusyError&) {
-            throw;
         } catch (const DbError& e) {
-            if (engine() != Engine::Postgres) throw;
+            // Only the server's own words are cleaned; a failure of a kind the module
+            // tells in its own words goes on as it is.
+            if (engine() != Engine::Postgres || typeid(e) != typeid(DbError)) throw;
             throw DbError(serverText(e.message()));
         }
         out.insert(QStringLiteral("@RETURN_VALUE"), 0);
@@ -110,12 +111,19 @@ QString connValue(QString v) {
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+// libpq's own report of a connection it lost carries no SQLSTATE: it is the server's
+// connection_failure to the client.
+QString withConnectionState(const QString& state, PGconn* c) {
+    if (state.isEmpty() && c && PQstatus(c) == CONNECTION_BAD) return QStringLiteral("08006");
+    return state;
+}
+
 // A failed libpq result (or the connection's error when there is none) as the driver
 // would report it, with the server's SQLSTATE; the result is freed.
 QSqlError libpqError(PGresult* r, PGconn* c) {
     const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c));
-    const QString state =
-        QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+    const QString state = withConnectionState(
+        QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr), c);
     PQclear(r);
     return QSqlError(QString(), text, QSqlError::StatementError, state);
 }
@@ -430,14 +438,13 @@ class PostgresBackend : public ServerBackend {
     QString errorText(const QSqlError& e) const override { return pgError(e); }
     Failure failureKind(const QSqlError& e) const override {
         // The driver gives the SQLSTATE as the native code.
-        const QString state = e.nativeErrorCode();
-        // serialization_failure, deadlock_detected: rolled back, worth running again.
-        if (state == QLatin1String("40001") || state == QLatin1String("40P01"))
-            return Failure::Retry;
-        // lock_not_available (lock_timeout), query_canceled (statement_timeout).
-        if (state == QLatin1String("55P03") || state == QLatin1String("57014"))
-            return Failure::Busy;
-        return Failure::Other;
+        return postgresFailure(e.nativeErrorCode());
+    }
+    void begin(QSqlDatabase& db) override {
+        if (!db.transaction()) fail(driverError(db));
+    }
+    void commit(QSqlDatabase& db) override {
+        if (!db.commit()) fail(driverError(db));
     }
     const Catalog& catalog() const override { return postgresCatalog(); }
     void open(QSqlDatabase& db, const Connection& conn) override {
@@ -576,6 +583,13 @@ class PostgresBackend : public ServerBackend {
     }
 
   private:
+    // The driver's last error on db, its SQLSTATE made good where libpq lost the connection.
+    static QSqlError driverError(QSqlDatabase& db) {
+        const QSqlError e = db.lastError();
+        const QString state = withConnectionState(e.nativeErrorCode(), pgHandle(db));
+        if (state == e.nativeErrorCode()) return e;
+        return QSqlError(e.driverText(), e.databaseText(), e.type(), state);
+    }
     // The driver's own libpq connection, declared under libpq's struct name.
     static PGconn* pgHandle(QSqlDatabase& db) {
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();

@@ -18,9 +18,34 @@
 namespace corvane::db {
 namespace {
 
+EmbeddedFunctions g_sqliteFunctions = nullptr;
+
+// corvane_procedure(): whether the int the function was registered with is non-zero.
+void procedureRunning(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)) != 0);
+}
+
+void addFunctions(sqlite3* h, int* procedure) {
+    if (!h) return;
+    sqlite3_create_function_v2(h, "corvane_procedure", 0, SQLITE_UTF8, procedure, &procedureRunning,
+                               nullptr, nullptr, nullptr);
+    if (g_sqliteFunctions) g_sqliteFunctions(h);
+}
+
 void run(const Backend& be, QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) be.fail(q.lastError());
+}
+
+// A failure as the driver reports one, the engine's extended result code as the native
+// code. After an I/O error the system's error number follows it ("778/28"): it tells a full
+// disk or a file that takes no writes from any other I/O error.
+QSqlError engineError(sqlite3* h, int code, const QString& text,
+                      QSqlError::ErrorType type = QSqlError::StatementError) {
+    QString native = QString::number(code);
+    if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN)
+        native += QLatin1Char('/') + QString::number(sqlite3_system_errno(h));
+    return QSqlError(QString(), text, type, native);
 }
 
 // A statement through SQLite's own API on the driver's handle: values bound as UTF-8 text
@@ -283,7 +308,7 @@ class SqliteStatement : public Statement {
 
     [[noreturn]] void fail(int code) { failWith(code, QString::fromUtf8(sqlite3_errmsg(h_))); }
     [[noreturn]] void failWith(int code, const QString& text) {
-        be_.fail(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
+        be_.fail(engineError(h_, code, text));
     }
 
     const Backend& be_;
@@ -327,6 +352,7 @@ class SqliteBackend : public Backend {
         // A file that is not a database shows up at the first read.
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
             throw DbError(q.lastError().databaseText());
+        addFunctions(handle(db), &procedureDepth_);
     }
 
     // IMMEDIATE takes the write lock at once, so two workstations drawing numbers or
@@ -335,11 +361,17 @@ class SqliteBackend : public Backend {
     void commit(QSqlDatabase& db) override { control(db, "COMMIT"); }
 
     Failure failureKind(const QSqlError& e) const override {
-        // SQLITE_BUSY and SQLITE_LOCKED, extended codes included: the busy timeout ran out.
+        const QString native = e.nativeErrorCode();
         bool ok = false;
-        const int code = e.nativeErrorCode().toInt(&ok);
-        if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6)) return Failure::Busy;
-        return Failure::Other;
+        const int code = native.section(QLatin1Char('/'), 0, 0).toInt(&ok);
+        if (!ok) return Failure::Other;
+        return sqliteFailure(code, native.section(QLatin1Char('/'), 1, 1).toInt());
+    }
+    bool writesRefused(QSqlDatabase& db, const Connection& conn) const override {
+        // The engine opens a file it may not write for reading only, without a word, and the
+        // handle stays so after write access comes back.
+        sqlite3* h = handle(db);
+        return h && !conn.readOnly() && sqlite3_db_readonly(h, "main") == 1;
     }
     void rollback(QSqlDatabase& db) override {
         if (sqlite3* h = handle(db)) {
@@ -363,9 +395,8 @@ class SqliteBackend : public Backend {
         sqlite3* h = handle(db);
         if (!h) return run(*this, db, QString::fromLatin1(sql));
         if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)),
-                           QSqlError::TransactionError,
-                           QString::number(sqlite3_extended_errcode(h))));
+            fail(engineError(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                             QSqlError::TransactionError));
     }
 
     QList<ColumnInfo> columns(QSqlDatabase& db, const QString& table) override {
@@ -411,10 +442,20 @@ class SqliteBackend : public Backend {
                               const QVariantMap& inputs) override {
         EmbeddedProcedures run = sqliteProcedures();
         if (!run) throw DbError(QStringLiteral("没有服务器过程：") + name);
-        QSqlDatabase db = conn.database();
-        if (conn.inTransaction()) return run(db, name, inputs);
+        // The lock's triggers let this connection clear signatures while the procedure runs.
+        struct Running {
+            int& depth;
+            explicit Running(int& d) : depth(d) { ++depth; }
+            ~Running() { --depth; }
+        } running(procedureDepth_);
+        if (conn.inTransaction()) {
+            QSqlDatabase db = conn.database();
+            return run(db, name, inputs);
+        }
+        // Begun first: the session may be made anew as the transaction begins.
         conn.begin();
         try {
+            QSqlDatabase db = conn.database();
             QVariantMap out = run(db, name, inputs);
             conn.commit();
             return out;
@@ -423,6 +464,9 @@ class SqliteBackend : public Backend {
             throw;
         }
     }
+
+  private:
+    int procedureDepth_ = 0;
 };
 
 }  // namespace
@@ -430,6 +474,15 @@ class SqliteBackend : public Backend {
 namespace {
 EmbeddedProcedures g_sqliteProcedures = nullptr;
 }  // namespace
+
+void registerSqliteFunctions(EmbeddedFunctions add) {
+    g_sqliteFunctions = add;
+}
+
+void addSqliteFunctions(QSqlDatabase& db, bool procedure) {
+    static int yes = 1, no = 0;
+    addFunctions(SqliteBackend::handle(db), procedure ? &yes : &no);
+}
 
 void registerSqliteProcedures(EmbeddedProcedures run) {
     g_sqliteProcedures = run;

@@ -1,3 +1,5 @@
+#include <QStringList>
+
 #include "platform/db/catalog.h"
 #include "platform/db/statements.h"
 
@@ -25,6 +27,92 @@ QString signUpdate(const char* assignments) {
                "isnull(:read_process_record,'')")
         .arg(QLatin1String(assignments));
 }
+
+// The fingerprint of the contract whose header is `a`, as the other engines compute it
+// (contract_fingerprint_text in sql/postgres/schema.sql): the canonical text made here,
+// hashed as UTF-8 (a _UTF8 collation: SQL Server 2019 on) with HASHBYTES, in lower-case hex.
+// Numbers are rounded through decimal(38,4), which agrees with the other engines for the
+// amounts, prices and quantities a contract holds.
+QString fingerprintOf() {
+    auto text = [](const char* c) {
+        return QStringLiteral(
+                   "isnull(replace(replace(replace(rtrim(convert(nvarchar(max),%1)),"
+                   "'\\','\\\\'),'|','\\|'),char(10),'\\n'),'\\N')")
+            .arg(QLatin1String(c));
+    };
+    auto number = [](const char* c) {
+        return QStringLiteral(
+                   "isnull(convert(varchar(60),convert(decimal(38,4),"
+                   "round(convert(decimal(38,12),%1),4,0))),'\\N')")
+            .arg(QLatin1String(c));
+    };
+    auto integer = [](const char* c) {
+        return QStringLiteral("isnull(convert(varchar(12),%1),'\\N')").arg(QLatin1String(c));
+    };
+    auto time = [](const char* c) {
+        return QStringLiteral("isnull(convert(varchar(23),%1,121),'\\N')").arg(QLatin1String(c));
+    };
+    const QStringList header = {text("a.orderno"),
+                                text("a.numc"),
+                                text("a.trade_method"),
+                                text("a.depart"),
+                                text("a.saler"),
+                                text("a.inputer"),
+                                time("a.inputdate"),
+                                text("a.sign_site"),
+                                time("a.signdate"),
+                                text("a.supplier"),
+                                text("a.telephone"),
+                                text("a.fax"),
+                                number("a.total_quantity"),
+                                number("a.total_amount"),
+                                text("a.comments"),
+                                text("a.IsDrawback"),
+                                number("a.total_drawback_Amount"),
+                                text("a.general_terms")};
+    const QStringList line = {text("b.goodno"),          text("b.IsPrint_Goodno"),
+                              integer("b.sequence"),     text("b.chinese_description"),
+                              number("b.quantity"),      text("b.unit"),
+                              number("b.price"),         number("b.amount"),
+                              text("b.hscode"),          number("b.drawback_rate"),
+                              text("b.comments"),        text("b.CommentsNoPrint"),
+                              text("b.IsPrint_quantity")};
+    const QString canonical =
+        QStringLiteral("N'H|'+") + header.join(QStringLiteral("+'|'+")) +
+        QStringLiteral(
+            "+isnull((select string_agg(convert(nvarchar(max),char(10)+l.t),'')"
+            " within group (order by l.sequence,l.t collate Latin1_General_BIN2)"
+            " from (select b.sequence,N'L|'+%1 as t from dbo.orderb b"
+            " where b.orderno=a.orderno) l),'')")
+            .arg(line.join(QStringLiteral("+'|'+")));
+    return QStringLiteral(
+               "lower(convert(varchar(64),hashbytes('SHA2_256',convert(varchar(max),"
+               "(%1) collate Latin1_General_100_BIN2_UTF8)),2))")
+        .arg(canonical);
+}
+
+// The standing signatures, one row per level, as on the other engines.
+QString standingSignatures(const char* where) {
+    QStringList parts;
+    const char* levels[][2] = {{"depart_manager", "sign_depart_manager"},
+                               {"checker", "sign_checker"},
+                               {"general_manager", "sign_general_manager"},
+                               {"chairman", "sign_chairman"}};
+    int place = 0;
+    for (const auto& l : levels)
+        parts << QStringLiteral(
+                     "select orderno,'%1' as level,%2 as signer,%3 as place "
+                     "from dbo.ordera where %4 and rtrim(isnull(%2,''))<>''")
+                     .arg(QLatin1String(l[0]), QLatin1String(l[1]))
+                     .arg(++place)
+                     .arg(QLatin1String(where));
+    return parts.join(QStringLiteral("\r\n union all "));
+}
+
+// The latest record of each standing signature by the same signer.
+const char* kLatestRecord =
+    " (select max(c.id) from dbo.contract_signature c where c.orderno=s.orderno\r\n"
+    "  and c.level=s.level and isnull(c.signer,'')=s.signer)";
 
 }  // namespace
 
@@ -114,6 +202,34 @@ const Catalog& mssqlCatalog() {
             {stmt::signNotice,
              "insert into dbo.bbs(title,fromwho,content,sendtime,userid,alluser)\r\n"
              " values (:title,:fromwho,:content,getdate(),:userid,'N')"},
+            {stmt::signFingerprint,
+             "insert into dbo.contract_signature(orderno,level,signer,signed_at,fingerprint)\r\n"
+             " select a.orderno,:level,:signer,getdate()," +
+                 fingerprintOf() + "\r\n from dbo.ordera a where a.orderno=:orderno"},
+            {stmt::signatureCheck,
+             "select s.level,s.signer,r.signed_at,\r\n"
+             " case when r.fingerprint is null then 0 else 1 end as has_fingerprint,\r\n"
+             " case when r.fingerprint=(select " +
+                 fingerprintOf() +
+                 " from dbo.ordera a where a.orderno=s.orderno) then 1 else 0 end as matches\r\n"
+                 " from (" +
+                 standingSignatures("orderno=:orderno") +
+                 ") s\r\n left join dbo.contract_signature r on r.id=" + kLatestRecord +
+                 "\r\n order by s.place"},
+            {stmt::signatureMismatches,
+             "select s.orderno,s.level,s.signer,r.signed_at\r\n from (" +
+                 standingSignatures("1=1") +
+                 ") s\r\n join dbo.contract_signature r on r.id=" + kLatestRecord +
+                 "\r\n where r.fingerprint is not null and r.fingerprint<>isnull((select " +
+                 fingerprintOf() +
+                 " from dbo.ordera a where a.orderno=s.orderno),'')\r\n"
+                 " order by s.orderno,s.place"},
+            {stmt::schemaVersionTable,
+             "select count(*) from sysobjects where name='corvane_schema' and type='U'"},
+            {stmt::signedFingerprint,
+             "select top 1 fingerprint from dbo.contract_signature\r\n"
+             " where orderno=:orderno and fingerprint is not null order by id desc"},
+            {stmt::schemaVersion, "select max(version) from dbo.corvane_schema"},
             // The contract search: select + key from + key where + conditions + key order.
             {stmt::qrOrderListSelect,
              "     select orderno,numc,trade_method,        saler,inputer,inputdate,     "

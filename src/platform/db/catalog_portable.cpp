@@ -1,3 +1,5 @@
+#include <QStringList>
+
 #include "platform/db/catalog.h"
 #include "platform/db/statements.h"
 
@@ -24,6 +26,25 @@ QString signUpdate(const char* assignments) {
                " and coalesce(rtrim(inputer),'')=coalesce(rtrim(:read_inputer),'')\n"
                " and coalesce(process_record,'')=coalesce(:read_process_record,'')")
         .arg(QLatin1String(assignments));
+}
+
+// The standing signatures of a contract, one row per level, with the number of the contract
+// and the place of the level (depart_manager, checker, general_manager, chairman).
+QString standingSignatures(const char* where) {
+    QStringList parts;
+    const char* levels[][2] = {{"depart_manager", "sign_depart_manager"},
+                               {"checker", "sign_checker"},
+                               {"general_manager", "sign_general_manager"},
+                               {"chairman", "sign_chairman"}};
+    int place = 0;
+    for (const auto& l : levels)
+        parts << QStringLiteral(
+                     "select orderno,'%1' as level,%2 as signer,%3 as place from ordera"
+                     " where %4 and rtrim(coalesce(%2,''))<>''")
+                     .arg(QLatin1String(l[0]), QLatin1String(l[1]))
+                     .arg(++place)
+                     .arg(QLatin1String(where));
+    return parts.join(QStringLiteral("\n union all "));
 }
 
 }  // namespace
@@ -91,6 +112,37 @@ const Catalog& portableCatalog() {
              signUpdate(" sign_general_manager=:user_code,\n backup_n=:backup_n,\n")},
             {stmt::signDepartManager,
              signUpdate(" sign_depart_manager=:user_code,\n backup_n=:backup_n,\n")},
+            // The latest record of each standing signature by the same signer: an amendment
+            // archives the records with the signatures, so these are the current cycle's.
+            {stmt::signatureCheck,
+             "select s.level,s.signer,r.signed_at,\n"
+             " case when r.fingerprint is null then 0 else 1 end as has_fingerprint,\n"
+             " case when r.fingerprint=contract_fingerprint(s.orderno) then 1 else 0 end as "
+             "matches\n"
+             " from (" +
+                 standingSignatures("rtrim(orderno)=rtrim(:orderno)") +
+                 ") s\n"
+                 " left join contract_signature r on r.id=(select max(c.id) from "
+                 "contract_signature c\n"
+                 "  where rtrim(c.orderno)=rtrim(s.orderno) and c.level=s.level\n"
+                 "  and rtrim(coalesce(c.signer,''))=rtrim(s.signer))\n"
+                 " order by s.place"},
+            {stmt::signatureMismatches,
+             "select s.orderno,s.level,s.signer,r.signed_at\n"
+             " from (" +
+                 standingSignatures("1=1") +
+                 ") s\n"
+                 " join contract_signature r on r.id=(select max(c.id) from contract_signature c\n"
+                 "  where rtrim(c.orderno)=rtrim(s.orderno) and c.level=s.level\n"
+                 "  and rtrim(coalesce(c.signer,''))=rtrim(s.signer))\n"
+                 " where r.fingerprint is not null\n"
+                 "  and r.fingerprint<>coalesce(contract_fingerprint(s.orderno),'')\n"
+                 " order by s.orderno,s.place"},
+            {stmt::signedFingerprint,
+             "select fingerprint from contract_signature\n"
+             " where rtrim(orderno)=rtrim(:orderno) and fingerprint is not null\n"
+             " order by id desc"},
+            {stmt::schemaVersion, "select max(version) from corvane_schema"},
             // Fixed-width codes compare without their trailing blanks, as the server's char
             // columns do.
             {stmt::qrOrderListSelect,

@@ -51,6 +51,13 @@ const Catalog& postgresCatalog() {
             {stmt::signNotice,
              "insert into bbs(title,fromwho,content,sendtime,userid,alluser)\n"
              " values(:title,:fromwho,:content,localtimestamp(3),:userid,'N')"},
+            {stmt::signFingerprint,
+             "insert into contract_signature(orderno,level,signer,signed_at,fingerprint)\n"
+             " select orderno,:level,:signer,localtimestamp(3),contract_fingerprint(orderno)\n"
+             " from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::schemaVersionTable,
+             "select count(*) from pg_tables where schemaname=current_schema()"
+             " and tablename='corvane_schema'"},
             // The period group is one character only when it is "3" to "9" (2003 to 2009);
             // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,

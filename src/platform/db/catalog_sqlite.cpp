@@ -43,6 +43,14 @@ const Catalog& sqliteCatalog() {
              "insert into bbs(title,fromwho,content,sendtime,userid,alluser)\n"
              " values(:title,:fromwho,:content,strftime('%Y-%m-%d %H:%M:%f','now','localtime'),"
              ":userid,'N')"},
+            // contract_fingerprint() is the embedded engine's own, added to the connection.
+            {stmt::signFingerprint,
+             "insert into contract_signature(orderno,level,signer,signed_at,fingerprint)\n"
+             " select orderno,:level,:signer,strftime('%Y-%m-%d %H:%M:%f','now','localtime'),"
+             "contract_fingerprint(orderno)\n"
+             " from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::schemaVersionTable,
+             "select count(*) from sqlite_master where type='table' and name='corvane_schema'"},
             // The period group is one character only when it is "3" to "9" (2003 to 2009);
             // letter groups (2030 on) are two and sort above "29".
             {stmt::qrKeyOrder,

@@ -57,11 +57,20 @@ int Connection::busyTimeout() const {
 
 void Connection::open() {
     if (isOpen()) return;
+    // What is left of a session found gone goes first; its statements before the handle.
+    dropStatements();
+    if (QSqlDatabase::contains(sqlName_)) {
+        {
+            QSqlDatabase db = database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(sqlName_);
+    }
     backend_ = makeBackend(engineForServer(param(QStringLiteral("SERVER NAME"))));
     columnCache_.clear();
-    dropStatements();
     ++generation_;
     inTransaction_ = false;
+    opened_ = lost_ = reopenFirst_ = false;
     QSqlDatabase db;
     try {
         backend_->open(db, *this);
@@ -72,10 +81,11 @@ void Connection::open() {
         }
         throw;
     }
+    opened_ = true;
 }
 
 void Connection::close() {
-    if (!QSqlDatabase::contains(sqlName_)) return;
+    if (!opened_ && !QSqlDatabase::contains(sqlName_)) return;
     emit closing();
     // Closing the library drops what is not applied: first everywhere, so that no close
     // (a master closing its details, say) refuses.
@@ -89,9 +99,61 @@ void Connection::close() {
         db.close();
     }
     inTransaction_ = false;
-    QSqlDatabase::removeDatabase(sqlName_);
+    if (QSqlDatabase::contains(sqlName_)) QSqlDatabase::removeDatabase(sqlName_);
     columnCache_.clear();
     ++generation_;
+    opened_ = lost_ = reopenFirst_ = false;
+}
+
+QSqlDatabase Connection::ready(bool writing) {
+    if (!opened_) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    // Never under a transaction: what it sent before would be gone with the old session
+    // while the rest went to the new one. Its next statement fails as the session stands.
+    if (!inTransaction_) {
+        bool fresh = !reopenFirst_;
+        if (fresh) {
+            QSqlDatabase db = database();
+            fresh = db.isOpen() && !(writing && backend_->writesRefused(db, *this));
+        }
+        if (!fresh) reopen();
+    }
+    return database();
+}
+
+void Connection::reopen() {
+    dropStatements();
+    if (QSqlDatabase::contains(sqlName_)) {
+        {
+            QSqlDatabase db = database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(sqlName_);
+    }
+    QSqlDatabase db;
+    try {
+        backend_->open(db, *this);
+    } catch (const DbError& e) {
+        db = QSqlDatabase();
+        if (QSqlDatabase::contains(sqlName_)) QSqlDatabase::removeDatabase(sqlName_);
+        lost_ = reopenFirst_ = true;
+        throw ConnectionLostError(e.message());
+    }
+    lost_ = reopenFirst_ = false;
+}
+
+template <class Step>
+decltype(auto) Connection::watched(Step&& step) {
+    try {
+        return step();
+    } catch (const ConnectionLostError&) {
+        lost_ = reopenFirst_ = true;
+        throw;
+    } catch (const ReadOnlyDatabaseError&) {
+        // The cause may go (write access given back, the server's setting undone) while a
+        // session that met it would keep refusing.
+        if (!readOnly()) reopenFirst_ = true;
+        throw;
+    }
 }
 
 void Connection::dropStatements() {
@@ -131,16 +193,24 @@ QString Connection::statement(const QString& catalogName) const {
 }
 
 void Connection::begin() {
-    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    if (!opened_) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     if (inTransaction_) throw DbError(QStringLiteral("连接 %1 已在事务中").arg(name_));
-    QSqlDatabase db = database();
-    backend_->begin(db);
+    QSqlDatabase db = ready(true);
+    try {
+        watched([&] { backend_->begin(db); });
+    } catch (const ConnectionLostError&) {
+        // Found gone as the transaction starts (the server restarted while the session sat
+        // idle): nothing of the transaction was sent, so it begins on a new session.
+        db = QSqlDatabase();
+        db = ready(true);
+        watched([&] { backend_->begin(db); });
+    }
     inTransaction_ = true;
 }
 
 void Connection::commit() {
     QSqlDatabase db = database();
-    backend_->commit(db);
+    watched([&] { backend_->commit(db); });
     inTransaction_ = false;
 }
 
@@ -191,7 +261,8 @@ void Connection::sent(const QString& sql, const QVariantMap& binds) {
 }
 
 std::shared_ptr<Statement> Connection::preparedNamed(const QString& sql, const QVariantMap& binds) {
-    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    // Outside a transaction the session may be made anew first, which drops the statements.
+    if (!inTransaction_) ready();
     std::shared_ptr<Statement> st;
     for (const Recent& r : recent_)
         if (r.statement && r.sql.constData() == sql.constData() && r.sql.size() == sql.size()) {
@@ -222,16 +293,20 @@ std::shared_ptr<Statement> Connection::preparedNamed(const QString& sql, const Q
 
 QList<ColumnInfo> Connection::select(const QString& sql, const QVariantMap& binds,
                                      const std::function<void(QVector<QVariant>&)>& row) {
-    const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
-    st->selectRows(row);
-    return st->resultColumns();
+    return watched([&] {
+        const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+        st->selectRows(row);
+        return st->resultColumns();
+    });
 }
 
 QList<ColumnInfo> Connection::selectText(const QString& sql, const QVariantMap& binds,
                                          const Statement::TextRow& row, Statement::TextRead how) {
-    const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
-    st->selectText(row, how);
-    return st->resultColumns();
+    return watched([&] {
+        const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+        st->selectText(row, how);
+        return st->resultColumns();
+    });
 }
 
 QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {
@@ -245,44 +320,53 @@ QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {
 }
 
 int Connection::run(const QString& sql, const QVariantMap& binds) {
-    const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
-    st->exec();
-    return st->rowsAffected();
+    return watched([&] {
+        const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+        st->exec();
+        return st->rowsAffected();
+    });
 }
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& binds) {
-    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
-    QSqlQuery q(database());
+    QSqlQuery q(ready());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) backend_->fail(q.lastError());
-    bindAll(q, sql, binds);
-    sent(sql, binds);
-    if (!q.exec()) backend_->fail(q.lastError());
+    watched([&] {
+        if (!q.prepare(sql)) backend_->fail(q.lastError());
+        bindAll(q, sql, binds);
+        sent(sql, binds);
+        if (!q.exec()) backend_->fail(q.lastError());
+    });
     return q;
 }
 
 std::shared_ptr<Statement> Connection::prepared(const QString& sql) {
+    // A save prepares its statements inside its transaction, where the session stays.
+    if (!inTransaction_) ready();
     auto it = prepared_.find(sql);
     if (it != prepared_.end()) return *it;
-    if (!isOpen()) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
+    // A session lost under the transaction fails as its statement runs.
+    if (!opened_) throw DbError(QStringLiteral("连接 %1 尚未建立").arg(name_));
     // Statements a table assembles are few (an update per set of changed columns); a
     // connection that somehow made many starts again rather than keep them all.
     if (prepared_.size() >= 256) prepared_.clear();
     QSqlDatabase db = database();
-    std::shared_ptr<Statement> st = backend_->prepare(db, sql);
+    std::shared_ptr<Statement> st =
+        watched([&] { return std::shared_ptr<Statement>(backend_->prepare(db, sql)); });
     return *prepared_.insert(sql, std::move(st));
 }
 
 void Connection::execPrepared(Statement& st) {
-    sent(st.text());
-    st.exec();
+    watched([&] {
+        sent(st.text());
+        st.exec();
+    });
 }
 
 const QList<ColumnInfo>& Connection::columns(const QString& table) {
     auto it = columnCache_.find(table);
     if (it == columnCache_.end()) {
-        QSqlDatabase db = database();
-        QList<ColumnInfo> cols = backend().columns(db, table);
+        QSqlDatabase db = ready();
+        QList<ColumnInfo> cols = watched([&] { return backend().columns(db, table); });
         if (cols.isEmpty()) throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
         it = columnCache_.insert(table, cols);
     }

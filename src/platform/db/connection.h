@@ -42,6 +42,10 @@ class Connection : public QObject {
     // the library closing (or starting again), the one close that does not refuse them.
     void close();
     bool isOpen() const;
+    // Whether the connection was found gone (the server stopped or restarted) and has not
+    // been made again since: it is made again before its next statement, which a caller
+    // that can do without the server may spare itself.
+    bool lost() const { return lost_; }
 
     // Name of the underlying QSqlDatabase connection, unique per Connection object.
     const QString& sqlConnectionName() const { return sqlName_; }
@@ -99,10 +103,25 @@ class Connection : public QObject {
     void closing();
 
   private:
+    // The session for the next statement, made again first, outside a transaction, when
+    // the last one was lost or refused writes it should take (writing: a transaction is to
+    // begin). Throws ConnectionLostError when the server cannot be reached.
+    QSqlDatabase ready(bool writing = false);
+    // Opens the session again with the parameters it was opened with: the engine sets the
+    // same session settings up again. Datasets keep their rows; statements are made anew.
+    void reopen();
+    // Runs a step that sends a statement, noting a lost session or a refused write so
+    // that the next statement finds a new session.
+    template <class Step>
+    decltype(auto) watched(Step&& step);
+
     QString name_;
     QString sqlName_;  // unique QSqlDatabase connection name
     QStringList params_;
     std::unique_ptr<Backend> backend_;
+    bool opened_ = false;       // open() succeeded and close() has not come since
+    bool lost_ = false;         // found gone, not made again yet
+    bool reopenFirst_ = false;  // made again before the next statement
     bool inTransaction_ = false;
     QHash<QString, QList<ColumnInfo>> columnCache_;
     QList<Dataset*> datasets_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
@@ -198,9 +199,20 @@ void Dataset::setFieldValue(int index, const QVariant& v) {
     } else {
         value = QVariant();
     }
-    rows_[cur_].values[index] = value;
+    const int row = cur_;
+    QVariant before = std::exchange(rows_[row].values[index], value);
     emitOrDefer(index);
-    if (onFieldChange) onFieldChange(*this, Field(this, index));
+    if (!onFieldChange) return;
+    try {
+        onFieldChange(*this, Field(this, index));
+    } catch (...) {
+        // A value the field's rule refuses is not taken.
+        if (row < rows_.size()) {
+            rows_[row].values[index] = std::move(before);
+            emitOrDefer(index);
+        }
+        throw;
+    }
 }
 
 void Dataset::emitOrDefer(int index) {
@@ -394,8 +406,7 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value, bool caseI
 
 void Dataset::checkWritable() const {
     requireActive();
-    if (readOnly_)
-        throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+    if (readOnly_) throw ReadOnlyDatasetError(name_);
 }
 
 void Dataset::edit() {

@@ -43,6 +43,25 @@ inline constexpr QLatin1String signGeneralManager{"sign.generalManager"};
 inline constexpr QLatin1String signDepartManager{"sign.departManager"};
 inline constexpr QLatin1String signNotice{"sign.notice"};
 
+// Fingerprints of signatures (contract_signature in the schemas). signFingerprint records a
+// signature at :level (depart_manager, checker, general_manager, chairman) by :signer with
+// the fingerprint the server computes of the stored contract :orderno and the server's
+// time; it runs in the signature's own transaction. signatureCheck reads the standing
+// signatures of :orderno: level, signer, signed_at, has_fingerprint and matches (1 or 0).
+// signatureMismatches lists every standing signature whose contract no longer matches its
+// fingerprint: orderno, level, signer, signed_at.
+inline constexpr QLatin1String signFingerprint{"sign.fingerprint"};
+inline constexpr QLatin1String signatureCheck{"signature.check"};
+inline constexpr QLatin1String signatureMismatches{"signature.mismatches"};
+// The fingerprint of the latest signature of :orderno that has one (none: no row).
+inline constexpr QLatin1String signedFingerprint{"signature.fingerprint"};
+
+// The version of a contract library's schema: whether its table is there (a count), and the
+// version it holds. The module starts on a library of contractSchemaVersion or later only.
+inline constexpr QLatin1String schemaVersionTable{"schema.versionTable"};
+inline constexpr QLatin1String schemaVersion{"schema.version"};
+inline constexpr int contractSchemaVersion = 2;
+
 // Fragments of the contract search's list: the select, the key list's from and scope
 // clause, one clause for each condition ticked, the key list's order. Each condition's
 // value is bound; the dates as the start of the from-day and of the day after the to-day.
@@ -119,6 +138,12 @@ inline constexpr std::array statements{
     signGeneralManager,
     signDepartManager,
     signNotice,
+    signFingerprint,
+    signatureCheck,
+    signatureMismatches,
+    signedFingerprint,
+    schemaVersionTable,
+    schemaVersion,
     qrOrderListSelect,
     qrOrderListInputFrom,
     qrOrderListInputTo,

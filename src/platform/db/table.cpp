@@ -85,13 +85,28 @@ void Table::masterMoved() {
     // here (the master's row deleted or its new record cancelled) keeps them, and the
     // detail follows once they are applied or cancelled.
     if (updatesPendingWithDetails()) return;
-    refresh();
+    try {
+        refresh();
+    } catch (const ConnectionLostError&) {
+        // The master moved with the server gone (a new contract abandoned without it): no
+        // rows rather than another master row's, read again at the first chance.
+        rows_.clear();
+        cur_ = -1;
+        bof_ = eof_ = true;
+        masterKey_ = key;
+        behindMaster_ = true;
+        notifyReset();
+    }
+}
+
+void Table::readIfBehindMaster() {
+    if (behindMaster_ && active() && !editing() && !updatesPendingWithDetails()) refresh();
 }
 
 void Table::followMaster() {
     if (!active() || !master_ || editing() || updatesPendingWithDetails()) return;
     const QVariantList key = currentMasterKey();
-    if (key == masterKey_) return;
+    if (key == masterKey_ && !behindMaster_) return;
     // Lines entered under a new header already carry its key: they are the rows to show.
     bool carried = !key.isEmpty();
     for (int i = 0; carried && i < detailFields_.size(); ++i) {
@@ -201,6 +216,7 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     readStart_ = rangeStart_;
     readEnd_ = rangeEnd_;
     masterKey_ = currentMasterKey();
+    behindMaster_ = false;
     if (master_ && masterKey_.isEmpty()) return;  // no master row: no detail rows
     const int rangeFields = int(std::min(rangeStart_.size(), index_.size()));
     const Select& s = selectFor(be, columns, rangeFields, master_ != nullptr);
@@ -264,22 +280,29 @@ int compareIndexValue(const ColumnInfo& col, const QVariant& a, const QVariant& 
 
 }  // namespace
 
-void Table::placeInIndexOrder() {
-    // A posted row takes its place in the index order at once, as the rows read from the
-    // server have it (a line added before the last one shows after it by its number).
-    if (index_.isEmpty() || cur_ < 0 || rows_.size() < 2) return;
+QList<int> Table::indexFieldIndexes() const {
     QList<int> fields;
     for (const QString& name : index_) {
         const int f = fieldIndex(name);
         if (f >= 0) fields.append(f);
     }
-    auto less = [&](const Row& x, const Row& y) {
-        for (int f : fields) {
-            const int c = compareIndexValue(columns_.at(f), x.values.at(f), y.values.at(f));
-            if (c != 0) return c < 0;
-        }
-        return false;
-    };
+    return fields;
+}
+
+bool Table::inIndexOrder(const Row& x, const Row& y, const QList<int>& fields) const {
+    for (int f : fields) {
+        const int c = compareIndexValue(columns_.at(f), x.values.at(f), y.values.at(f));
+        if (c != 0) return c < 0;
+    }
+    return false;
+}
+
+void Table::placeInIndexOrder() {
+    // A posted row takes its place in the index order at once, as the rows read from the
+    // server have it (a line added before the last one shows after it by its number).
+    if (index_.isEmpty() || cur_ < 0 || rows_.size() < 2) return;
+    const QList<int> fields = indexFieldIndexes();
+    auto less = [&](const Row& x, const Row& y) { return inIndexOrder(x, y, fields); };
     const Row& posted = rows_.at(cur_);
     const bool afterPrevious = cur_ == 0 || !less(posted, rows_.at(cur_ - 1));
     const bool beforeNext = cur_ == rows_.size() - 1 || !less(rows_.at(cur_ + 1), posted);
@@ -536,6 +559,10 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
     // Nothing of the apply leaves the transaction and the tables change only after the
     // commit, so a transaction the engine rolled back to let another through (PostgreSQL's
     // serialization failure or deadlock victim) can simply run again, a few times.
+    // A connection lost on the way is not run again here: everything stays pending for the
+    // user's next save. Should a commit whose answer was lost have landed, that save finds
+    // the rows no longer as read (a conflict; the header carries the totals its lines
+    // changed) or the number taken; only new lines that change no total could go in twice.
     for (int attempt = 1;; ++attempt) {
         written.clear();
         try {
@@ -565,9 +592,56 @@ void Table::cancelUpdates() {
     if (!active()) return;
     if (detailsPending()) throw PendingChangesError(name_);
     if (editing()) cancel();
+    // Dropped first without the server, so that a read that fails leaves nothing changed
+    // showing as stored.
+    restoreAsRead();
+    if (!conn_->lost()) {
+        try {
+            refresh();
+            return;
+        } catch (const ConnectionLostError&) {
+            // The rows as read stay until the server is back.
+        }
+    }
+    if (!isEmpty()) fire(afterScroll);
+}
+
+void Table::takeValuesAsRead(Row& row) {
+    row.values = row.original;
+    if (row.originalInClientForm) return;
+    Backend& be = conn_->backend();
+    for (int i = 0; i < columns_.size() && i < row.values.size(); ++i) {
+        const QVariant& v = row.original.at(i);
+        if (!Backend::inClientForm(columns_.at(i), v)) row.values[i] = be.fromDb(columns_.at(i), v);
+    }
+}
+
+void Table::restoreAsRead() {
+    QVector<Row> rows;
+    rows.reserve(rows_.size() + deleted_.size());
+    for (Row& row : rows_) {
+        if (row.status == RowStatus::Inserted) continue;
+        if (row.status == RowStatus::Modified) takeValuesAsRead(row);
+        row.status = RowStatus::Unchanged;
+        rows.append(std::move(row));
+    }
+    for (QVector<QVariant>& original : deleted_) {
+        Row row;
+        row.original = std::move(original);
+        takeValuesAsRead(row);
+        rows.append(std::move(row));
+    }
+    if (!deleted_.isEmpty()) {
+        const QList<int> fields = indexFieldIndexes();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const Row& x, const Row& y) { return inIndexOrder(x, y, fields); });
+    }
     deleted_.clear();
-    for (Row& r : rows_) r.status = RowStatus::Unchanged;
-    refresh();
+    rows_ = std::move(rows);
+    cur_ = rows_.isEmpty() ? -1 : qBound(0, cur_, int(rows_.size()) - 1);
+    bof_ = cur_ <= 0;
+    eof_ = rows_.isEmpty();
+    notifyReset();
 }
 
 void Table::cancelUpdates(const QList<Table*>& tables) {

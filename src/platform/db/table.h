@@ -59,9 +59,11 @@ class Table : public Dataset {
     static void applyUpdates(Connection& conn, const QList<Table*>& tables,
                              const QList<Table*>& verify = {});
     static constexpr int applyAttempts = 3;
-    // Drops every pending change and shows the rows as read. A master whose details still
-    // hold changes cannot be read again: cancel those first, or all at once with the list
-    // form, which takes details before their masters.
+    // Drops every pending change and shows the rows as read, then reads them again to show
+    // what is stored now; with the server gone the rows as read stay, and no statement is
+    // tried once the connection is known lost. A master whose details still hold changes
+    // cannot be read again: cancel those first, or all at once with the list form, which
+    // takes details before their masters.
     void cancelUpdates();
     static void cancelUpdates(const QList<Table*>& tables);
     // Checks, in the caller's transaction, that the current row is stored as read (when no
@@ -71,6 +73,10 @@ class Table : public Dataset {
     // with its values as read and no row added; throws ConflictError otherwise. For a table
     // without pending changes (what a signer was shown).
     void verifyRowsAsRead(Connection& conn);
+    // A detail whose master moved while the server was gone holds no rows rather than
+    // another master row's: this reads them now (throws what the read throws). Rules call it
+    // before anything may change the master, whose save counts the detail's rows.
+    void readIfBehindMaster();
 
   protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
@@ -121,6 +127,13 @@ class Table : public Dataset {
     void masterMoved();
     // Reads the detail again when its master moved while it held pending changes.
     void followMaster();
+    // Shows the rows as read without asking the server: changed rows take their values as
+    // read back, new ones go, deleted ones come back in index order.
+    void restoreAsRead();
+    void takeValuesAsRead(Row& row);
+    // The index order of two rows, by the fields given (fieldIndex of each index field).
+    QList<int> indexFieldIndexes() const;
+    bool inIndexOrder(const Row& x, const Row& y, const QList<int>& fields) const;
 
     // The select of one shape (how many range fields, whether linked to a master), made
     // once with the names of its markers.
@@ -146,6 +159,7 @@ class Table : public Dataset {
     QPointer<Dataset> master_;
     QStringList masterFields_, detailFields_;
     QVariantList masterKey_;
+    bool behindMaster_ = false;  // no rows: the read for the master's row met no server
     bool cached_ = true;
     QVector<QVector<QVariant>> deleted_;  // originals of rows deleted but not yet applied
     Statements stmts_;
