@@ -54,6 +54,13 @@ TEST_F(ModuleLogin, IsNoSuperuserAndIsRefusedSignaturesAndPasswordNumbers) {
          "values('PS101E26009999', '26HF-E0001', 'S101', ' ', 'M001')",
          "a new contract signed already"},
         {"ctr_current", "insert into bbs(title) values('x')", "a notice in a signer's name"},
+        {"ctr_current",
+         "insert into contract_signature(orderno, level, signer, fingerprint) "
+         "select orderno, 'depart_manager', 'M001', contract_fingerprint(orderno) from ordera" +
+             contract,
+         "a fingerprint record of a signature nobody gave"},
+        {"ctr_current", "delete from contract_signature", "the records of signatures given"},
+        {"ctr_current", "delete from backup_contract_signature", "the archived records"},
         {"miskernel", "select sign_password from users", "the numbers themselves"},
         {"miskernel", "select * from users", "every column, the numbers with them"},
         {"ctr_current", "select * from kernel_sign_password", "the numbers through the link"},
