@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,7 +28,7 @@ class ApprovalWorkers : public ::testing::TestWithParam<test::EngineCase> {
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<DemoDb>(GetParam());
-        db = demo->open(QStringLiteral("ctr_current"));
+        db = demo->openUnlocked(QStringLiteral("ctr_current"));
     }
 
     QStringList workerArgs(const QString& mode, const QString& host, const QString& role) const {
@@ -89,6 +90,7 @@ TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
             "where rtrim(orderno)=?",
             {no});
         query("delete from bbs");
+        query("delete from contract_signature");
         const QString host = QStringLiteral("KILL%1").arg(round);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -110,8 +112,11 @@ TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
         const int notices = value("select count(*) from bbs").toInt();
         const QString letter = gbk::rtrim(
             value("select backup_n from ordera where rtrim(orderno)=?", {no}).toString());
+        const int fingerprints =
+            value("select count(*) from contract_signature where fingerprint is not null").toInt();
         SCOPED_TRACE(round);
         EXPECT_EQ(notices, isSigned ? 1 : 0);
+        EXPECT_EQ(fingerprints, isSigned ? 1 : 0);
         EXPECT_EQ(log, isSigned ? QStringLiteral(" ") + approval::logLine(QDate::currentDate(),
                                                                           QStringLiteral("刘洋"))
                                 : QStringLiteral(" "));
@@ -256,6 +261,19 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
                                               << QString::number(500 + w) << "20" << contracts);
         workers.push_back(std::move(p));
     }
+    // Two other programs writing straight at the same contracts. On PostgreSQL they use the
+    // administrative login, which the lock holds as well: the module's own is refused most
+    // of these writes by its grants before the lock is asked.
+    std::vector<std::unique_ptr<QProcess>> intruders;
+    for (int w = 0; w < 2; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(CORVANE_LOAD_WORKER,
+                 QStringList{"intrude", demo->server(), demo->dbName("ctr_current"),
+                             demo->adminUser(), QString("INTRUDE%1").arg(w)}
+                     << QString::number(700 + w) << "20" << contracts);
+        intruders.push_back(std::move(p));
+    }
     const QStringList allowed = {
         "info " + approval::kSigned,
         "info " + approval::kChangedMeanwhile,
@@ -286,6 +304,25 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
     EXPECT_GT(actions, 0);
     for (auto it = seen.begin(); it != seen.end(); ++it)
         RecordProperty(it.key().toStdString(), it.value());
+    int refused = 0;
+    for (auto& p : intruders) {
+        ASSERT_TRUE(p->waitForFinished(60000)) << "an intruder ran past its time";
+        const QString out = QString::fromUtf8(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        EXPECT_FALSE(out.contains("raw ")) << "not the module's words: " << out.toStdString();
+        const QRegularExpression counts("landed (\\d+) locked (\\d+)");
+        const QRegularExpressionMatch m = counts.match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        refused += m.captured(2).toInt();
+        RecordProperty("intruder_landed", m.captured(1).toStdString());
+    }
+    EXPECT_GT(refused, 0) << "the direct writes met locked contracts";
+    // Nothing landed in a signed contract: every standing signature still covers its content.
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(CORVANE_DB_TOOL, QStringList{"verify"} + demo->toolArgs());
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
 
     // Each contract's changes in commit order: every one starts where the one before left
     // it (nothing lost), follows the table, and the last is what is stored.
