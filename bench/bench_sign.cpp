@@ -321,6 +321,9 @@ bench::SilentDialogs& silentDialogs() {
     return d;
 }
 
+// M001's signature password in the demo: the server checks it where it checks the signer.
+const QString kPassword = QStringLiteral("8888");
+
 void BM_SignWithFingerprint(benchmark::State& state, Engine engine) {
     const int shownBefore = silentDialogs().shown;
     try {
@@ -332,7 +335,7 @@ void BM_SignWithFingerprint(benchmark::State& state, Engine engine) {
         // Once to learn what a signature sends.
         desk.putBack();
         desk.sent.clear();
-        if (desk.approval.writeSignature(level) != Written::Signed)
+        if (desk.approval.writeSignature(level, kPassword) != Written::Signed)
             throw std::runtime_error("the first signature was not written");
         const std::vector<Sent> learnt = desk.sent;
         desk.putBack();
@@ -347,7 +350,8 @@ void BM_SignWithFingerprint(benchmark::State& state, Engine engine) {
                 desk.putBack();
                 desk.sent.clear();
                 Written w = Written::Failed;
-                module = bench::secondsOf([&] { w = desk.approval.writeSignature(level); });
+                module =
+                    bench::secondsOf([&] { w = desk.approval.writeSignature(level, kPassword); });
                 if (w != Written::Signed) throw std::runtime_error("the signature was not written");
                 if (desk.sent != learnt)
                     throw std::runtime_error("the signature sent other statements");

@@ -170,10 +170,11 @@ void installAudit(QSqlQuery& q, db::Engine engine) {
         ASSERT_TRUE(q.exec("create table approval_audit(id bigserial primary key, orderno text, " +
                            cols.join(',') + ")"));
         // The number is drawn while the updated row is held, so the numbers of one contract's
-        // changes are in the order their transactions committed.
+        // changes are in the order their transactions committed. The audit writes in the
+        // test's own right, whoever updates the contract (the module's login, the owner).
         ASSERT_TRUE(
             q.exec("create function approval_audit_f() returns trigger language plpgsql "
-                   "as $$ begin insert into approval_audit(orderno," +
+                   "security definer as $$ begin insert into approval_audit(orderno," +
                    names.join(',') + ") values(old.orderno," + values + "); return new; end $$"))
             << q.lastError().text().toStdString();
         ASSERT_TRUE(
@@ -260,25 +261,27 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
                                               << QString::number(500 + w) << "20" << contracts);
         workers.push_back(std::move(p));
     }
-    // Two other programs with the library's login, writing straight at the same contracts.
+    // Two other programs writing straight at the same contracts. On PostgreSQL they use the
+    // administrative login, which the lock holds as well: the module's own is refused most
+    // of these writes by its grants before the lock is asked.
     std::vector<std::unique_ptr<QProcess>> intruders;
     for (int w = 0; w < 2; ++w) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(CORVANE_LOAD_WORKER,
-                 QStringList{"intrude", demo->server(), demo->dbName("ctr_current"), demo->user(),
-                             QString("INTRUDE%1").arg(w)}
+                 QStringList{"intrude", demo->server(), demo->dbName("ctr_current"),
+                             demo->adminUser(), QString("INTRUDE%1").arg(w)}
                      << QString::number(700 + w) << "20" << contracts);
         intruders.push_back(std::move(p));
     }
     const QStringList allowed = {
         "info " + approval::kSigned,
         "info " + approval::kChangedMeanwhile,
-        "info " + approval::kApplyChangedMeanwhile,
         "info " + approval::kSignBusy,
         "info " + approval::kBusy,
         "info " + approval::kApplyFirst,
         "info " + approval::kDirectChange,
+        "info " + approval::kApplyChangedMeanwhile,
         "confirm " + approval::kAskAmend,
     };
     int actions = 0;

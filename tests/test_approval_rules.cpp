@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "approval/approval.h"
+#include "data/control_state.h"
 #include "platform/db/gbk.h"
+#include "sql/sqlite/procedures.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
 #include "support/approval_desk.h"
@@ -380,6 +382,47 @@ TEST_P(ApprovalRules, OkPastTheDialogsCheckSignsOnlyWithThePassword) {
     EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSigned});
     EXPECT_EQ(stored(kZ, QStringLiteral("sign_depart_manager")), QVariant("M001"));
     EXPECT_EQ(count(QStringLiteral("bbs")), 1);
+}
+
+// The password is checked against the signer's own number in this company's kernel as it is
+// now: another user's password does not sign, nor one the kernel no longer holds. Where the
+// server checks, the module holds no number at all.
+TEST_P(ApprovalRules, PasswordIsTheSignersOwnInTheKernelOfTheMoment) {
+    auto setNumber = [&](const char* user, const char* password) {
+        sql(QStringLiteral("miskernel"),
+            QStringLiteral("update users set sign_password=%1 where rtrim(UserID)='%2'")
+                .arg(sqlite_procs::passwordNumber(QString::fromUtf8(password)))
+                .arg(QString::fromUtf8(user)));
+    };
+    setNumber("M001", "4321");
+    setNumber("G001", "5555");
+    auto d = desk(deptManager(), kZ);
+    EXPECT_EQ(state::mainState().user_sign_password,
+              serverChecksSigner(GetParam()) ? -1 : sqlite_procs::passwordNumber("4321"));
+    const struct {
+        const char* typed;
+        const char* why;
+    } refused[] = {
+        {"8888", "the password the kernel held before"},
+        {"5555", "the general manager's password"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        dialogs.messages.clear();
+        EXPECT_FALSE(d->approval.passwordAccepted(QString::fromUtf8(c.typed)));
+        // Past the dialog's check the signing refuses it all the same.
+        d->dialogs.closeWithOk(QString::fromUtf8(c.typed));
+        d->approval.sp_signClick();
+        EXPECT_EQ(dialogs.texts(QStringLiteral("info")),
+                  QStringList(2, kResultError + kPasswordWrong));
+        EXPECT_TRUE(stored(kZ, QStringLiteral("sign_depart_manager")).isNull());
+    }
+    EXPECT_EQ(count(QStringLiteral("bbs")), 0);
+    dialogs.messages.clear();
+    d->dialogs.sign({QStringLiteral("4321")});
+    d->approval.sp_signClick();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSigned});
+    EXPECT_EQ(stored(kZ, QStringLiteral("sign_depart_manager")), QVariant("M001"));
 }
 
 TEST_P(ApprovalRules, ValuesWithDoubleQuotesAreWrittenAsTheyAre) {

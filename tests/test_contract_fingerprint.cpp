@@ -52,9 +52,11 @@ class Fingerprints : public ::testing::TestWithParam<test::EngineCase> {
         demo = std::make_unique<DemoDb>(GetParam());
         connect(conn, *demo);
     }
+    // The server's functions and triggers beneath the module's grants: the administrative
+    // login, which writes the records and signatures the module's own may not.
     static void connect(db::Connection& c, const DemoDb& d) {
         c.params() << "HOST NAME=TEST,F001,Ctr5.4"
-                   << "USER NAME=" + d.user() << "SERVER NAME=" + d.server()
+                   << "USER NAME=" + d.adminUser() << "SERVER NAME=" + d.server()
                    << "DATABASE NAME=" + d.dbName("ctr_current") << "OPEN MODE=READ/WRITE";
         c.open();
     }

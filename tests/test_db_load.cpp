@@ -60,7 +60,7 @@ QString lineFrom(QProcess& p) {
 // went through is in the data (no update lost), and every one that did not was told as a
 // conflict or a busy database in the module's words, never in the engine's.
 TEST_P(EngineWorkers, EightWorkstationsOnTwentyContractsLoseNoUpdate) {
-    corvane::seed::bulkFill(demo->target(), 7);
+    corvane::seed::bulkFill(demo->adminTarget(), 7);
     // Saves go to open contracts: the demo's signed and applied ones are reopened first.
     QSqlQuery reopen(demo->openUnlocked("ctr_current"));
     ASSERT_TRUE(

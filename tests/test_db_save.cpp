@@ -90,15 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineSave, corvane::test::bothEngines());
 // line-only save checks the header as read and fails, the signature stands.
 TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
     connect(ord, "WS1,S101,Ctr5.4");
-    connect(other, "WS2,F001,Ctr5.4");
+    connect(other, "WS2,M001,Ctr5.4");
     Contract mine(ord, kContract);
     {
-        // The finance check leaves the contract open (a manager's signature would lock it).
-        Contract checker(other, kContract);
-        checker.header.edit();
-        checker.header.setValue("sign_checker", "F001");
-        checker.header.post();
-        Table::applyUpdates(other, {&checker.lines, &checker.header});
+        Contract manager(other, kContract);
+        manager.header.edit();
+        manager.header.setValue("comments", "经理改过");
+        manager.header.post();
+        Table::applyUpdates(other, {&manager.lines, &manager.header});
     }
     const double before = stored(
                               "select quantity from orderb where rtrim(orderno) = ? "
@@ -114,8 +113,8 @@ TEST_P(EngineSave, LineOnlySaveFailsWhenTheHeaderChangedMeanwhile) {
     EXPECT_EQ(
         stored("select quantity from orderb where rtrim(orderno) = ? and sequence = 10").toDouble(),
         before);
-    EXPECT_EQ(stored("select rtrim(sign_checker) from ordera where rtrim(orderno) = ?").toString(),
-              "F001");
+    EXPECT_EQ(stored("select comments from ordera where rtrim(orderno) = ?").toString(),
+              QStringLiteral("经理改过"));
 
     // Read again, the same change goes through with the header checked.
     Table::cancelUpdates({&mine.header, &mine.lines});
@@ -307,7 +306,8 @@ TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
     run(db,
         "create sequence give_up_count; create table give_up (failures int, state text); "
         "insert into give_up values (2, '40001')");
-    run(db, R"(create function give_up() returns trigger language plpgsql as $$
+    // In the test's own right: the module's login has no grants on the test's tables.
+    run(db, R"(create function give_up() returns trigger language plpgsql security definer as $$
         declare f int; s text;
         begin
             select failures, state into f, s from give_up;

@@ -191,11 +191,12 @@ class LibraryUpgrade : public ::testing::TestWithParam<test::EngineCase> {
         return p.exitCode();
     }
 
-    // The module's contract connection on one library.
-    void connect(db::Connection& conn, const QString& dbName) {
+    // The module's contract connection on one library (by default with the tool's login).
+    void connect(db::Connection& conn, const QString& dbName, const QString& user = {}) {
         conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                      << "USER NAME=" + target.user << "SERVER NAME=" + target.server
-                      << "DATABASE NAME=" + dbName << "OPEN MODE=READ/WRITE";
+                      << "USER NAME=" + (user.isEmpty() ? target.user : user)
+                      << "SERVER NAME=" + target.server << "DATABASE NAME=" + dbName
+                      << "OPEN MODE=READ/WRITE";
         conn.open();
     }
 
@@ -245,6 +246,20 @@ TEST_P(LibraryUpgrade, TheModuleWaitsForTheUpgradeWhichKeepsEveryRowOnce) {
     EXPECT_EQ(withoutFingerprint, 3);
     EXPECT_THROW(conn.run("update orderb set price=price+1 where rtrim(orderno)='PS101E25000012'"),
                  db::LockedError);
+
+    // On the server the upgrade gives the module's own login what it reads and no more.
+    if (GetParam() != db::Engine::Postgres) return;
+    db::Connection module("dbOrd");
+    connect(module, target.dbOrder, seed::Target().moduleUser);
+    EXPECT_NO_THROW(host::requireUpgradedLibrary(module, target.server));
+    int standing = 0;
+    module.select(module.statement(db::stmt::signatureCheck), {{"orderno", "PS101E25000012"}},
+                  [&](QVector<QVariant>&) { ++standing; });
+    EXPECT_EQ(standing, 3);
+    EXPECT_THROW(module.run("insert into contract_signature(orderno, level) "
+                            "values('PS101E25000012', 'chairman')"),
+                 db::DbError)
+        << "only the signing writes a fingerprint record";
 }
 
 }  // namespace

@@ -43,8 +43,17 @@ const char* kUsage =
     "  --help                 show this text\n"
     "\n"
     "Options:\n"
-    "  --user NAME            login on a server\n"
+    "  --user NAME            login on a server (on PostgreSQL an administrative one: the\n"
+    "                         tool makes roles, the kernel link and grants)\n"
     "  --password PASSWORD    its password\n"
+    "  --owner ROLE           PostgreSQL: the role owning the tables and functions\n"
+    "                         (default corvane_owner; made when missing)\n"
+    "  --owner-password P     its password, which the contract databases' link to the\n"
+    "                         kernel logs in with; without it the server must let the\n"
+    "                         owner in on the kernel database without a password\n"
+    "  --module-user ROLE     PostgreSQL: the login the module works with (default\n"
+    "                         corvane_module; made when missing, never a superuser)\n"
+    "  --module-password P    its password\n"
     "  --prefix TEXT          put TEXT before the database names (ctr_current,\n"
     "                         ctr_history, pubdict, miskernel), for several demos on\n"
     "                         one server\n";
@@ -74,6 +83,12 @@ seed::Target targetFor(const QString& server) {
 
 QString where(const seed::Target& t) {
     return seed::isPostgres(t) ? t.server : seed::sqliteFolder(t);
+}
+
+// On a server, the login to give the module (corvane-host --db-user).
+void tellModuleLogin(const seed::Target& t) {
+    if (seed::isPostgres(t))
+        QTextStream(stdout) << "The module logs in as " << t.moduleUser << Qt::endl;
 }
 
 int draw(const seed::Target& t, int count) {
@@ -106,7 +121,7 @@ int fail(const QString& message) {
 int run(const QStringList& args) {
     QStringList rest;
     bool force = false;
-    QString user, password, prefix;
+    QString user, password, prefix, owner, ownerPassword, moduleUser, modulePassword;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         auto value = [&]() {
@@ -123,6 +138,14 @@ int run(const QStringList& args) {
             password = value();
         else if (a == QLatin1String("--prefix"))
             prefix = value();
+        else if (a == QLatin1String("--owner"))
+            owner = value();
+        else if (a == QLatin1String("--owner-password"))
+            ownerPassword = value();
+        else if (a == QLatin1String("--module-user"))
+            moduleUser = value();
+        else if (a == QLatin1String("--module-password"))
+            modulePassword = value();
         else
             rest << a;
     }
@@ -136,6 +159,10 @@ int run(const QStringList& args) {
     seed::Target t = targetFor(rest.value(1));
     t.user = user;
     t.password = password;
+    if (!owner.isEmpty()) t.owner = owner;
+    t.ownerPassword = ownerPassword;
+    if (!moduleUser.isEmpty()) t.moduleUser = moduleUser;
+    t.modulePassword = modulePassword;
     for (QString* name : {&t.dbOrder, &t.dbOrderHistory, &t.dbPubdict, &t.dbMiskernel})
         name->prepend(prefix);
     auto number = [&](const QString& what) {
@@ -156,11 +183,13 @@ int run(const QStringList& args) {
         seed::dropDatabases(t, existing);
         seed::createDemo(t);
         QTextStream(stdout) << "Demo company created in " << where(t) << Qt::endl;
+        tellModuleLogin(t);
         return 0;
     }
     if (command == QLatin1String("schema")) {
         seed::createSchema(t);
         QTextStream(stdout) << "Tables created in " << where(t) << Qt::endl;
+        tellModuleLogin(t);
         return 0;
     }
     if (command == QLatin1String("bulk")) {

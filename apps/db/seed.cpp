@@ -8,16 +8,37 @@
 
 namespace corvane::seed {
 
+namespace {
+
+// Each database with the kind of tables it holds.
+QList<QPair<QString, QString>> databaseKinds(const Target& t) {
+    return {{t.dbOrder, QStringLiteral("contracts")},
+            {t.dbOrderHistory, QStringLiteral("contracts")},
+            {t.dbPubdict, QStringLiteral("pubdict")},
+            {t.dbMiskernel, QStringLiteral("miskernel")}};
+}
+
+}  // namespace
+
 void createSchema(const Target& t) {
+    createRoles(t);  // a refused module login leaves no databases behind
     createDatabases(t, databaseNames(t));
-    for (const QString& name : {t.dbOrder, t.dbOrderHistory}) {
+    for (const auto& [name, kind] : databaseKinds(t)) {
         DbHandle h(t, name);
-        applySchema(h, QStringLiteral("contracts"));
+        applySchema(h, kind);
     }
-    DbHandle pub(t, t.dbPubdict);
-    applySchema(pub, QStringLiteral("pubdict"));
-    DbHandle mis(t, t.dbMiskernel);
-    applySchema(mis, QStringLiteral("miskernel"));
+    // The schema scripts make their functions afresh, which drops what access.sql set on
+    // them: the grants follow every run of the scripts.
+    applyAccess(t);
+}
+
+void applyAccess(const Target& t) {
+    if (!isPostgres(t)) return;
+    createRoles(t);
+    for (const auto& [name, kind] : databaseKinds(t)) {
+        DbHandle h(t, name);
+        seed::applyAccess(h, kind, t);
+    }
 }
 
 void createDemo(const Target& t) {
@@ -79,6 +100,10 @@ void bulkFill(const Target& t, int count) {
     DbHandle h(t, t.dbOrder);
     applySchema(h, QStringLiteral("contracts"));  // a bare folder gets its tables first
     fillBulk(h, count);
+    if (isPostgres(t)) {
+        createRoles(t);
+        applyAccess(h, QStringLiteral("contracts"), t);
+    }
 }
 
 }  // namespace corvane::seed

@@ -243,8 +243,8 @@ QHash<QString, QStringList> sqliteSections() {
 QHash<QString, QString> postgresSections() {
     initSchemaResource();
     QHash<QString, QString> sections;
-    for (const char* file :
-         {":/corvane/postgres/schema.sql", ":/corvane/postgres/procedures.sql"}) {
+    for (const char* file : {":/corvane/postgres/schema.sql", ":/corvane/postgres/procedures.sql",
+                             ":/corvane/postgres/access.sql"}) {
         QFile f(QString::fromLatin1(file));
         if (!f.open(QIODevice::ReadOnly))
             throw DbError(QStringLiteral("The script %1 is missing").arg(QLatin1String(file)));
@@ -262,8 +262,44 @@ QHash<QString, QString> postgresSections() {
     return sections;
 }
 
-void applyPostgres(DbHandle& h, const QString& section) {
+const QHash<QString, QString>& postgresScripts() {
     static const QHash<QString, QString> sections = postgresSections();
+    return sections;
+}
+
+// The settings access.sql reads, bound rather than written into its text.
+void setAccessSettings(QSqlDatabase& db, const Target& t) {
+    const db::ServerName server = db::parseServerName(t.server);
+    const QList<QPair<const char*, QString>> settings = {
+        {"corvane.owner", t.owner},
+        {"corvane.owner_password", t.ownerPassword},
+        {"corvane.module_login", t.moduleUser},
+        {"corvane.module_password", t.modulePassword},
+        {"corvane.kernel_host", server.host},
+        {"corvane.kernel_port", QString::number(server.port)},
+        {"corvane.kernel_db", t.dbMiskernel},
+    };
+    for (const auto& [name, value] : settings) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select set_config(?, ?, false)"));
+        q.addBindValue(QString::fromLatin1(name));
+        q.addBindValue(value);
+        if (!q.exec()) throw DbError(q.lastError().text());
+    }
+}
+
+void runScripts(QSqlDatabase& db, const QStringList& parts) {
+    for (const QString& part : parts) {
+        if (!postgresScripts().contains(part))
+            throw DbError(QStringLiteral("No script for %1").arg(part));
+        QSqlQuery q(db);
+        if (!q.exec(postgresScripts().value(part)))
+            throw DbError(QStringLiteral("%1 (%2 script)").arg(q.lastError().text(), part));
+    }
+}
+
+void applyPostgres(DbHandle& h, const QString& section) {
+    const QHash<QString, QString>& sections = postgresScripts();
     if (!sections.contains(section)) throw DbError(QStringLiteral("No schema for %1").arg(section));
     QStringList parts{QStringLiteral("common"), section};
     // The password function lives in the kernel and, for the signing batch that reaches it
@@ -279,6 +315,22 @@ void applyPostgres(DbHandle& h, const QString& section) {
 }
 
 }  // namespace
+
+void createRoles(const Target& t) {
+    if (!isPostgres(t)) return;
+    onServer(t, [&](QSqlDatabase& db) {
+        setAccessSettings(db, t);
+        runScripts(db, {QStringLiteral("access:roles")});
+    });
+}
+
+void applyAccess(DbHandle& h, const QString& section, const Target& t) {
+    if (!h.postgres()) return;
+    h.begin();
+    setAccessSettings(h.db(), t);
+    runScripts(h.db(), {QStringLiteral("access:common"), QStringLiteral("access:") + section});
+    h.commit();
+}
 
 void applySchema(DbHandle& h, const QString& section) {
     if (h.postgres()) {

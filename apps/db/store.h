@@ -56,6 +56,14 @@ class DbHandle {
 // "contracts", "pubdict" or "miskernel".
 void applySchema(DbHandle& h, const QString& section);
 
+// PostgreSQL: makes the owner role and the module login when missing (on the server's
+// maintenance database), and refuses a module login that is a superuser or the owner's.
+void createRoles(const Target& t);
+// PostgreSQL: gives one database's objects to the owner and sets the module login's grants
+// for its kind ("contracts", "pubdict" or "miskernel"); a contract database gets its link to
+// the target's kernel.
+void applyAccess(DbHandle& h, const QString& section, const Target& t);
+
 // One prepared insert, reused for every row. Text for char(n) columns is blank-padded to
 // n GBK bytes as the server keeps it; dates go in the stored datetime form.
 // With rowsPerInsert > 1 rows are sent that many to a statement (a round trip per row

@@ -360,3 +360,132 @@ begin
           | (get_byte(d, 2)::bigint << 8) | get_byte(d, 3)::bigint) & 2147483647;
 end
 $$;
+
+-- ---- signing ------------------------------------------------------------------------------
+-- A signature is written only here, by the objects' owner: the module's login may not write
+-- the signature columns, the letter or the log, and cannot read the password numbers. The
+-- signer's password is checked in the signing call itself against the kernel's number,
+-- reached through the foreign table kernel_sign_password (access.sql makes it).
+
+-- @database contracts
+
+-- Whether the typed password is the user's signature password. Only the signing calls it:
+-- access.sql takes it away from everyone else.
+create or replace function sign_password_matches(p_user_code text, p_password text)
+returns boolean
+language plpgsql stable security definer set search_path = public, pg_temp as
+$$
+declare
+    n int;
+begin
+    begin
+        n := get_password_display(p_password);
+    exception when others then
+        return false;  -- not a whole number: no user's password
+    end;
+    return exists (select 1 from kernel_sign_password k
+                    where rtrim(k.userid) = rtrim(coalesce(p_user_code, '')) and k.sign_password = n);
+end
+$$;
+
+-- The pending letter a signature at this level leaves (the finance check leaves it alone):
+-- the manager's signature clears "Z" to "X" unless the general manager signed already, a
+-- general manager's or chairman's clears it to "W" unless the manager did.
+create or replace function sign_letter_after(p_level text, p_backup_n text,
+                                             p_depart_signed text, p_general_signed text)
+returns text
+language sql immutable as
+$$
+    select case
+        when p_level = 'checker' then p_backup_n
+        when p_level = 'depart_manager' then
+            case when rtrim(coalesce(p_general_signed, '')) = ''
+                       and rtrim(coalesce(p_backup_n, '')) in ('Z', 'X') then 'X' else ' ' end
+        else
+            case when rtrim(coalesce(p_depart_signed, '')) = ''
+                       and rtrim(coalesce(p_backup_n, '')) in ('Z', 'W') then 'W' else ' ' end
+    end
+$$;
+
+-- One signature in the caller's transaction: the signer's password (none for the finance
+-- check), then the level's column, the letter and the log line, written only while the
+-- stored contract holds what the signer was shown (the p_read_* values, compared without
+-- trailing blanks, null as blank), and the notice to the inputer. updated is the number of
+-- contracts written: 0 when somebody changed it meanwhile. With the signature goes its
+-- fingerprint record (contract_signature). A wrong password raises
+-- "密码不对!" (SQLSTATE 28P01) and writes nothing.
+create or replace function sign_contract(p_level text, p_orderno text, p_user_code text,
+                                         p_password text, p_log_line text,
+                                         p_read_backup_n text, p_read_sign_depart_manager text,
+                                         p_read_sign_checker text,
+                                         p_read_sign_general_manager text,
+                                         p_read_sign_chairman text, p_read_inputer text,
+                                         p_read_process_record text, p_title text,
+                                         p_fromwho text, p_content text, p_userid text,
+                                         out updated int)
+language plpgsql security definer set search_path = public, pg_temp as
+$$
+begin
+    if p_level is null or p_level not in ('checker', 'chairman', 'general_manager',
+                                          'depart_manager') then
+        raise exception '没有这一级签字: %', p_level;
+    end if;
+    if p_level <> 'checker' and not sign_password_matches(p_user_code, p_password) then
+        raise exception '密码不对!' using errcode = 'invalid_password';
+    end if;
+    update ordera set
+        sign_checker = case when p_level = 'checker' then p_user_code else sign_checker end,
+        total_amount_sign = case when p_level = 'checker' then total_amount
+                                 else total_amount_sign end,
+        supplier_sign = case when p_level = 'checker' then supplier else supplier_sign end,
+        sign_chairman = case when p_level = 'chairman' then p_user_code else sign_chairman end,
+        sign_general_manager = case when p_level = 'general_manager' then p_user_code
+                                    else sign_general_manager end,
+        sign_depart_manager = case when p_level = 'depart_manager' then p_user_code
+                                   else sign_depart_manager end,
+        backup_n = sign_letter_after(p_level, backup_n, sign_depart_manager,
+                                     sign_general_manager),
+        process_record = coalesce(process_record, ' ') || p_log_line
+     where rtrim(orderno) = rtrim(p_orderno)
+       and coalesce(rtrim(backup_n), '') = coalesce(rtrim(p_read_backup_n), '')
+       and coalesce(rtrim(sign_depart_manager), '') = coalesce(rtrim(p_read_sign_depart_manager), '')
+       and coalesce(rtrim(sign_checker), '') = coalesce(rtrim(p_read_sign_checker), '')
+       and coalesce(rtrim(sign_general_manager), '') = coalesce(rtrim(p_read_sign_general_manager), '')
+       and coalesce(rtrim(sign_chairman), '') = coalesce(rtrim(p_read_sign_chairman), '')
+       and coalesce(rtrim(inputer), '') = coalesce(rtrim(p_read_inputer), '')
+       and coalesce(process_record, '') = coalesce(p_read_process_record, '');
+    get diagnostics updated = row_count;
+    if updated = 0 then
+        return;
+    end if;
+    insert into bbs(title, fromwho, content, sendtime, userid, alluser)
+        values (p_title, p_fromwho, p_content, localtimestamp(3), p_userid, 'N');
+    -- What the signature covers, from the rows as this transaction now holds them.
+    insert into contract_signature(orderno, level, signer, signed_at, fingerprint)
+    select orderno, p_level, p_user_code, localtimestamp(3), contract_fingerprint(orderno)
+      from ordera where rtrim(orderno) = rtrim(p_orderno);
+end
+$$;
+
+-- @database miskernel
+
+-- The check of the signature dialog's OK: 1 when the typed password is the user's signature
+-- password, 0 otherwise. The number itself never leaves the server.
+create or replace function sign_password_check(p_user_code text, p_password text,
+                                               out accepted int)
+language plpgsql stable security definer set search_path = public, pg_temp as
+$$
+declare
+    n int;
+begin
+    begin
+        n := get_password_display(p_password);
+    exception when others then
+        accepted := 0;  -- not a whole number: no user's password
+        return;
+    end;
+    accepted := case when exists (select 1 from users
+                                   where rtrim(UserID) = rtrim(coalesce(p_user_code, ''))
+                                     and sign_password = n) then 1 else 0 end;
+end
+$$;

@@ -354,6 +354,28 @@ QVariantMap passwordDisplay(QSqlDatabase&, const QVariantMap& inputs) {
     return {{"@i", passwordNumber(input(inputs, "@password").toString())}};
 }
 
+// ---- sign_password_check, sign_contract -----------------------------------------------------
+// The files are the user's own: the client reads the signature numbers and checks the
+// password itself, and signs with the update statements. The check is here all the same (on
+// the kernel file); the signing call is for servers that check the signer.
+
+QVariantMap signPasswordCheck(QSqlDatabase& db, const QVariantMap& inputs) {
+    int typed = 0;
+    try {
+        typed = passwordNumber(input(inputs, "@password").toString());
+    } catch (const DbError&) {
+        return {{"@accepted", 0}};  // not a whole number: no user's password
+    }
+    const QVariant stored =
+        scalar(db, QStringLiteral("select sign_password from users where rtrim(UserID)=:c"),
+               {{":c", inputText(inputs, "@user_code")}});
+    return {{"@accepted", !stored.isNull() && stored.toInt() == typed ? 1 : 0}};
+}
+
+QVariantMap signContract(QSqlDatabase&, const QVariantMap&) {
+    throw DbError(QStringLiteral("本地数据库的签字由客户端检查密码后写入"));
+}
+
 using Procedure = std::function<QVariantMap(QSqlDatabase&, const QVariantMap&)>;
 
 const QList<QPair<QString, Procedure>>& procedures() {
@@ -362,6 +384,8 @@ const QList<QPair<QString, Procedure>>& procedures() {
         {db::stmt::order_update_compare, updateCompare},
         {db::stmt::order_update_archieve, updateArchive},
         {db::stmt::get_password_display, passwordDisplay},
+        {db::stmt::sign_password_check, signPasswordCheck},
+        {db::stmt::sign_contract, signContract},
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include <QtMath>
 #include <functional>
 
+#include "data/control_state.h"
 #include "data/datamodule.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -63,7 +64,7 @@ QLatin1String statementOf(SignLevel level) {
     return db::stmt::signDepartManager;
 }
 
-// The level as the signature records name it.
+// The level as the signature records and the server's signing call name it.
 QString levelKey(SignLevel level) {
     switch (level) {
         case SignLevel::Checker:
@@ -76,6 +77,32 @@ QString levelKey(SignLevel level) {
             break;
     }
     return QStringLiteral("depart_manager");
+}
+
+// Whether the typed number is the signer's signature password: asked of the server where it
+// checks the signer, otherwise compared with the number the run state holds.
+bool signerPasswordMatches(DataModule& dm, const QString& typed) {
+    if (serverChecksSigner(dm.OrdMISKer.engine())) {
+        db::StoredProc check(&dm.OrdMISKer, db::stmt::sign_password_check);
+        check.setParam(QStringLiteral("@user_code"), state::hostRecord().user_code());
+        check.setParam(QStringLiteral("@password"), typed);
+        check.execProc();
+        return check.output(QStringLiteral("@accepted")).toInt() == 1;
+    }
+    db::StoredProc display(&dm.OrdMISKer, db::stmt::get_password_display);
+    display.setParam(QStringLiteral("@password"), typed);
+    display.execProc();
+    return display.output(QStringLiteral("@i")).toInt() == state::mainState().user_sign_password;
+}
+
+// What the signing asks of a typed password before anything else: a number, but nothing at
+// all of the finance checker's; otherwise the user is told.
+bool passwordWellFormed(const QString& typed) {
+    if (state::fcIsChecker()) return true;
+    bool number = false;
+    typed.toInt(&number);
+    if (!number) prompt::dialogs().info(kPasswordNotNumber);
+    return number;
 }
 
 QString yesNo(bool on) {
@@ -152,12 +179,15 @@ void Approval::sp_signClick() {
         const std::optional<QString> typed = view_.execSign();
         if (!typed) return;
         // The dialog's OK checks too, but an OK that did not come from its button (a scripted
-        // answer, another view) must not sign without the signer's own password.
-        if (!passwordAccepted(*typed)) return;
+        // answer, another view) must not sign without the signer's own password. Where the
+        // server checks the signer, the signing call itself does.
+        const bool checked = serverChecksSigner(dm_.dbOrd.engine()) ? passwordWellFormed(*typed)
+                                                                    : passwordAccepted(*typed);
+        if (!checked) return;
         if (dm_.tbA.updatesPending()) dm_.tbA.cancelUpdates();
         const SignLevel level = signLevel(
             {state::fcIsChecker(), state::fcIsGeneralManager(), state::fcIsChairman()}, scheme());
-        switch (writeSignature(level)) {
+        switch (writeSignature(level, *typed)) {
             case Written::Signed:
                 prompt::dialogs().info(kSigned);
                 refresh();
@@ -168,6 +198,10 @@ void Approval::sp_signClick() {
                 prompt::dialogs().info(kChangedMeanwhile);
                 refresh();
                 break;
+            case Written::PasswordWrong:
+                // As the dialog's own check says it; the box keeps the typed text.
+                prompt::dialogs().info(kResultError + kPasswordWrong);
+                return;
             case Written::Busy:
                 prompt::dialogs().info(kSignBusy);
                 break;
@@ -179,7 +213,7 @@ void Approval::sp_signClick() {
     });
 }
 
-Approval::Written Approval::writeSignature(SignLevel level) {
+Approval::Written Approval::writeSignature(SignLevel level, const QString& typed) {
     const state::HostRecord& rec = state::hostRecord();
     db::Table& tbA = dm_.tbA;
     auto read = [&](const char* column) { return tbA.value(QLatin1String(column)); };
@@ -198,8 +232,6 @@ Approval::Written Approval::writeSignature(SignLevel level) {
         {QStringLiteral("read_inputer"), read("inputer")},
         {QStringLiteral("read_process_record"), read("process_record")},
     };
-    if (const auto letter = letterAfterSign(level, shownState(tbA)))
-        sign.insert(QStringLiteral("backup_n"), *letter);
     const QString inputer = gbk::rtrim(read("inputer").toString());
     const QVariantMap notice{
         {QStringLiteral("title"), title},
@@ -209,48 +241,59 @@ Approval::Written Approval::writeSignature(SignLevel level) {
     };
 
     db::Connection& conn = dm_.dbOrd;
+    const bool serverChecks = serverChecksSigner(conn.engine());
     for (int attempt = 1;; ++attempt) {
         try {
             db::TransactionScope transaction(conn);
             // A signature covers the contract as shown: the header with every column and the
             // lines, none added, removed or changed since they were read.
             if (!shownContractStored()) return Written::Changed;
-            // The signature, its letter and its log line are one update; the notice is
-            // written only when that update found the contract as the signer saw it.
-            if (conn.run(conn.statement(statementOf(level)), sign) != 1) return Written::Changed;
-            conn.run(conn.statement(db::stmt::signNotice), notice);
-            // What the signature covers, computed by the server from the rows now stored.
-            conn.run(conn.statement(db::stmt::signFingerprint),
-                     {{QStringLiteral("orderno"), storedOrderno(orderno)},
-                      {QStringLiteral("level"), levelKey(level)},
-                      {QStringLiteral("signer"), gbk::padFixed(rec.user_code(), 4)}});
+            if (serverChecks) {
+                // The server checks the password and writes signature, letter, log line,
+                // notice and fingerprint as its owner; the module's login may write none.
+                db::StoredProc call(&conn, db::stmt::sign_contract);
+                for (const QVariantMap* values : {&std::as_const(sign), &notice})
+                    for (auto it = values->begin(); it != values->end(); ++it)
+                        call.setParam(QLatin1Char('@') + it.key(), it.value());
+                call.setParam(QStringLiteral("@level"), levelKey(level));
+                call.setParam(QStringLiteral("@password"), typed);
+                call.execProc();
+                if (call.output(QStringLiteral("@updated")).toInt() != 1) return Written::Changed;
+            } else {
+                if (const auto letter = letterAfterSign(level, shownState(tbA)))
+                    sign.insert(QStringLiteral("backup_n"), *letter);
+                // The signature, its letter and its log line are one update; the notice is
+                // written only when that update found the contract as the signer saw it.
+                if (conn.run(conn.statement(statementOf(level)), sign) != 1)
+                    return Written::Changed;
+                conn.run(conn.statement(db::stmt::signNotice), notice);
+                // What the signature covers, computed from the rows now stored.
+                conn.run(conn.statement(db::stmt::signFingerprint),
+                         {{QStringLiteral("orderno"), storedOrderno(orderno)},
+                          {QStringLiteral("level"), levelKey(level)},
+                          {QStringLiteral("signer"), gbk::padFixed(rec.user_code(), 4)}});
+            }
             transaction.commit();
             return Written::Signed;
         } catch (const db::RetryableError&) {
             if (attempt >= db::Table::applyAttempts) return Written::Busy;
         } catch (const db::BusyError&) {
             return Written::Busy;
-        } catch (const db::DbError&) {
-            // Nothing was written; the engine's own words are no help to the signer.
+        } catch (const db::DbError& e) {
+            // Nothing was written; the engine's own words are no help to the signer, except
+            // the server's refusal of the password, which are the module's own.
+            if (serverChecks && e.message() == kPasswordWrong) return Written::PasswordWrong;
             return Written::Failed;
         }
     }
 }
 
 bool Approval::passwordAccepted(const QString& typed) {
+    if (!passwordWellFormed(typed)) return false;
     // The finance check goes without a password: the kernel keeps none for its users.
     if (state::fcIsChecker()) return true;
-    bool number = false;
-    typed.toInt(&number);
-    if (!number) {
-        prompt::dialogs().info(kPasswordNotNumber);
-        return false;
-    }
     try {
-        db::StoredProc display(&dm_.OrdMISKer, db::stmt::get_password_display);
-        display.setParam(QStringLiteral("@password"), typed);
-        display.execProc();
-        if (display.output(QStringLiteral("@i")).toInt() != state::mainState().user_sign_password) {
+        if (!signerPasswordMatches(dm_, typed)) {
             prompt::dialogs().info(kResultError + kPasswordWrong);
             return false;
         }

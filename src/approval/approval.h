@@ -114,9 +114,11 @@ class Approval {
 
     // The signature of this level on the contract shown, in one transaction: the header and
     // lines checked as shown, the level's update, the notice and the fingerprint the server
-    // computes. Asks no password: sp_signClick has checked the signer's before it gets here.
-    enum class Written { Signed, Changed, Busy, Failed };
-    Written writeSignature(SignLevel level);
+    // computes. Where the server checks the signer (PostgreSQL) it takes the typed password
+    // and refuses it (PasswordWrong) when it is not the signer's; elsewhere sp_signClick has
+    // checked it before it gets here.
+    enum class Written { Signed, Changed, PasswordWrong, Busy, Failed };
+    Written writeSignature(SignLevel level, const QString& typed);
 
   private:
     // false, with nothing written, when the contract is no longer stored as shown.

@@ -36,10 +36,15 @@ ControlState fcControlState(const state::HostRecord& record, bool libraryWritabl
     return cs;
 }
 
+bool serverChecksSigner(db::Engine engine) {
+    return engine == db::Engine::Postgres;
+}
+
 ControlState DataModule::prSetControlState() {
     const state::HostRecord& rec = state::hostRecord();
     std::optional<int> stored;
-    if (qrUsers.active() && qrUsers.locate(QStringLiteral("Userid"), rec.user_code()))
+    if (!serverChecksSigner(OrdMISKer.engine()) && qrUsers.active() &&
+        qrUsers.locate(QStringLiteral("Userid"), rec.user_code()))
         stored = qrUsers.field(QStringLiteral("sign_password")).asInteger();
     state::TMain_state& st = state::mainState();
     const ControlState cs = fcControlState(rec, !tbA.readOnly(), st.view_history, stored);

@@ -2,6 +2,7 @@
 #include <QString>
 #include <optional>
 
+#include "platform/db/backend.h"
 #include "state/hostrecord.h"
 
 namespace corvane {
@@ -28,6 +29,11 @@ struct ControlState {
     // A read-only library keeps every contract locked.
     bool inputLocked = true;
 };
+
+// Whether the server checks the signer's password in the signing itself (PostgreSQL): the
+// module then holds no signature number, the user's own or anybody else's. On the user's own
+// SQLite files (and on SQL Server) the client checks it against the number it reads.
+bool serverChecksSigner(db::Engine engine);
 
 // storedSignPassword is the user's sign_password in the kernel's user list, or nothing when
 // the list has no row for the user.

@@ -101,9 +101,11 @@ DemoDb::DemoDb(db::Engine engine) : engine_(engine) {
         if (!why.empty()) throw std::runtime_error(why);
         const QString from = PostgresTemplate::prefix();
         prefix_ = processPrefix() + QString::number(++demoSerial) + QLatin1Char('_');
-        const seed::Target t = target();
+        const seed::Target t = adminTarget();
         seed::dropDatabases(t, seed::databaseNames(t));  // left over from a crashed run
         for (const QString& name : kNames) seed::copyDatabase(t, from + name, dbName(name));
+        // The copies' contract databases still reach the template's kernel.
+        seed::applyAccess(t);
         return;
     }
     if (engine_ != db::Engine::Sqlite) throw std::runtime_error("no demo for this engine");
@@ -127,7 +129,7 @@ DemoDb::~DemoDb() {
     }
     if (engine_ == db::Engine::Postgres) {
         try {
-            const seed::Target t = target();
+            const seed::Target t = adminTarget();
             seed::dropDatabases(t, seed::databaseNames(t));
         } catch (const std::exception& e) {
             ADD_FAILURE() << "cannot drop the demo databases: " << e.what();
@@ -140,6 +142,10 @@ QString DemoDb::server() const {
 }
 
 QString DemoDb::user() const {
+    return engine_ == db::Engine::Postgres ? seed::Target().moduleUser : QString();
+}
+
+QString DemoDb::adminUser() const {
     return engine_ == db::Engine::Postgres ? pgUser() : QString();
 }
 
@@ -147,12 +153,24 @@ seed::Target DemoDb::target() const {
     return targetWith(server(), user(), prefix_);
 }
 
+seed::Target DemoDb::adminTarget() const {
+    return targetWith(server(), adminUser(), prefix_);
+}
+
 QStringList DemoDb::toolArgs() const {
     if (engine_ == db::Engine::Sqlite) return {folder()};
-    return {server(), QStringLiteral("--user"), user(), QStringLiteral("--prefix"), prefix_};
+    return {server(), QStringLiteral("--user"), adminUser(), QStringLiteral("--prefix"), prefix_};
 }
 
 QSqlDatabase DemoDb::open(const QString& name) const {
+    return openAs(name, adminUser());
+}
+
+QSqlDatabase DemoDb::openAsModule(const QString& name) const {
+    return openAs(name, user());
+}
+
+QSqlDatabase DemoDb::openAs(const QString& name, const QString& user) const {
     const QString conn = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::Id128);
     QSqlDatabase db;
     if (engine_ == db::Engine::Postgres) {
@@ -160,7 +178,7 @@ QSqlDatabase DemoDb::open(const QString& name) const {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
         db.setHostName(pg.host);
         db.setPort(pg.port);
-        db.setUserName(user());
+        db.setUserName(user);
         db.setDatabaseName(dbName(name));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);

@@ -16,7 +16,10 @@ namespace corvane::test {
 // A fresh demo company of its own on one engine. The demo is made once per test process
 // into a template (a folder of SQLite files, or template databases on the PostgreSQL test
 // server); each DemoDb copies it: files into a temporary folder, or new databases with
-// names unique to the DemoDb, dropped again when it goes.
+// names unique to the DemoDb, dropped again when it goes. On PostgreSQL the module works
+// with the demo's own login, which is no superuser and holds only the module's grants;
+// the tool and the tests' own statements (set-up behind the module's back, assertions) use
+// the test server's administrative login.
 class DemoDb {
   public:
     DemoDb() : DemoDb(db::Engine::Sqlite) {}
@@ -30,23 +33,34 @@ class DemoDb {
     QString folder() const { return engine_ == db::Engine::Sqlite ? dir_.path() : QString(); }
     // The server name as the host record carries it.
     QString server() const;
+    // The login the module works with (empty on SQLite).
     QString user() const;
+    // The administrative login of the tool and of open() (empty on SQLite).
+    QString adminUser() const;
     // The real name of one of the demo's databases: "ctr_current", "ctr_history",
     // "pubdict" or "miskernel".
     QString dbName(const QString& name) const { return prefix_ + name; }
+    // The demo's server and databases as the module signs on to them (with user()).
     seed::Target target() const;
+    // The same for the tool (with adminUser()).
+    seed::Target adminTarget() const;
     // The arguments that point corvane-db at this demo: SERVER and its options.
     QStringList toolArgs() const;
-    // A plain connection on one database (unique name), for assertions; it is closed and
-    // removed when the DemoDb goes. On SQLite it has the engine's SQL functions, as the
-    // module's connections do.
+    // A plain connection on one database (unique name), administrative, for set-up and
+    // assertions; it is closed and removed when the DemoDb goes. On SQLite it has the
+    // engine's SQL functions, as the module's connections do.
     QSqlDatabase open(const QString& name) const;
-    // The same, for arranging a state the approval cycle reaches only in many steps: the lock
-    // lets its writes to the approval bookkeeping through (on SQLite they count as a server
-    // procedure's; on PostgreSQL the session runs as a replica, which fires no triggers).
+    // A plain connection as the module's login, to show what that login may not do.
+    QSqlDatabase openAsModule(const QString& name) const;
+    // The administrative connection, for arranging a state the approval cycle reaches only
+    // in many steps: neither the lock nor the module's grants stand in its way (on SQLite
+    // its writes count as a server procedure's; on PostgreSQL the session runs as a
+    // replica, which fires no triggers).
     QSqlDatabase openUnlocked(const QString& name) const;
 
   private:
+    QSqlDatabase openAs(const QString& name, const QString& user) const;
+
     db::Engine engine_;
     QTemporaryDir dir_;
     QString prefix_;

@@ -313,6 +313,23 @@ const Catalog& mssqlCatalog() {
             {stmt::procedureCall(stmt::get_password_display),
              "set nocount on declare @i integer exec get_password_display :password, @i output "
              "select \"i\"=@i"},
+            // The module checks the signature password itself on SQL Server and signs with
+            // the update statements above; these serve a server that checks the signer.
+            {stmt::procedureCall(stmt::sign_password_check),
+             "set nocount on declare @i integer exec get_password_display :password, @i output "
+             "select \"accepted\"=count(*) from users where UserID=:user_code "
+             "and sign_password=@i"},
+            {stmt::procedureCall(stmt::sign_contract),
+             "set nocount on declare @n integer exec dbo.sign_contract @level=:level, "
+             "@orderno=:orderno, @user_code=:user_code, @password=:password, "
+             "@log_line=:log_line, @read_backup_n=:read_backup_n, "
+             "@read_sign_depart_manager=:read_sign_depart_manager, "
+             "@read_sign_checker=:read_sign_checker, "
+             "@read_sign_general_manager=:read_sign_general_manager, "
+             "@read_sign_chairman=:read_sign_chairman, @read_inputer=:read_inputer, "
+             "@read_process_record=:read_process_record, @title=:title, @fromwho=:fromwho, "
+             "@content=:content, @userid=:userid, @updated=@n output "
+             "select \"updated\"=@n"},
         });
     return catalog;
 }

@@ -78,7 +78,6 @@ const Catalog& portableCatalog() {
             {stmt::qrSign_picture,
              "select sign_picture from User_sign_picture\n"
              "where rtrim(code)=rtrim(:para1)"},
-            {stmt::qrUsers, "select * from users"},
             {stmt::QrS_Master,
              "select trade_method,tel,fax,\n"
              "   isdrawback,  saler\n"

@@ -30,6 +30,13 @@ const Catalog& postgresCatalog() {
              " where (rtrim(coalesce(departcode,''))='')\n"
              "    or  (departcode like :departcode)\n"
              " order by code collate \"C\""},
+            // Every column but the signature numbers, which the module's login may not read:
+            // the server checks the signer.
+            {stmt::qrUsers,
+             "select UserID,UserName,PassWord,Dept,classId,default_access_range,\n"
+             "       default_access_object,default_access_action,default_no,\n"
+             "       run_expense_rate1,run_expense_rate2,Title,EName,Email,Tel,Fax,Notes\n"
+             " from users"},
             {stmt::qrSalers,
              "select UserId,Username,UserId||' '||Username as list from users\n"
              "where upper(classid)='S'\n"
@@ -80,6 +87,13 @@ const Catalog& postgresCatalog() {
              "select order_update_archieve(:update_numc, :user_name) as \"RETURN_VALUE\""},
             {stmt::procedureCall(stmt::get_password_display),
              "select i from get_password_display(:password)"},
+            {stmt::procedureCall(stmt::sign_password_check),
+             "select sign_password_check(:user_code, :password) as accepted"},
+            {stmt::procedureCall(stmt::sign_contract),
+             "select updated from sign_contract(:level, :orderno, :user_code, :password, "
+             ":log_line, :read_backup_n, :read_sign_depart_manager, :read_sign_checker, "
+             ":read_sign_general_manager, :read_sign_chairman, :read_inputer, "
+             ":read_process_record, :title, :fromwho, :content, :userid)"},
         },
         &portableCatalog());
     return catalog;

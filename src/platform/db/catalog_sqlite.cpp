@@ -24,6 +24,9 @@ const Catalog& sqliteCatalog() {
              " where (rtrim(ifnull(departcode,''))='')\n"
              "    or  (departcode like :departcode)\n"
              " order by code"},
+            // The signature numbers are read with the rest: on the user's own files the client
+            // checks the signature password.
+            {stmt::qrUsers, "select * from users"},
             {stmt::qrSalers,
              "select UserId,Username,UserId||' '||Username as list from users\n"
              "where upper(classid)='S'\n"

@@ -99,6 +99,15 @@ inline constexpr QLatin1String get_next_orderno_n{"get_next_orderno_n"};
 inline constexpr QLatin1String order_update_compare{"order_update_compare"};
 inline constexpr QLatin1String order_update_archieve{"order_update_archieve"};
 inline constexpr QLatin1String get_password_display{"get_password_display"};
+// Where the server checks the signer itself (PostgreSQL): the signature dialog's check on the
+// kernel connection (@user_code, @password; @accepted 1 or 0), and the signature written in
+// the caller's transaction on the contract connection (@level "checker", "chairman",
+// "general_manager" or "depart_manager"; the signer's @user_code and @password; @log_line;
+// the @read_* values of the signing update; the notice's @title, @fromwho, @content and
+// @userid; @updated the contracts written, 0 when changed meanwhile). A wrong password is
+// refused with the server's "密码不对!" and nothing written.
+inline constexpr QLatin1String sign_password_check{"sign_password_check"};
+inline constexpr QLatin1String sign_contract{"sign_contract"};
 
 inline QString procedureCall(const QString& procedure) {
     return QStringLiteral("proc.") + procedure;
@@ -157,7 +166,8 @@ inline constexpr std::array statements{
     insertAllCommentValue,
     insertAllFrom,
 };
-inline constexpr std::array procedures{get_next_orderno_n, order_update_compare,
-                                       order_update_archieve, get_password_display};
+inline constexpr std::array procedures{get_next_orderno_n,    order_update_compare,
+                                       order_update_archieve, get_password_display,
+                                       sign_password_check,   sign_contract};
 
 }  // namespace corvane::db::stmt
