@@ -124,8 +124,9 @@ TEST_P(ApprovalWindow, SignedContentChangedBehindTheModuleIsShownInRedAndPrinted
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(code)) << "code printed";
 
     QSqlQuery behind(demo().openUnlocked(QStringLiteral("ctr_current")));
-    if (GetParam() == db::Engine::Sqlite)  // a file's program may drop the lock's trigger
+    if (GetParam() == db::Engine::Sqlite) {  // a file's program may drop the lock's trigger
         ASSERT_TRUE(behind.exec(QStringLiteral("drop trigger orderb_lock_update")));
+    }
     behind.prepare(QStringLiteral("update orderb set price=price+1 where rtrim(orderno)=?"));
     behind.addBindValue(kApplied);
     ASSERT_TRUE(behind.exec());

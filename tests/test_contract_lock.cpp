@@ -84,7 +84,9 @@ class ContractLock : public ::testing::TestWithParam<test::EngineCase> {
     }
 
     void arrange(const State& s) {
-        if (s.arrange == State::FinanceChecked) ASSERT_EQ(sign(s.orderno, SignLevel::Checker), 1);
+        if (s.arrange == State::FinanceChecked) {
+            ASSERT_EQ(sign(s.orderno, SignLevel::Checker), 1);
+        }
         if (s.arrange == State::Amended) amend(s.orderno);
     }
 
@@ -223,8 +225,9 @@ TEST_P(ContractLock, SanctionedPathsGoThroughInEveryState) {
         // Every signature not yet given, one after the other.
         EXPECT_FALSE(refused([&] {
             for (int i = 0; i < 4; ++i)
-                if (blank(row(s.orderno).value(columns[i])))
+                if (blank(row(s.orderno).value(columns[i]))) {
                     EXPECT_EQ(sign(s.orderno, levels[i]), 1) << columns[i];
+                }
         }));
         EXPECT_FALSE(refused([&] { apply(s.orderno); }));
         // The amendment reopens the contract: its lines can be changed again.
