@@ -36,6 +36,8 @@
 #include "sql/sqlite/procedures.h"
 
 using namespace corvane;
+using bench::fill;
+using bench::lineValues;
 using bench::RawValue;
 using bench::rawValue;
 using db::Backend;
@@ -139,24 +141,6 @@ QVariantMap headerValues(const QString& no) {
             {"supplier", "F0001"},
             {"total_quantity", 20100.0},
             {"total_amount", 812345.67}};
-}
-
-QVariantMap lineValues(const QString& no, int i) {
-    return {{"orderno", no},
-            {"goodno", QStringLiteral("HF26-%1").arg(i, 4, 10, QLatin1Char('0'))},
-            {"sequence", i * 10},
-            {"chinese_description", "男式棉长裤"},
-            {"quantity", 100.0 + i},
-            {"unit", "PCS"},
-            {"price", 41.65},
-            {"amount", (100.0 + i) * 41.65},
-            {"hscode", "6203423000"},
-            {"drawback_rate", 13.0},
-            {"comments", "2027.01.20交货"}};
-}
-
-void fill(Dataset& ds, const QVariantMap& values) {
-    for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
 }
 
 // The values an insert of these columns binds, in the stored form, as the raw side sends them.

@@ -41,6 +41,8 @@
 #include "state/rights.h"
 
 using namespace corvane;
+using bench::fill;
+using bench::lineValues;
 using bench::RawDb;
 using bench::RawValue;
 using db::Engine;
@@ -75,24 +77,6 @@ QVariantMap headerValues() {
             {"total_amount", 92046.5}};
 }
 
-QVariantMap lineValues(int i) {
-    return {{"orderno", kOrderno},
-            {"goodno", QStringLiteral("HF26-%1").arg(i, 4, 10, QLatin1Char('0'))},
-            {"sequence", i * 10},
-            {"chinese_description", "男式棉长裤"},
-            {"quantity", 100.0 + i},
-            {"unit", "PCS"},
-            {"price", 41.65},
-            {"amount", (100.0 + i) * 41.65},
-            {"hscode", "6203423000"},
-            {"drawback_rate", 13.0},
-            {"comments", "2027.01.20交货"}};
-}
-
-void fill(db::Dataset& ds, const QVariantMap& values) {
-    for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
-}
-
 // The contract as the salesman enters it through the client layer, then applied for at both
 // levels (letter "Z") with its log line.
 void enterContract(const seed::Target& target) {
@@ -117,7 +101,7 @@ void enterContract(const seed::Target& target) {
         header.post();
         for (int i = 1; i <= kLines; ++i) {
             lines.append();
-            fill(lines, lineValues(i));
+            fill(lines, lineValues(kOrderno, i));
             lines.post();
         }
         db::Table::applyUpdates(conn, {&lines, &header});

@@ -61,4 +61,22 @@ void signOnWholeCompany(const seed::Target& target) {
     state::prInitialglobalVar();
 }
 
+QVariantMap lineValues(const QString& orderno, int i) {
+    return {{"orderno", orderno},
+            {"goodno", QStringLiteral("HF26-%1").arg(i, 4, 10, QLatin1Char('0'))},
+            {"sequence", i * 10},
+            {"chinese_description", "男式棉长裤"},
+            {"quantity", 100.0 + i},
+            {"unit", "PCS"},
+            {"price", 41.65},
+            {"amount", (100.0 + i) * 41.65},
+            {"hscode", "6203423000"},
+            {"drawback_rate", 13.0},
+            {"comments", "2027.01.20交货"}};
+}
+
+void fill(db::Dataset& ds, const QVariantMap& values) {
+    for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
+}
+
 }  // namespace corvane::bench

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include "apps/db/seed.h"
+#include "platform/db/dataset.h"
 #include "platform/prompt/dialogs.h"
 #include "state/hostrecord.h"
 
@@ -20,6 +22,11 @@ bool postgresGiven();
 state::HostRecord wholeCompanyRecord(const seed::Target& target);
 // That record as the run's host record.
 void signOnWholeCompany(const seed::Target& target);
+
+// The values of goods line i of a benchmark contract (the same goods in every benchmark).
+QVariantMap lineValues(const QString& orderno, int i);
+// Sets each named field of the current record.
+void fill(db::Dataset& ds, const QVariantMap& values);
 
 // Messages would stop the clock on a modal box: count them instead, answering no.
 class SilentDialogs : public prompt::Dialogs {
