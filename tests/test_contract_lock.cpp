@@ -240,6 +240,33 @@ TEST_P(ContractLock, SanctionedPathsGoThroughInEveryState) {
     }
 }
 
+TEST_P(ContractLock, TheFinanceCheckSignsAgainAfterTheContractWasReopenedAndChanged) {
+    // Checked while open, withdrawn to open by an application without ticks, changed, applied
+    // for again: the checker's second signature records the amount and supplier of now.
+    const QString no = "PS101E9000006";
+    const bool resignRefused = refused([&] {
+        conn.run("update ordera set total_amount=coalesce(total_amount,0)+7, supplier='F0009' "
+                 "where rtrim(orderno)=:no",
+                 {{"no", no}});
+        apply(no);
+        ASSERT_EQ(sign(no, SignLevel::Checker), 1);
+        EXPECT_EQ(conn.selectValue("select count(*) from ordera where rtrim(orderno)=:no "
+                                   "and total_amount_sign=total_amount "
+                                   "and rtrim(supplier_sign)='F0009'",
+                                   {{"no", no}})
+                      .toInt(),
+                  1);
+    });
+    EXPECT_FALSE(resignRefused);
+    // What is not a signing still may not move the checked figures.
+    EXPECT_TRUE(refused([&] {
+        apply(no);
+        conn.run("update ordera set total_amount_sign=total_amount+1, "
+                 "process_record=process_record||'x' where rtrim(orderno)=:no",
+                 {{"no", no}});
+    }));
+}
+
 TEST_P(ContractLock, AnotherProgramCannotClearASignature) {
     // A plain connection, as any program with the login would open it, without the module.
     QSqlDatabase raw = demo->open("ctr_current");

@@ -429,7 +429,12 @@ begin
         or (coalesce(rtrim(old.sign_chairman), '') <> '' and new.sign_chairman is distinct from old.sign_chairman)
         or (coalesce(rtrim(old.sign_checker), '') <> ''
             and (new.sign_checker, new.total_amount_sign, new.supplier_sign)
-                is distinct from (old.sign_checker, old.total_amount_sign, old.supplier_sign))
+                is distinct from (old.sign_checker, old.total_amount_sign, old.supplier_sign)
+            -- The checker signing again records the amount and supplier of now.
+            and not (new.sign_checker is not distinct from old.sign_checker
+                     and (new.total_amount_sign, new.supplier_sign)
+                         is not distinct from (new.total_amount, new.supplier)
+                     and length(coalesce(new.process_record, '')) > length(coalesce(old.process_record, ''))))
         or (coalesce(rtrim(old.backup_n), '') in ('W', 'X', 'Z')
             and new.backup_n is distinct from old.backup_n and not signing)
         or (old.process_record is not null

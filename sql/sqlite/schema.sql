@@ -262,9 +262,10 @@ create table if not exists corvane_schema (
 -- contract's content (the header columns below, its lines) cannot change and it cannot be
 -- deleted; complete (executed) and the approval bookkeeping are not content. Signing sets
 -- signatures, moves the letter and appends to the log; anything else done to the bookkeeping
--- of a locked contract (a signature or the finance check cleared or changed, the letter moved
--- other than by a signing, which leaves a signature standing and a line more in the log, the
--- log rewritten) is the amendment's and the application's,
+-- of a locked contract (a signature or the finance check cleared or changed other than by the
+-- checker signing again, which records the amount and supplier of now, the letter moved other
+-- than by a signing, which leaves a signature standing and a line more in the log, the log
+-- rewritten) is the amendment's and the application's,
 -- which run as server procedures: corvane_procedure() is true only then. The function exists
 -- only on the module's connections, so another program's statement that touches those
 -- columns fails outright. Every refusal names corvane_locked, which the client maps to its
@@ -278,7 +279,8 @@ create trigger if not exists ordera_lock_content before update on ordera
       or old.total_quantity is not new.total_quantity or old.total_amount is not new.total_amount or old.comments is not new.comments or old.IsDrawback is not new.IsDrawback
       or old.total_drawback_Amount is not new.total_drawback_Amount or old.general_terms is not new.general_terms)
     begin select raise(abort, 'corvane_locked: 合同已签字或已申请签字，不能修改。'); end;
-create trigger if not exists ordera_lock_bookkeeping before update of
+drop trigger if exists ordera_lock_bookkeeping;
+create trigger ordera_lock_bookkeeping before update of
     sign_depart_manager, sign_general_manager, sign_chairman, sign_checker, total_amount_sign,
     supplier_sign, backup_n, process_record on ordera
     when (rtrim(ifnull(old.sign_depart_manager,''))<>'' or rtrim(ifnull(old.sign_general_manager,''))<>''
@@ -288,7 +290,10 @@ create trigger if not exists ordera_lock_bookkeeping before update of
       or (rtrim(ifnull(old.sign_chairman,''))<>'' and new.sign_chairman is not old.sign_chairman)
       or (rtrim(ifnull(old.sign_checker,''))<>''
           and (new.sign_checker is not old.sign_checker or new.total_amount_sign is not old.total_amount_sign
-               or new.supplier_sign is not old.supplier_sign))
+               or new.supplier_sign is not old.supplier_sign)
+          and not (new.sign_checker is old.sign_checker and new.total_amount_sign is new.total_amount
+                   and new.supplier_sign is new.supplier
+                   and length(ifnull(new.process_record,''))>length(ifnull(old.process_record,''))))
       or (rtrim(ifnull(old.backup_n,'')) in ('W','X','Z') and new.backup_n is not old.backup_n
           and not ((rtrim(ifnull(new.sign_depart_manager,''))<>'' or rtrim(ifnull(new.sign_general_manager,''))<>''
                     or rtrim(ifnull(new.sign_chairman,''))<>'')
