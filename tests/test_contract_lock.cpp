@@ -245,9 +245,10 @@ TEST_P(ContractLock, TheFinanceCheckSignsAgainAfterTheContractWasReopenedAndChan
     // for again: the checker's second signature records the amount and supplier of now.
     const QString no = "PS101E9000006";
     const bool resignRefused = refused([&] {
-        conn.run("update ordera set total_amount=coalesce(total_amount,0)+7, supplier='F0009' "
-                 "where rtrim(orderno)=:no",
-                 {{"no", no}});
+        conn.run(
+            "update ordera set total_amount=coalesce(total_amount,0)+7, supplier='F0009' "
+            "where rtrim(orderno)=:no",
+            {{"no", no}});
         apply(no);
         ASSERT_EQ(sign(no, SignLevel::Checker), 1);
         EXPECT_EQ(conn.selectValue("select count(*) from ordera where rtrim(orderno)=:no "
@@ -261,9 +262,10 @@ TEST_P(ContractLock, TheFinanceCheckSignsAgainAfterTheContractWasReopenedAndChan
     // What is not a signing still may not move the checked figures.
     EXPECT_TRUE(refused([&] {
         apply(no);
-        conn.run("update ordera set total_amount_sign=total_amount+1, "
-                 "process_record=process_record||'x' where rtrim(orderno)=:no",
-                 {{"no", no}});
+        conn.run(
+            "update ordera set total_amount_sign=total_amount+1, "
+            "process_record=process_record||'x' where rtrim(orderno)=:no",
+            {{"no", no}});
     }));
 }
 
