@@ -619,4 +619,22 @@ TEST_P(ApprovalRules, AmendmentRefusalsAndTheArchive) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApprovalRules, test::bothEngines());
 
+// A transaction the server gave up to let another through runs again, as a save's does.
+class ApprovalOnPostgres : public ApprovalRules {
+  protected:
+    db::Engine engine() const override { return db::Engine::Postgres; }
+};
+
+TEST_F(ApprovalOnPostgres, ApplicationRunsAgainWhenTheServerGivesItUpOnce) {
+    auto d = desk(author(), kBlank);
+    const int documents = count(QStringLiteral("order_change_document"));
+    demo().giveUpTransactions(QStringLiteral("ctr_current"),
+                              QStringLiteral("order_change_document"), 1);
+    d->dialogs.apply(ApplyChoice{true, false, false});
+    d->approval.spApplyClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "not told the database is busy";
+    EXPECT_EQ(count(QStringLiteral("order_change_document")), documents + 1);
+    EXPECT_EQ(stored(kBlank, QStringLiteral("backup_n")).toString(), QStringLiteral("W"));
+}
+
 }  // namespace

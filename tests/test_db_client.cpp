@@ -14,6 +14,7 @@
 #include "platform/db/gbk.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/ui/data_link.h"
 #include "support/small_db.h"
 
@@ -554,6 +555,62 @@ TEST_F(ClientDb, FloatFieldsRefuseNumbersThatAreNotFinite) {
     EXPECT_EQ(lines.value("quantity").toDouble(), 3.25);
     lines.setValue("quantity", "");
     EXPECT_TRUE(lines.field("quantity").isNull());
+}
+
+// One rule for every transaction the module opens: a transaction the engine gave up runs
+// again from the start, a few times; anything else ends it at once; nothing stays written
+// but what the work committed.
+TEST_F(ClientDb, TransactionRunsAgainOnlyWhenTheEngineGaveItUp) {
+    const struct {
+        const char* why;
+        int givenUp;       // runs that end as given up by the engine
+        bool busy;         // a run that ends as a lock held too long
+        bool refused;      // a run that ends with a statement refused
+        bool commit;       // the work commits
+        int runs;          // how many times the work ran
+        bool stored;       // the line of the last run is stored
+        const char* ends;  // what the caller is told: "", "busy" or "refused"
+    } cases[] = {
+        {"committed at once", 0, false, false, true, 1, true, ""},
+        {"given up twice, then through", 2, false, false, true, 3, true, ""},
+        {"given up every time", 99, false, false, true, Table::applyAttempts, false, "busy"},
+        {"a lock held too long is not run again", 0, true, false, true, 1, false, "busy"},
+        {"a refused statement is not run again", 0, false, true, true, 1, false, "refused"},
+        {"left without committing", 0, false, false, false, 1, false, ""},
+    };
+    int sequence = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ++sequence;
+        int runs = 0;
+        QString told;
+        try {
+            const int answer = runTransaction(conn, [&](TransactionScope& transaction) {
+                ++runs;
+                conn.run(
+                    "insert into orderb (orderno, goodno, sequence) values "
+                    "('P1001A26000001', 'T', :s)",
+                    {{"s", sequence}});
+                if (runs <= c.givenUp) throw RetryableError("gave up");
+                if (c.busy) throw BusyError("locked");
+                if (c.refused) throw DbError("refused");
+                if (c.commit) transaction.commit();
+                return runs;
+            });
+            EXPECT_EQ(answer, c.runs) << "the work's answer comes back";
+        } catch (const BusyError& e) {
+            told = "busy";
+            EXPECT_EQ(e.message(), BusyError::text());
+            EXPECT_EQ(dynamic_cast<const RetryableError*>(&e), nullptr) << "it would run again";
+        } catch (const DbError&) {
+            told = "refused";
+        }
+        EXPECT_EQ(told, c.ends);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_FALSE(conn.inTransaction());
+        EXPECT_EQ(count(QString("select count(*) from orderb where sequence = %1").arg(sequence)),
+                  c.stored ? 1 : 0);
+    }
 }
 
 TEST(EngineChoice, ServerNamePicksTheEngine) {

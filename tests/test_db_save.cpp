@@ -300,25 +300,8 @@ class PostgresRetry : public EngineSave {
 };
 
 TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
-    QSqlDatabase db = demo->open("ctr_current");
-    // The first `failures` line updates fail as the server fails a transaction it gave up;
-    // the count lives in a sequence, which a rollback does not reset.
-    run(db,
-        "create sequence give_up_count; create table give_up (failures int, state text); "
-        "insert into give_up values (2, '40001')");
-    // In the test's own right: the module's login has no grants on the test's tables.
-    run(db, R"(create function give_up() returns trigger language plpgsql security definer as $$
-        declare f int; s text;
-        begin
-            select failures, state into f, s from give_up;
-            if nextval('give_up_count') <= f then
-                raise exception 'gave up the transaction' using errcode = s;
-            end if;
-            return new;
-        end $$)");
-    run(db,
-        "create trigger give_up before update on orderb for each row execute function "
-        "give_up()");
+    // The first two line updates fail as the server fails a transaction it gave up.
+    demo->giveUpTransactions("ctr_current", "orderb", 2);
     connect(ord, "WS1,S101,Ctr5.4");
     Contract c(ord, kContract);
     c.lines.edit();
@@ -328,9 +311,7 @@ TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
     EXPECT_FALSE(c.lines.updatesPending());
     EXPECT_EQ(stored("select last_value from give_up_count", {}).toInt(), 3);
 
-    run(db,
-        "update give_up set failures = 1000, state = '40P01'; "
-        "select setval('give_up_count', 1, false)");
+    demo->giveUpTransactions("ctr_current", "orderb", 1000, "40P01");
     c.lines.edit();
     c.lines.setValue("quantity", 78.0);
     c.lines.post();

@@ -242,9 +242,8 @@ Approval::Written Approval::writeSignature(SignLevel level, const QString& typed
 
     db::Connection& conn = dm_.dbOrd;
     const bool serverChecks = serverChecksSigner(conn.engine());
-    for (int attempt = 1;; ++attempt) {
-        try {
-            db::TransactionScope transaction(conn);
+    try {
+        return db::runTransaction(conn, [&](db::TransactionScope& transaction) {
             // A signature covers the contract as shown: the header with every column and the
             // lines, none added, removed or changed since they were read.
             if (!shownContractStored()) return Written::Changed;
@@ -275,16 +274,15 @@ Approval::Written Approval::writeSignature(SignLevel level, const QString& typed
             }
             transaction.commit();
             return Written::Signed;
-        } catch (const db::RetryableError&) {
-            if (attempt >= db::Table::applyAttempts) return Written::Busy;
-        } catch (const db::BusyError&) {
-            return Written::Busy;
-        } catch (const db::DbError& e) {
-            // Nothing was written; the engine's own words are no help to the signer, except
-            // the server's refusal of the password, which are the module's own.
-            if (serverChecks && e.message() == kPasswordWrong) return Written::PasswordWrong;
-            return Written::Failed;
-        }
+        });
+    } catch (const db::BusyError&) {
+        // Held too long by another workstation, or given up by the engine every time.
+        return Written::Busy;
+    } catch (const db::DbError& e) {
+        // Nothing was written; the engine's own words are no help to the signer, except
+        // the server's refusal of the password, which are the module's own.
+        if (serverChecks && e.message() == kPasswordWrong) return Written::PasswordWrong;
+        return Written::Failed;
     }
 }
 
@@ -327,18 +325,19 @@ void Approval::spApplyClick() {
 bool Approval::prApplySign(const ApplyChoice& choice) {
     // The application covers the contract as the author was shown it, checked in the
     // procedure's own transaction.
-    db::TransactionScope transaction(dm_.dbOrd);
-    if (!shownContractStored()) return false;
-    db::StoredProc sp_apply(&dm_.dbOrd, db::stmt::order_update_compare);
-    sp_apply.setParam(QStringLiteral("@update_numc"), shownOrderno());
-    sp_apply.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
-    sp_apply.setParam(QStringLiteral("@apply_to_depart_manager"), yesNo(choice.depart));
-    sp_apply.setParam(QStringLiteral("@apply_to_general_manager"), yesNo(choice.general));
-    sp_apply.setParam(QStringLiteral("@apply_to_on_duty"), yesNo(choice.onDuty));
-    sp_apply.setParam(QStringLiteral("@valid_contract"), QVariant());
-    sp_apply.execProc();
-    transaction.commit();
-    return true;
+    return db::runTransaction(dm_.dbOrd, [&](db::TransactionScope& transaction) {
+        if (!shownContractStored()) return false;
+        db::StoredProc sp_apply(&dm_.dbOrd, db::stmt::order_update_compare);
+        sp_apply.setParam(QStringLiteral("@update_numc"), shownOrderno());
+        sp_apply.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
+        sp_apply.setParam(QStringLiteral("@apply_to_depart_manager"), yesNo(choice.depart));
+        sp_apply.setParam(QStringLiteral("@apply_to_general_manager"), yesNo(choice.general));
+        sp_apply.setParam(QStringLiteral("@apply_to_on_duty"), yesNo(choice.onDuty));
+        sp_apply.setParam(QStringLiteral("@valid_contract"), QVariant());
+        sp_apply.execProc();
+        transaction.commit();
+        return true;
+    });
 }
 
 void Approval::spUpdateClick() {

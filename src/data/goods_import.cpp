@@ -98,15 +98,14 @@ int DataModule::btInsertAllClick(const ImportOptions& options) {
     qrGeneral.setParam(QStringLiteral("numc"), tbA.value(QStringLiteral("numc")));
     qrGeneral.setParam(QStringLiteral("default_description"),
                        state::mainState().default_description);
-    int added = 0;
-    {
-        // The lock was checked on the header as read: the insert goes only into a contract
-        // still stored so (not applied for or signed meanwhile), held until it is written.
-        db::TransactionScope transaction(dbOrd);
+    // The lock was checked on the header as read: the insert goes only into a contract still
+    // stored so (not applied for or signed meanwhile), held until it is written.
+    const int added = db::runTransaction(dbOrd, [&](db::TransactionScope& transaction) {
         tbA.verifyCurrent(dbOrd);
-        added = qrGeneral.execSql();
+        const int inserted = qrGeneral.execSql();
         transaction.commit();
-    }
+        return inserted;
+    });
 
     TbB.close();
     TbB.open();

@@ -203,4 +203,38 @@ QSqlDatabase DemoDb::openUnlocked(const QString& name) const {
     return db;
 }
 
+void DemoDb::giveUpTransactions(const QString& name, const QString& table, int times,
+                                const QString& state) const {
+    if (engine_ != db::Engine::Postgres) throw std::runtime_error("only a server gives up");
+    QSqlQuery q(open(name));
+    auto run = [&](const QString& sql, const QVariantList& values = {}) {
+        // The server prepares no definitions: those go as they are.
+        const bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql) && [&] {
+            for (const QVariant& v : values) q.addBindValue(v);
+            return q.exec();
+        }();
+        if (!ok) throw std::runtime_error(q.lastError().text().toStdString());
+    };
+    run(QStringLiteral("create sequence if not exists give_up_count"));
+    run(QStringLiteral("create table if not exists give_up (failures int, state text)"));
+    run(QStringLiteral("delete from give_up"));
+    run(QStringLiteral("insert into give_up values (?, ?)"), {times, state});
+    run(QStringLiteral("select setval('give_up_count', 1, false)"));
+    // In the administrative login's right: the module's login has no grants on these.
+    run(QStringLiteral(R"(create or replace function give_up() returns trigger
+        language plpgsql security definer as $$
+        declare f int; s text;
+        begin
+            select failures, state into f, s from give_up;
+            if nextval('give_up_count') <= f then
+                raise exception 'gave up the transaction' using errcode = s;
+            end if;
+            return new;
+        end $$)"));
+    run(QStringLiteral("drop trigger if exists give_up on %1").arg(table));
+    run(QStringLiteral("create trigger give_up before insert or update on %1 for each row "
+                       "execute function give_up()")
+            .arg(table));
+}
+
 }  // namespace corvane::test

@@ -58,6 +58,13 @@ class DemoDb {
     // replica, which fires no triggers).
     QSqlDatabase openUnlocked(const QString& name) const;
 
+    // PostgreSQL: the next `times` inserts and updates of table (a table of the named
+    // database) fail as a transaction the server gave up to let another through fails
+    // (SQLSTATE state: 40001 or 40P01). The sequence give_up_count counts every such write
+    // tried, and no rollback resets it. Called again, it counts afresh.
+    void giveUpTransactions(const QString& name, const QString& table, int times,
+                            const QString& state = QStringLiteral("40001")) const;
+
   private:
     QSqlDatabase openAs(const QString& name, const QString& user) const;
 

@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
+#include "platform/db/transaction_scope.h"
 
 namespace corvane::db {
 namespace {
@@ -452,17 +453,13 @@ class SqliteBackend : public Backend {
             QSqlDatabase db = conn.database();
             return run(db, name, inputs);
         }
-        // Begun first: the session may be made anew as the transaction begins.
-        conn.begin();
-        try {
+        return runTransaction(conn, [&](TransactionScope& transaction) {
+            // Taken once begun: the session may be made anew as the transaction begins.
             QSqlDatabase db = conn.database();
             QVariantMap out = run(db, name, inputs);
-            conn.commit();
+            transaction.commit();
             return out;
-        } catch (...) {
-            conn.rollback();
-            throw;
-        }
+        });
     }
 
   private:

@@ -563,26 +563,15 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
     // user's next save. Should a commit whose answer was lost have landed, that save finds
     // the rows no longer as read (a conflict; the header carries the totals its lines
     // changed) or the number taken; only new lines that change no total could go in twice.
-    for (int attempt = 1;; ++attempt) {
+    runTransaction(conn, [&](TransactionScope& transaction) {
         written.clear();
-        try {
-            conn.begin();
-            try {
-                for (Table* v : verify) v->verifyCurrent(conn);
-                for (Table* t : tables) {
-                    written.append(Written());
-                    if (t->active()) t->writePending(conn, written.last());
-                }
-                conn.commit();
-            } catch (...) {
-                conn.rollback();
-                throw;
-            }
-            break;
-        } catch (const RetryableError& e) {
-            if (attempt >= applyAttempts) throw BusyError(e.detail());
+        for (Table* v : verify) v->verifyCurrent(conn);
+        for (Table* t : tables) {
+            written.append(Written());
+            if (t->active()) t->writePending(conn, written.last());
         }
-    }
+        transaction.commit();
+    });
     for (int i = 0; i < tables.size(); ++i)
         if (tables.at(i)->active()) tables.at(i)->commitPending(written[i]);
     for (Table* t : tables) t->followMaster();

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include "platform/db/dataset.h"
+#include "platform/db/transaction_scope.h"
 
 namespace corvane::db {
 
@@ -55,10 +56,10 @@ class Table : public Dataset {
     // written, and the check holds the row until the commit.
     // A row another workstation changed fails as ConflictError; a lock held too long as
     // BusyError; a transaction the engine rolls back to let another through runs again, up
-    // to applyAttempts times in all, then fails as BusyError.
+    // to applyAttempts times in all, then fails as BusyError (see runTransaction).
     static void applyUpdates(Connection& conn, const QList<Table*>& tables,
                              const QList<Table*>& verify = {});
-    static constexpr int applyAttempts = 3;
+    static constexpr int applyAttempts = kTransactionAttempts;
     // Drops every pending change and shows the rows as read, then reads them again to show
     // what is stored now; with the server gone the rows as read stay, and no statement is
     // tried once the connection is known lost. A master whose details still hold changes

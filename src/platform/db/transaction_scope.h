@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 
 namespace corvane::db {
 
@@ -26,5 +27,28 @@ class TransactionScope {
     Connection& conn_;
     bool done_ = false;
 };
+
+// How many times a transaction the engine gave up runs in all before the user is told the
+// database is busy.
+inline constexpr int kTransactionAttempts = 3;
+
+// Runs work(scope) in a transaction of its own on conn and answers what work answers; work
+// commits through the scope it is handed, and whatever it leaves uncommitted is rolled back.
+// A transaction the engine rolled back to let another through (RetryableError: PostgreSQL's
+// serialization failure or deadlock victim) runs again from the start, up to
+// kTransactionAttempts times in all, then fails as BusyError with the engine's text; a lock
+// held too long (BusyError) and every other failure end it at once. Work must therefore keep
+// everything it changes outside the database until it returns.
+template <class Work>
+decltype(auto) runTransaction(Connection& conn, Work&& work) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TransactionScope scope(conn);
+            return work(scope);
+        } catch (const RetryableError& e) {
+            if (attempt >= kTransactionAttempts) throw BusyError(e.detail());
+        }
+    }
+}
 
 }  // namespace corvane::db
