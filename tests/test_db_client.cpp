@@ -16,6 +16,7 @@
 #include "platform/db/table.h"
 #include "platform/db/transaction_scope.h"
 #include "platform/ui/data_link.h"
+#include "support/demo_db.h"
 #include "support/small_db.h"
 
 using namespace corvane;
@@ -23,26 +24,41 @@ using namespace corvane::db;
 
 namespace {
 
-// A two-table contract store, small enough to see every row.
-class ClientDb : public ::testing::Test {
+// A two-table contract store, small enough to see every row, on each engine and statement
+// path. Fixed-width text is char(n) on SQLite and a fixcharN domain on PostgreSQL, as in
+// the schemas.
+class ClientDb : public ::testing::TestWithParam<test::EngineCase> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(test::makeSmallDb(
-            dir.path(),
-            {"create table ordera (orderno char(16) not null unique, numc char(16) not null, "
-             "sign_site char(20), total_amount money, inputdate datetime, comments text, "
-             "sign_checker char(4))",
-             "create table orderb (orderno char(16) not null, goodno char(20) not null, "
-             "sequence int not null, quantity float, amount money, "
-             "id integer primary key autoincrement)",
-             "insert into ordera values ('P1001A26000001  ','EX26A001        ',"
-             "'上海                ',100,'2026-01-05 10:00:00.000',null,null)",
-             "insert into orderb (orderno,goodno,sequence,quantity,amount) values "
-             "('P1001A26000001  ','G1                  ',10,2,50),"
-             "('P1001A26000001  ','G2                  ',20,1,50)"}));
-        conn.params() = params("READ/WRITE");
-        conn.open();
+        CORVANE_REQUIRE_ENGINE(GetParam());
+        db = std::make_unique<test::SmallDb>(GetParam());
+        const bool pg = GetParam() == Engine::Postgres;
+        const QString fixed = pg ? "fixchar%1" : "char(%1)";
+        QStringList schema;
+        if (pg)
+            schema << "create domain fixchar4 as varchar(4)"
+                   << "create domain fixchar16 as varchar(16)"
+                   << "create domain fixchar20 as varchar(20)"
+                   << "create domain money8 as double precision";
+        schema << QString(
+                      "create table ordera (orderno %1 not null unique, numc %1 not null, "
+                      "sign_site %2, total_amount %3, inputdate %4, comments text, "
+                      "sign_checker %5)")
+                      .arg(fixed.arg(16), fixed.arg(20), pg ? "money8" : "money",
+                           pg ? "timestamp(3)" : "datetime", fixed.arg(4))
+               << QString(
+                      "create table orderb (orderno %1 not null, goodno %2 not null, "
+                      "sequence int not null, quantity %3, amount %4, id %5)")
+                      .arg(fixed.arg(16), fixed.arg(20), pg ? "double precision" : "float",
+                           pg ? "money8" : "money",
+                           pg ? "serial primary key" : "integer primary key autoincrement")
+               << "insert into ordera values ('P1001A26000001  ','EX26A001        ',"
+                  "'上海                ',100,'2026-01-05 10:00:00.000',null,null)"
+               << "insert into orderb (orderno,goodno,sequence,quantity,amount) values "
+                  "('P1001A26000001  ','G1                  ',10,2,50),"
+                  "('P1001A26000001  ','G2                  ',20,1,50)";
+        ASSERT_TRUE(db->make(schema));
+        open(conn, "READ/WRITE");
         header.setTableName("dbo.ordera");
         header.setIndexFieldNames("orderno");
         lines.setTableName("dbo.orderb");
@@ -50,20 +66,27 @@ class ClientDb : public ::testing::Test {
         lines.setMaster(&header, {"orderno"}, {"orderno"});
     }
 
-    QStringList params(const QString& mode) const { return test::smallDbParams(dir.path(), mode); }
+    // Opens a connection of the test on its database, on the case's statement path.
+    void open(Connection& c, const QString& mode) {
+        c.params() = db->params(mode);
+        c.open();
+        test::useStatementPath(c, GetParam());
+    }
 
     int count(const QString& sql) {
         QSqlQuery q = conn.exec(sql);
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    QTemporaryDir dir;
+    std::unique_ptr<test::SmallDb> db;
     Connection conn{"dbOrd"};
     Table header{&conn, "tbA"};
     Table lines{&conn, "TbB"};
 };
 
-TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
+INSTANTIATE_TEST_SUITE_P(Engines, ClientDb, test::enginesAndStatementPaths());
+
+TEST_P(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
     header.open();
     lines.open();
     ASSERT_EQ(lines.recordCount(), 2);
@@ -93,7 +116,7 @@ TEST_F(ClientDb, HeaderAndLinesApplyInOneTransactionWithPaddedText) {
     EXPECT_GT(lines.value("id").toInt(), 0);  // the engine's serial came back to the row
 }
 
-TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
+TEST_P(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
     header.open();
     lines.open();
     header.edit();
@@ -123,12 +146,11 @@ TEST_F(ClientDb, FailedApplyRollsBackAndKeepsEveryChangePending) {
     EXPECT_EQ(count("select count(*) from ordera"), 2);
 }
 
-TEST_F(ClientDb, RowChangedByAnotherUserFailsTheApply) {
+TEST_P(ClientDb, RowChangedByAnotherUserFailsTheApply) {
     header.open();
     lines.open();
     Connection other("dbOrd");
-    other.params() = params("READ/WRITE");
-    other.open();
+    open(other, "READ/WRITE");
     other.exec("update ordera set total_amount = 999");
 
     header.edit();
@@ -147,7 +169,7 @@ TEST_F(ClientDb, RowChangedByAnotherUserFailsTheApply) {
     EXPECT_EQ(lines.recordCount(), 2);
 }
 
-TEST_F(ClientDb, ValuesComeInTheClientsFormAndAnEditLeavesTheReadRowAlone) {
+TEST_P(ClientDb, ValuesComeInTheClientsFormAndAnEditLeavesTheReadRowAlone) {
     header.open();
     lines.open();
     const struct {
@@ -178,7 +200,7 @@ TEST_F(ClientDb, ValuesComeInTheClientsFormAndAnEditLeavesTheReadRowAlone) {
     EXPECT_FALSE(header.updatesPending());
 }
 
-TEST_F(ClientDb, RowsWithNullsAreFoundAgainAndChangedTwice) {
+TEST_P(ClientDb, RowsWithNullsAreFoundAgainAndChangedTwice) {
     header.open();
     ASSERT_TRUE(header.field("comments").isNull());
     for (const char* site : {"北京", "广州"}) {
@@ -187,13 +209,14 @@ TEST_F(ClientDb, RowsWithNullsAreFoundAgainAndChangedTwice) {
         header.post();
         header.applyUpdates();  // a second apply finds the row by the values the first wrote
     }
-    QSqlQuery q = conn.exec("select rtrim(sign_site), inputdate from ordera");
+    // Untouched columns untouched: on SQLite the stored text itself.
+    QSqlQuery q = conn.exec(
+        "select rtrim(sign_site) from ordera where inputdate = '2026-01-05 10:00:00.000'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "广州");
-    EXPECT_EQ(q.value(1).toString(), "2026-01-05 10:00:00.000");  // untouched columns untouched
 }
 
-TEST_F(ClientDb, RequiredFieldRefusesThePostAndKeepsTheEdit) {
+TEST_P(ClientDb, RequiredFieldRefusesThePostAndKeepsTheEdit) {
     header.open();
     header.append();
     header.setValue("orderno", "P1");
@@ -210,7 +233,7 @@ TEST_F(ClientDb, RequiredFieldRefusesThePostAndKeepsTheEdit) {
     EXPECT_FALSE(header.updatesPending());
 }
 
-TEST_F(ClientDb, RulesRunInOrderAndFieldsChangeWithEvents) {
+TEST_P(ClientDb, RulesRunInOrderAndFieldsChangeWithEvents) {
     QStringList log;
     header.beforeInsert = [&](Dataset&) { log << "beforeInsert"; };
     header.onNewRecord = [&](Dataset& d) {
@@ -234,7 +257,7 @@ TEST_F(ClientDb, RulesRunInOrderAndFieldsChangeWithEvents) {
     EXPECT_EQ(header.state(), Dataset::Browse);
 }
 
-TEST_F(ClientDb, LocateIgnoresTrailingBlanksAndSuspendedDisplayStaysQuiet) {
+TEST_P(ClientDb, LocateIgnoresTrailingBlanksAndSuspendedDisplayStaysQuiet) {
     Query q(&conn, "qrKey");
     q.setSql("select orderno, numc from ordera where numc like :p order by orderno");
     q.setParam("p", "EX%");
@@ -273,7 +296,7 @@ TEST_F(ClientDb, LocateIgnoresTrailingBlanksAndSuspendedDisplayStaysQuiet) {
     EXPECT_EQ(moved.count(), 0) << "a walk back to the row shown has nothing to show";
 }
 
-TEST_F(ClientDb, DetailControlsShowOnlyWhereTheMastersPostLeftThem) {
+TEST_P(ClientDb, DetailControlsShowOnlyWhereTheMastersPostLeftThem) {
     header.open();
     lines.open();
     ASSERT_EQ(lines.recordCount(), 2);
@@ -305,7 +328,7 @@ TEST_F(ClientDb, DetailControlsShowOnlyWhereTheMastersPostLeftThem) {
     EXPECT_EQ(linesMoved.count(), 1);
 }
 
-TEST_F(ClientDb, KeyRangeAndReadOnlySwitch) {
+TEST_P(ClientDb, KeyRangeAndReadOnlySwitch) {
     header.setRange({"P1001A26000001"}, {"P1001A26000001"});
     header.open();
     EXPECT_EQ(header.recordCount(), 1);
@@ -316,7 +339,7 @@ TEST_F(ClientDb, KeyRangeAndReadOnlySwitch) {
     EXPECT_THROW(header.append(), ReadOnlyDatasetError);
 }
 
-TEST_F(ClientDb, UncachedTableWritesEachPostAndDeletionAtOnce) {
+TEST_P(ClientDb, UncachedTableWritesEachPostAndDeletionAtOnce) {
     lines.setCachedUpdates(false);
     header.open();
     lines.open();
@@ -332,26 +355,27 @@ TEST_F(ClientDb, UncachedTableWritesEachPostAndDeletionAtOnce) {
     EXPECT_FALSE(lines.updatesPending());
 }
 
-TEST_F(ClientDb, ReadOnlyConnectionIsRefusedByTheEngine) {
+TEST_P(ClientDb, ReadOnlyConnectionIsRefusedByTheEngine) {
     Connection dict("dbOrdPub");
-    dict.params() = params("READ ONLY");
-    dict.open();
+    open(dict, "READ ONLY");
     EXPECT_TRUE(dict.readOnly());
     EXPECT_THROW(dict.exec("update ordera set total_amount = 1"), DbError);
     EXPECT_THROW(dict.exec("insert into orderb (orderno, goodno, sequence) values ('a','b',1)"),
                  DbError);
 }
 
-TEST_F(ClientDb, WrongDatabaseFailsWithoutCreatingIt) {
+TEST_P(ClientDb, WrongDatabaseFailsWithoutCreatingIt) {
     Connection c("dbOrd");
-    c.params() = {"DATABASE NAME=nosuch", "SERVER NAME=sqlite:" + dir.path()};
+    c.params() = db->params("READ/WRITE", "nosuch");
     try {
         c.open();
         FAIL() << "opened a database that does not exist";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains("nosuch"));
     }
-    EXPECT_FALSE(QFile::exists(dir.filePath("nosuch.db")));
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_FALSE(QFile::exists(QDir(db->folder()).filePath("nosuch.db")));
+    }
     EXPECT_FALSE(c.isOpen());
     // A missing table names itself.
     Table t(&conn, "t");
@@ -359,7 +383,7 @@ TEST_F(ClientDb, WrongDatabaseFailsWithoutCreatingIt) {
     EXPECT_THROW(t.open(), DbError);
 }
 
-TEST_F(ClientDb, ClosingTheConnectionDropsUnappliedChanges) {
+TEST_P(ClientDb, ClosingTheConnectionDropsUnappliedChanges) {
     header.open();
     header.edit();
     header.setValue("sign_site", "天津");
@@ -372,7 +396,7 @@ TEST_F(ClientDb, ClosingTheConnectionDropsUnappliedChanges) {
 
 // Every way of moving the header or reading again refuses while a line change is pending,
 // and refuses before anything moves: the header stays, the lines stay, the change stays.
-TEST_F(ClientDb, PendingLineChangesRefuseEveryMoveThatWouldDropThem) {
+TEST_P(ClientDb, PendingLineChangesRefuseEveryMoveThatWouldDropThem) {
     conn.exec("insert into ordera (orderno, numc) values ('P1001A26000002  ', 'EX26A002        ')");
     conn.exec(
         "insert into orderb (orderno, goodno, sequence) values "
@@ -441,7 +465,7 @@ TEST_F(ClientDb, PendingLineChangesRefuseEveryMoveThatWouldDropThem) {
 
 // A re-read with an edit open is a caller's fault: it must not save the edit on the way
 // (a print from the host once saved the user's typing so), and the edit stays.
-TEST_F(ClientDb, ReadingAgainWithAnEditOpenIsRefusedAndSavesNothing) {
+TEST_P(ClientDb, ReadingAgainWithAnEditOpenIsRefusedAndSavesNothing) {
     header.open();
     lines.open();
     const struct {
@@ -468,7 +492,7 @@ TEST_F(ClientDb, ReadingAgainWithAnEditOpenIsRefusedAndSavesNothing) {
     EXPECT_EQ(count("select count(*) from orderb where quantity = 9"), 0);
 }
 
-TEST_F(ClientDb, CancellingThePairAndClosingTheLibraryDropWhatIsPending) {
+TEST_P(ClientDb, CancellingThePairAndClosingTheLibraryDropWhatIsPending) {
     header.beforeClose = [&](Dataset&) { lines.close(); };  // as the data module closes them
     header.open();
     lines.open();
@@ -510,7 +534,7 @@ TEST_F(ClientDb, CancellingThePairAndClosingTheLibraryDropWhatIsPending) {
 
 // Deleting the whole contract is not a move: the header's deletion goes with the pending
 // line deletions, in one transaction, and the lines follow once it is applied.
-TEST_F(ClientDb, DeletingHeaderWithPendingLinesKeepsThemForOneApply) {
+TEST_P(ClientDb, DeletingHeaderWithPendingLinesKeepsThemForOneApply) {
     header.open();
     lines.open();
     while (!lines.isEmpty()) lines.remove();
@@ -524,7 +548,7 @@ TEST_F(ClientDb, DeletingHeaderWithPendingLinesKeepsThemForOneApply) {
 
 // No path stores a number that is not finite: typed into a data-aware control or set by a
 // rule, "nan" and "inf" are refused as any other non-number is.
-TEST_F(ClientDb, FloatFieldsRefuseNumbersThatAreNotFinite) {
+TEST_P(ClientDb, FloatFieldsRefuseNumbersThatAreNotFinite) {
     header.open();
     lines.open();
     lines.edit();
@@ -560,7 +584,7 @@ TEST_F(ClientDb, FloatFieldsRefuseNumbersThatAreNotFinite) {
 // One rule for every transaction the module opens: a transaction the engine gave up runs
 // again from the start, a few times; anything else ends it at once; nothing stays written
 // but what the work committed.
-TEST_F(ClientDb, TransactionRunsAgainOnlyWhenTheEngineGaveItUp) {
+TEST_P(ClientDb, TransactionRunsAgainOnlyWhenTheEngineGaveItUp) {
     const struct {
         const char* why;
         int givenUp;       // runs that end as given up by the engine

@@ -31,7 +31,9 @@ class EngineWorkers : public ::testing::TestWithParam<corvane::test::EngineCase>
     }
 
     QStringList workerArgs(const QString& mode, const QString& tag) const {
-        return {mode, demo->server(), demo->dbName("ctr_current"), demo->user(), tag};
+        QStringList args{mode, demo->server(), demo->dbName("ctr_current"), demo->user(), tag};
+        if (GetParam().generic) args.prepend("--generic-statements");
+        return args;
     }
 
     QSqlQuery query(const QString& sql, const QVariantList& values = {}) {
@@ -50,7 +52,7 @@ class EngineWorkers : public ::testing::TestWithParam<corvane::test::EngineCase>
     QSqlDatabase db;
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineWorkers, corvane::test::bothEngines());
+INSTANTIATE_TEST_SUITE_P(Engines, EngineWorkers, corvane::test::enginesAndStatementPaths());
 
 QString lineFrom(QProcess& p) {
     return corvane::test::lineFrom(p, 20000);
@@ -148,6 +150,7 @@ TEST_P(EngineWorkers, KilledWriterLeavesTheContractBeforeOrAfterItsSave) {
                       << "DATABASE NAME=" + demo->dbName("ctr_current")
                       << "USER NAME=" + demo->user();
         conn.open();
+        corvane::test::useStatementPath(conn, GetParam());
         Table header(&conn, "tbA"), lines(&conn, "TbB");
         header.setTableName("dbo.ordera");
         header.setIndexFieldNames("orderno");

@@ -42,6 +42,7 @@ class EngineSave : public ::testing::TestWithParam<corvane::test::EngineCase> {
                    << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE"
                    << extra;
         c.open();
+        corvane::test::useStatementPath(c, GetParam());
     }
 
     // The contract's header and lines as the editor reads them.
@@ -84,7 +85,7 @@ class EngineSave : public ::testing::TestWithParam<corvane::test::EngineCase> {
     Connection other{"dbOrd"};
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineSave, corvane::test::bothEngines());
+INSTANTIATE_TEST_SUITE_P(Engines, EngineSave, corvane::test::enginesAndStatementPaths());
 
 // A manager signs the contract on another workstation while this one changes a line: the
 // line-only save checks the header as read and fails, the signature stands.
@@ -291,15 +292,13 @@ TEST_P(EngineSave, BusyDatabaseIsToldInTheModulesWordsAndTheChangesStay) {
 // PostgreSQL rolls a transaction back to let another through (serialization failure,
 // deadlock): the save runs again, a bounded number of times, and then tells the user the
 // database is busy with everything still pending.
-class PostgresRetry : public EngineSave {
-  protected:
-    void SetUp() override {
-        CORVANE_REQUIRE_ENGINE(Engine::Postgres);
-        demo = std::make_unique<DemoDb>(Engine::Postgres);
-    }
-};
+class PostgresRetry : public EngineSave {};
 
-TEST_F(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
+INSTANTIATE_TEST_SUITE_P(Engines, PostgresRetry,
+                         ::testing::Values(corvane::test::EngineCase{Engine::Postgres},
+                                           corvane::test::EngineCase{Engine::Postgres, true}));
+
+TEST_P(PostgresRetry, SaveRunsAgainWhenTheServerGivesUpTheTransaction) {
     // The first two line updates fail as the server fails a transaction it gave up.
     demo->giveUpTransactions("ctr_current", "orderb", 2);
     connect(ord, "WS1,S101,Ctr5.4");

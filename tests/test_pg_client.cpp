@@ -11,6 +11,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/keylist.h"
+#include "platform/db/statements.h"
 #include "platform/db/table.h"
 #include "support/demo_db.h"
 #include "support/zone_guard.h"
@@ -30,6 +31,7 @@ class EngineClient : public ::testing::TestWithParam<corvane::test::EngineCase> 
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<DemoDb>(GetParam());
+        path = GetParam();
     }
     void connect(Connection& c, const QString& db, const QString& tag, bool readOnly = false) {
         c.params() << "HOST NAME=" + tag << "PASSWORD="
@@ -38,6 +40,7 @@ class EngineClient : public ::testing::TestWithParam<corvane::test::EngineCase> 
                    << (readOnly ? "OPEN MODE=READ ONLY" : "OPEN MODE=READ/WRITE")
                    << "MAX QUERY TIME=300";
         c.open();
+        corvane::test::useStatementPath(c, path);
     }
     // The header table restricted to one contract, as the editor reads it.
     void openHeader(Table& t, const QString& orderno) {
@@ -56,11 +59,12 @@ class EngineClient : public ::testing::TestWithParam<corvane::test::EngineCase> 
     }
 
     std::unique_ptr<DemoDb> demo;
+    corvane::test::EngineCase path{Engine::Sqlite};  // the statement path of connect()
     Connection ord{"dbOrd"};
     Connection other{"dbOrd"};
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineClient, corvane::test::bothEngines());
+INSTANTIATE_TEST_SUITE_P(Engines, EngineClient, corvane::test::enginesAndStatementPaths());
 
 TEST_P(EngineClient, SavedValuesAreReadBackAndFindTheRowAgain) {
     connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
@@ -271,12 +275,94 @@ TEST_P(EngineClient, MovesBindTheSelectsMadeOnceAndReadEachContractsOwnRows) {
     }
     if (postgres) {
         EXPECT_EQ(ord.selectValue(preparedOnServer).toInt(), preparedBefore);
-        // The header's select stays prepared on the session, once.
+        // The header's select stays prepared on the session, once (by the driver, on the
+        // generic path, as the text of its PREPARE).
         EXPECT_EQ(ord.selectValue("select count(*) from pg_prepared_statements "
-                                  "where statement like 'select %from ordera where%' "
+                                  "where statement like '%select %from ordera where%' "
                                   "and statement not like '%pg_prepared_statements%'")
                       .toInt(),
                   1);
+    }
+}
+
+// The engine's own path hands each row over as the driver would: the same values of the same
+// types as the generic path, column for column, nulls as no value at all, the result's
+// columns described alike, and the same text where a list is read as text. Both run against
+// the same stored rows in one test.
+class StatementPaths : public EngineClient {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementPaths, corvane::test::bothEngines());
+
+TEST_P(StatementPaths, OwnPathGivesEachValueAsTheDriverWould) {
+    Connection generic{"dbOrd"};
+    connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
+    connect(generic, "ctr_current", "WS2,S101,Ctr5.4");
+    corvane::db::GenericStatementPath::use(generic);
+    // A contract with every column of both tables set, signed and applied ones, and the
+    // literals of every kind a statement of the module computes.
+    namespace stmt = corvane::db::stmt;
+    const struct {
+        const char* why;
+        QString sql;
+        bool asText;  // also read as text, as a list is (date-times are not read so)
+    } cases[] = {
+        {"every header column", "select * from ordera order by orderno", false},
+        {"every line column", "select * from orderb order by orderno, sequence", false},
+        {"a date-time read as text, as the tables read them",
+         "select orderno, inputdate" + QString(GetParam() == Engine::Postgres ? "::text" : "") +
+             " as d from ordera order by orderno",
+         true},
+        {"computed values and nulls of each kind",
+         "select 1 as i, 2.5 as f, 'text' as t, null as n, count(*) as c, "
+         "sum(quantity) as q, max(amount) as a from orderb",
+         true},
+        {"the key list's select",
+         ord.statement(stmt::qrKeySelect) + ord.statement(stmt::qrKeyFrom) +
+             ord.statement(stmt::qrKeyWhereC) + ord.statement(stmt::qrKeyOrder),
+         true},
+    };
+    auto rows = [](Connection& c, const QString& sql, QList<corvane::db::ColumnInfo>& columns) {
+        QList<QVector<QVariant>> out;
+        columns = c.select(sql, {}, [&](QVector<QVariant>& v) { out.append(v); });
+        return out;
+    };
+    auto texts = [](Connection& c, const QString& sql) {
+        QStringList out;
+        c.selectText(sql, {}, [&](const char* const* t, const int* n, int count) {
+            for (int i = 0; i < count; ++i)
+                out << (t[i] ? QString::fromUtf8(t[i], n[i]) : QStringLiteral("<null>"));
+        });
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QList<corvane::db::ColumnInfo> ownColumns, driverColumns;
+        const auto own = rows(ord, c.sql, ownColumns);
+        const auto driver = rows(generic, c.sql, driverColumns);
+        ASSERT_EQ(own.size(), driver.size());
+        ASSERT_FALSE(own.isEmpty());
+        ASSERT_EQ(ownColumns.size(), driverColumns.size());
+        for (int col = 0; col < ownColumns.size(); ++col) {
+            EXPECT_EQ(ownColumns[col].name, driverColumns[col].name);
+            EXPECT_EQ(ownColumns[col].kind, driverColumns[col].kind)
+                << ownColumns[col].name.toStdString();
+        }
+        for (int r = 0; r < own.size(); ++r)
+            for (int col = 0; col < own[r].size(); ++col) {
+                const QVariant& v = own[r][col];
+                const QVariant& w = driver[r][col];
+                const std::string where = ownColumns[col].name.toStdString() + " of row " +
+                                          std::to_string(r) + ": " + v.toString().toStdString() +
+                                          " / " + w.toString().toStdString();
+                EXPECT_EQ(v.metaType(), w.metaType())
+                    << where << " " << v.typeName() << " / " << w.typeName();
+                EXPECT_EQ(v, w) << where;
+                EXPECT_EQ(v.isValid(), !v.isNull()) << where << ": a null is no value at all";
+                EXPECT_EQ(w.isValid(), !w.isNull()) << where << ": a null is no value at all";
+            }
+        if (c.asText) {
+            EXPECT_EQ(texts(ord, c.sql), texts(generic, c.sql));
+        }
     }
 }
 

@@ -58,6 +58,7 @@ class Procedures : public ::testing::TestWithParam<corvane::test::EngineCase> {
                       << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
                       << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
         conn.open();
+        corvane::test::useStatementPath(conn, GetParam());
     }
 
     QVariantMap call(const QString& name, const QVariantMap& inputs) {
@@ -103,7 +104,7 @@ class Procedures : public ::testing::TestWithParam<corvane::test::EngineCase> {
     const QString group = procs::periodGroup(QDate::currentDate().year());
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, Procedures, corvane::test::bothEngines());
+INSTANTIATE_TEST_SUITE_P(Engines, Procedures, corvane::test::enginesAndStatementPaths());
 
 TEST_P(Procedures, NumberFormAndReservation) {
     // Highest serial of this period: a contract whose 6th character came from its export

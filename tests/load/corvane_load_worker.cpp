@@ -15,6 +15,8 @@
 //     Reads the contract, prints "ready", waits for a line on stdin, adds 1 to the
 //     quantity of every line and to the header's total_quantity, prints "begin", saves
 //     everything in one transaction and prints "done". The test kills it in between.
+// --generic-statements before the mode sends the statements through the generic driver
+// layer rather than the engine's own API.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -24,6 +26,7 @@
 #include <random>
 #include <string>
 
+#include "../support/statement_path.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -152,7 +155,9 @@ int kill(Connection& conn, const QString& orderno) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool generic = !args.isEmpty() && args.first() == QLatin1String("--generic-statements");
+    if (generic) args.removeFirst();
     if (args.size() < 6) {
         say(QStringLiteral("usage: load|intrude|kill SERVER DATABASE USER TAG ..."));
         return 64;
@@ -165,6 +170,7 @@ int main(int argc, char** argv) {
                   << QStringLiteral("OPEN MODE=READ/WRITE");
     try {
         conn.open();
+        if (generic) GenericStatementPath::use(conn);
         if (args.at(0) == QLatin1String("load") && args.size() >= 8)
             return load(conn, args.at(5).toUInt(), args.at(6).toInt(), args.mid(7));
         if (args.at(0) == QLatin1String("kill")) return kill(conn, args.at(5));

@@ -10,6 +10,7 @@
 
 #include "apps/db/seed.h"
 #include "platform/db/backend.h"
+#include "statement_path.h"
 
 namespace corvane::test {
 
@@ -81,16 +82,31 @@ bool postgresSkipped();
 
 // The parameter of a suite over engines. A type of its own, so that it prints as its
 // engine's name in test listings ("# GetParam() = postgres"), which ctest makes the test's
-// name.
+// name; "_generic" follows it for the generic statement path (see statement_path.h).
 struct EngineCase {
     db::Engine engine;
+    // The suite's connections send their statements through the generic driver layer rather
+    // than the engine's own API.
+    bool generic = false;
     operator db::Engine() const { return engine; }
 };
 inline void PrintTo(const EngineCase& c, std::ostream* os) {
-    *os << (c.engine == db::Engine::Postgres ? "postgres" : "sqlite");
+    *os << (c.engine == db::Engine::Postgres ? "postgres" : "sqlite")
+        << (c.generic ? "_generic" : "");
 }
 inline auto bothEngines() {
     return ::testing::Values(EngineCase{db::Engine::Sqlite}, EngineCase{db::Engine::Postgres});
+}
+// The client layer's own suites: each engine on its own statement path and on the generic
+// one, which the SQL Server backend runs.
+inline auto enginesAndStatementPaths() {
+    return ::testing::Values(EngineCase{db::Engine::Sqlite}, EngineCase{db::Engine::Postgres},
+                             EngineCase{db::Engine::Sqlite, true},
+                             EngineCase{db::Engine::Postgres, true});
+}
+// Puts a connection of such a suite on the case's statement path.
+inline void useStatementPath(db::Connection& conn, const EngineCase& c) {
+    if (c.generic) db::GenericStatementPath::use(conn);
 }
 
 }  // namespace corvane::test

@@ -167,11 +167,19 @@ class NamedQueryStatement : public Statement {
             if (values.size() != n) values.resize(n);  // taken by the last row's handler
             for (int i = 0; i < n; ++i) {
                 values[i] = q_.value(i);
-                if (values[i].isNull()) values[i] = QVariant();
+                if (values[i].isNull())
+                    values[i] = QVariant();
+                else if (values[i].typeId() == QMetaType::ULongLong)
+                    // The PostgreSQL driver hands a bigint that is not negative over unsigned.
+                    values[i] = QVariant(qint64(values[i].toULongLong()));
             }
             row(values);
         }
+        // A row the engine could not make ends the rows early as if they were all: the list
+        // would be cut without a word.
+        const QSqlError e = q_.lastError();
         q_.finish();
+        if (e.isValid()) be_.fail(e);
     }
 
   private:

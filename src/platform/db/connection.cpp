@@ -279,7 +279,7 @@ std::shared_ptr<Statement> Connection::preparedNamed(const QString& sql, const Q
                 recent_ = {};
             }
             QSqlDatabase db = database();
-            it = named_.insert(sql, std::shared_ptr<Statement>(backend_->prepareNamed(db, sql)));
+            it = named_.insert(sql, std::shared_ptr<Statement>(makeStatement(db, sql, true)));
         }
         st = *it;
         recent_[recentNext_++ % recent_.size()] = {sql, st};
@@ -351,8 +351,16 @@ std::shared_ptr<Statement> Connection::prepared(const QString& sql) {
     if (prepared_.size() >= 256) prepared_.clear();
     QSqlDatabase db = database();
     std::shared_ptr<Statement> st =
-        watched([&] { return std::shared_ptr<Statement>(backend_->prepare(db, sql)); });
+        watched([&] { return std::shared_ptr<Statement>(makeStatement(db, sql, false)); });
     return *prepared_.insert(sql, std::move(st));
+}
+
+std::unique_ptr<Statement> Connection::makeStatement(QSqlDatabase& db, const QString& sql,
+                                                     bool named) {
+    if (genericStatements_)
+        return named ? backend_->Backend::prepareNamed(db, sql)
+                     : backend_->Backend::prepare(db, sql);
+    return named ? backend_->prepareNamed(db, sql) : backend_->prepare(db, sql);
 }
 
 void Connection::execPrepared(Statement& st) {

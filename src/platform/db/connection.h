@@ -103,6 +103,14 @@ class Connection : public QObject {
     void closing();
 
   private:
+    // Only the tests make this class (tests/support/statement_path.h): it sends every
+    // statement of a connection through the generic driver layer, as the SQL Server backend
+    // always does, on the engines that have a path of their own. The library never sets it.
+    friend class GenericStatementPath;
+    bool genericStatements_ = false;
+    // The backend's statement, or the generic driver layer's when the tests ask for it.
+    std::unique_ptr<Statement> makeStatement(QSqlDatabase& db, const QString& sql, bool named);
+
     // The session for the next statement, made again first, outside a transaction, when
     // the last one was lost or refused writes it should take (writing: a transaction is to
     // begin). Throws ConnectionLostError when the server cannot be reached.
