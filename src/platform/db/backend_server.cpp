@@ -501,29 +501,18 @@ class PostgresBackend : public ServerBackend {
             "current_schema()) and a.attnum > 0 and not a.attisdropped order by a.attnum";
         const QByteArray name = tableRef(table).toLower().toUtf8();
         QVector<QStringList> rows;
-        if (PGconn* c = pgHandle(db)) {
-            // One round trip: the driver's PREPARE, EXECUTE and DEALLOCATE took three.
-            const char* value = name.constData();
-            PGresult* r = PQexecParams(c, sql.constData(), 1, nullptr, &value, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_TUPLES_OK) fail(libpqError(r, c));
-            for (int t = 0; t < PQntuples(r); ++t) {
-                QStringList row;
-                for (int f = 0; f < PQnfields(r); ++f)
-                    row << QString::fromUtf8(PQgetvalue(r, t, f), PQgetlength(r, t, f));
-                rows.append(row);
-            }
-            PQclear(r);
-        } else {
-            QSqlQuery q(db);
-            q.prepare(QString::fromUtf8(sql).replace(QLatin1String("$1"), QLatin1String(":t")));
-            q.bindValue(QStringLiteral(":t"), QString::fromUtf8(name));
-            if (!q.exec()) throw DbError(lastError(q));
-            while (q.next()) {
-                QStringList row;
-                for (int f = 0; f < 6; ++f) row << q.value(f).toString();
-                rows.append(row);
-            }
+        // One round trip: the driver's PREPARE, EXECUTE and DEALLOCATE took three.
+        PGconn* c = openHandle(db);
+        const char* value = name.constData();
+        PGresult* r = PQexecParams(c, sql.constData(), 1, nullptr, &value, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) fail(libpqError(r, c));
+        for (int t = 0; t < PQntuples(r); ++t) {
+            QStringList row;
+            for (int f = 0; f < PQnfields(r); ++f)
+                row << QString::fromUtf8(PQgetvalue(r, t, f), PQgetlength(r, t, f));
+            rows.append(row);
         }
+        PQclear(r);
         static const QRegularExpression fixed(QStringLiteral(R"(^fixchar(\d+)$)"));
         QList<ColumnInfo> cols;
         for (const QStringList& row : rows) {
@@ -574,12 +563,10 @@ class PostgresBackend : public ServerBackend {
         return (!serialColumn.isEmpty() && q.next()) ? q.value(0) : QVariant();
     }
     std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {
-        if (PGconn* c = pgHandle(db)) return std::make_unique<PgStatement>(*this, c, sql, false);
-        return ServerBackend::prepare(db, sql);
+        return std::make_unique<PgStatement>(*this, openHandle(db), sql, false);
     }
     std::unique_ptr<Statement> prepareNamed(QSqlDatabase& db, const QString& sql) override {
-        if (PGconn* c = pgHandle(db)) return std::make_unique<PgStatement>(*this, c, sql, true);
-        return ServerBackend::prepareNamed(db, sql);
+        return std::make_unique<PgStatement>(*this, openHandle(db), sql, true);
     }
 
   private:
@@ -590,13 +577,19 @@ class PostgresBackend : public ServerBackend {
         if (state == e.nativeErrorCode()) return e;
         return QSqlError(e.driverText(), e.databaseText(), e.type(), state);
     }
-    // The driver's own libpq connection, declared under libpq's struct name.
+    // The driver's own libpq connection, declared under libpq's struct name; none while the
+    // database is not open.
     static PGconn* pgHandle(QSqlDatabase& db) {
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
         if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
                                  qstrcmp(handle.typeName(), "pg_conn*") == 0))
             return *static_cast<PGconn* const*>(handle.constData());
         return nullptr;
+    }
+    // The connection of an open database, which the engine's driver always gives.
+    static PGconn* openHandle(QSqlDatabase& db) {
+        if (PGconn* c = pgHandle(db)) return c;
+        throw ConnectionLostError(QStringLiteral("no connection to the server"));
     }
 
     // The driver sends date-times as UTC instants and reads timestamps as the client's

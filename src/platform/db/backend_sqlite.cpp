@@ -33,11 +33,6 @@ void addFunctions(sqlite3* h, int* procedure) {
     if (g_sqliteFunctions) g_sqliteFunctions(h);
 }
 
-void run(const Backend& be, QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql)) be.fail(q.lastError());
-}
-
 // A failure as the driver reports one, the engine's extended result code as the native
 // code. After an I/O error the system's error number follows it ("778/28"): it tells a full
 // disk or a file that takes no writes from any other I/O error.
@@ -375,26 +370,26 @@ class SqliteBackend : public Backend {
         return h && !conn.readOnly() && sqlite3_db_readonly(h, "main") == 1;
     }
     void rollback(QSqlDatabase& db) override {
-        if (sqlite3* h = handle(db)) {
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            return;
-        }
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("ROLLBACK"));
+        // A session that is gone took its transaction with it.
+        if (sqlite3* h = handle(db)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
-    // The driver's own connection handle, where it gives one.
+    // The driver's own connection handle; none while the database is not open.
     static sqlite3* handle(QSqlDatabase& db) {
         const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             return *static_cast<sqlite3* const*>(h.constData());
         return nullptr;
     }
+    // The handle of an open database, which the engine's driver always gives.
+    static sqlite3* openHandle(QSqlDatabase& db) {
+        if (sqlite3* h = handle(db)) return h;
+        throw DbError(QStringLiteral("数据库没有打开"));
+    }
     // Transaction control straight through the handle: a save's begin and commit cost no
     // more than the engine's own.
     void control(QSqlDatabase& db, const char* sql) {
-        sqlite3* h = handle(db);
-        if (!h) return run(*this, db, QString::fromLatin1(sql));
+        sqlite3* h = openHandle(db);
         if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(engineError(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
                              QSqlError::TransactionError));
@@ -431,12 +426,10 @@ class SqliteBackend : public Backend {
     // Statements straight through the engine on the driver's handle: the driver's per-row
     // bookkeeping costs more than the engine itself.
     std::unique_ptr<Statement> prepare(QSqlDatabase& db, const QString& sql) override {
-        if (sqlite3* h = handle(db)) return std::make_unique<SqliteStatement>(*this, h, sql);
-        return Backend::prepare(db, sql);
+        return std::make_unique<SqliteStatement>(*this, openHandle(db), sql);
     }
     std::unique_ptr<Statement> prepareNamed(QSqlDatabase& db, const QString& sql) override {
-        if (sqlite3* h = handle(db)) return std::make_unique<SqliteStatement>(*this, h, sql);
-        return Backend::prepareNamed(db, sql);
+        return std::make_unique<SqliteStatement>(*this, openHandle(db), sql);
     }
 
     QVariantMap callProcedure(Connection& conn, const QString& name,
