@@ -68,9 +68,7 @@ struct Company {
         target = bench::createDemo(dir, postgres);
         fill();
         bench::signOnWholeCompany(target);
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
+        host::openLibrary(dm);
         dm.tbA.setRange({kContract}, {kContract});
         dm.tbA.applyRange();
         if (dm.tbA.recordCount() != 1 || dm.TbB.recordCount() != 0)

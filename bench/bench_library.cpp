@@ -177,9 +177,7 @@ DataModule& dataSide(Library& lib) {
     if (!side || side->lib != &lib) {
         side = std::make_unique<DataSide>();
         side->lib = &lib;
-        host::prInitialDatabase(side->dm);
-        host::prOpenDictionary(side->dm);
-        host::prOpenDatabase(side->dm);
+        host::openLibrary(side->dm);
     }
     return side->dm;
 }

@@ -156,12 +156,7 @@ struct Desk {
         target = bench::createDemo(dir, engine == Engine::Postgres);
         enterContract(target);
         signOnManager(target);
-        host::prInitialDateFormat();
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
-        dm.prSetControlState();
-        dm.tbAAfterScroll();
+        host::openLibrary(dm);
         state::mainState().relocate_orderno = kOrderno;
         dm.prRefreshKeyList();
         if (gbk::rtrim(dm.tbA.value(QStringLiteral("orderno")).toString()) != kOrderno ||

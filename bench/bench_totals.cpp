@@ -36,9 +36,7 @@ struct Contract {
         const seed::Target t = bench::createDemo(dir, false);
         fillLines(dir.filePath(t.dbOrder + QStringLiteral(".db")));
         bench::signOnWholeCompany(t);
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
+        host::openLibrary(dm);
         dm.tbA.setRange({kContract}, {kContract});
         dm.tbA.applyRange();
         if (dm.TbB.recordCount() != kLines) throw std::runtime_error("lines not read");

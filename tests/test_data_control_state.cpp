@@ -122,8 +122,7 @@ class ControlStateOfTheModule : public test::DataRulesTest {
         prInitialglobalVar();
         test::closeConnections(dm);
         dm.qrUsers.close();
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
+        host::openLibrary(dm);
     }
     int storedPassword(const char* user) {
         QSqlQuery q(demo().open(QStringLiteral("miskernel")));

@@ -101,9 +101,7 @@ TEST_F(HeaderRules, NamesAndSignatureCaptionsByAuthoritySet) {
         DataModule fresh;
         test::RecordingView v;
         fresh.setView(&v);
-        prInitialDatabase(fresh);
-        prOpenDictionary(fresh);
-        prOpenDatabase(fresh);
+        openLibrary(fresh);
         dialogs.messages.clear();
         fresh.tbA.setRange({QStringLiteral("PS201E10000002")}, {QStringLiteral("PS201E10000002")});
         fresh.tbA.applyRange();

@@ -43,10 +43,7 @@ class LostConnection : public ::testing::Test {
         dm.setView(&view);
         dm.setLineView(&view);
         dm.setEditView(&view);
-        host::prInitialDateFormat();
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
+        host::openLibrary(dm);
         dm.tbA.setRange({kContract}, {kContract});
         dm.tbA.applyRange();
         dm.tbAAfterScroll();

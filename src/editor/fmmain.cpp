@@ -228,10 +228,12 @@ void TfmMain::connectCommands() {
 
 void TfmMain::prSetControlState() {
     // Without a data module (a bare window) there is no library: everything stays locked.
-    const corvane::ControlState cs =
-        dm ? dm->prSetControlState()
-           : corvane::fcControlState(state::hostRecord(), false, state::mainState().view_history,
-                                     std::nullopt);
+    showControlState(dm ? dm->prSetControlState()
+                        : corvane::fcControlState(state::hostRecord(), false,
+                                                  state::mainState().view_history, std::nullopt));
+}
+
+void TfmMain::showControlState(const corvane::ControlState& cs) {
     ui->spApply->setVisible(cs.showApply);
     ui->spUpdate->setVisible(cs.showUpdate);
     ui->sp_sign->setVisible(cs.showSign);

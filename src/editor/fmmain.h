@@ -52,6 +52,8 @@ class TfmMain : public QMainWindow,
 
     // Recomputes the command buttons and the input lock.
     void prSetControlState();
+    // Shows a control state decided by the data module.
+    void showControlState(const corvane::ControlState& cs);
     // Shows the key list's current contract in the header.
     void vwKeyChange();
 

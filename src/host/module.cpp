@@ -251,13 +251,7 @@ bool Module::printPdf(const QString& orderno, const QString& path) {
 }
 
 void Module::prBtStartDll() {
-    prInitialDateFormat();
-    prInitialDatabase(*fmdata_);
-    prOpenDictionary(*fmdata_);
-    prOpenDatabase(*fmdata_);
-    fmMain_->prSetControlState();
-    db::Table& tbA = fmdata_->tbA;
-    if (tbA.afterScroll) tbA.afterScroll(tbA);
+    openLibrary(*fmdata_, [this](const ControlState& cs) { fmMain_->showControlState(cs); });
 }
 
 bool Module::restart() {

@@ -204,6 +204,16 @@ void prOpenDatabase(DataModule& dm) {
     dm.TbB.open();
 }
 
+void openLibrary(DataModule& dm, const std::function<void(const ControlState&)>& show) {
+    prInitialDateFormat();
+    prInitialDatabase(dm);
+    prOpenDictionary(dm);
+    prOpenDatabase(dm);
+    const ControlState cs = dm.prSetControlState();
+    if (show) show(cs);
+    if (dm.tbA.afterScroll) dm.tbA.afterScroll(dm.tbA);
+}
+
 void prCloseDatabase(DataModule& dm) {
     dm.TbB.close();
     dm.tbA.close();

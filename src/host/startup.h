@@ -2,12 +2,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 
 #include "state/hostrecord.h"
 
 namespace corvane {
 class DataModule;
-}
+struct ControlState;
+}  // namespace corvane
 namespace corvane::db {
 class Connection;
 }
@@ -37,6 +39,12 @@ void prOpenDatabase(DataModule& dm);
 // The first check of prOpenDatabase: a contract library older than the module's schema (no
 // lock, no fingerprints) throws db::DbError telling to run corvane-db upgrade on server.
 void requireUpgradedLibrary(db::Connection& conn, const QString& server);
+// The start of the library, one step after the other as the module runs them at every start
+// and restart: the date names, the three connections, the dictionary, the contract library
+// with its key list and the contract it shows, the control state (decided, kept in the run
+// state and handed to show, the window's), then the rules of the contract shown. Throws like
+// its steps.
+void openLibrary(DataModule& dm, const std::function<void(const ControlState&)>& show = {});
 // Closes the library (lines, headers, key list) and disconnects dbOrd.
 void prCloseDatabase(DataModule& dm);
 

@@ -173,11 +173,7 @@ int main(int argc, char** argv) {
     };
     try {
         dm.setView(&view);
-        host::prInitialDateFormat();
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
-        dm.prSetControlState();
+        host::openLibrary(dm);
 
         if (args.at(0) == QLatin1String("kill") && args.size() >= 10) {
             if (!show(args.at(9))) {

@@ -46,12 +46,7 @@ ApprovalDesk::~ApprovalDesk() {
 
 void ApprovalDesk::open() {
     dm.setView(&view);
-    host::prInitialDateFormat();
-    host::prInitialDatabase(dm);
-    host::prOpenDictionary(dm);
-    host::prOpenDatabase(dm);
-    dm.prSetControlState();
-    dm.tbAAfterScroll();
+    host::openLibrary(dm);
 }
 
 void ApprovalDesk::show(const QString& orderno) {

@@ -51,7 +51,7 @@ struct ApprovalDesk {
 
     ApprovalDesk();
     ~ApprovalDesk();
-    // Connections, dictionary, library and control state, as the start steps run them.
+    // The library's start, as the module runs it (host::openLibrary).
     void open();
     // Shows the contract with this number.
     void show(const QString& orderno);

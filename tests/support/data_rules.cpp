@@ -35,10 +35,7 @@ void DataRulesTest::signOn(const SignOn& s) {
 }
 
 void DataRulesTest::open() {
-    host::prInitialDateFormat();
-    host::prInitialDatabase(dm);
-    host::prOpenDictionary(dm);
-    host::prOpenDatabase(dm);
+    host::openLibrary(dm);
 }
 
 void DataRulesTest::sql(const QString& dbName, const QString& statement) {
@@ -59,7 +56,6 @@ void ContractWritingOnEngines::SetUp() {
     QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
     open();
     followKey();
-    dm.tbAAfterScroll();
 }
 
 void ContractWritingOnEngines::followKey() {

@@ -53,7 +53,7 @@ class DataRulesTest : public ::testing::Test {
 
     // Makes s the host record of the run.
     void signOn(const SignOn& s);
-    // The start steps of a run: date format, connections, dictionary, library.
+    // The library's start, as the module runs it (host::openLibrary).
     void open();
     // Runs a statement on one of the demo's databases behind the data module's back.
     void sql(const QString& dbName, const QString& statement);
