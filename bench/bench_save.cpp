@@ -114,19 +114,7 @@ Site& site(Engine e, Demo demo = Demo::Plain) {
 }
 
 // The header and lines of one contract, as the editor has them.
-struct Contract {
-    Table header, lines;
-    Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
-        header.setTableName(QStringLiteral("dbo.ordera"));
-        header.setIndexFieldNames(QStringLiteral("orderno"));
-        header.setRange({orderno}, {orderno});
-        lines.setTableName(QStringLiteral("dbo.orderb"));
-        lines.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-        lines.setMaster(&header, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
-        header.open();
-        lines.open();
-    }
-};
+using Contract = db::ContractTables;
 
 QVariantMap headerValues(const QString& no) {
     return {{"orderno", no},

@@ -87,15 +87,8 @@ void enterContract(const seed::Target& target) {
                   << QStringLiteral("OPEN MODE=READ/WRITE");
     conn.open();
     {
-        db::Table header(&conn, "tbA"), lines(&conn, "TbB");
-        header.setTableName(QStringLiteral("dbo.ordera"));
-        header.setIndexFieldNames(QStringLiteral("orderno"));
-        header.setRange({kOrderno}, {kOrderno});
-        lines.setTableName(QStringLiteral("dbo.orderb"));
-        lines.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-        lines.setMaster(&header, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
-        header.open();
-        lines.open();
+        db::ContractTables contract(conn, kOrderno);
+        db::Table &header = contract.header, &lines = contract.lines;
         header.append();
         fill(header, headerValues());
         header.post();

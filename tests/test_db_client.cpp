@@ -59,11 +59,7 @@ class ClientDb : public ::testing::TestWithParam<test::EngineCase> {
                   "('P1001A26000001  ','G2                  ',20,1,50)";
         ASSERT_TRUE(db->make(schema));
         open(conn, "READ/WRITE");
-        header.setTableName("dbo.ordera");
-        header.setIndexFieldNames("orderno");
-        lines.setTableName("dbo.orderb");
-        lines.setIndexFieldNames("orderno;sequence");
-        lines.setMaster(&header, {"orderno"}, {"orderno"});
+        bindContractTables(header, lines);
     }
 
     // Opens a connection of the test on its database, on the case's statement path.

@@ -32,18 +32,8 @@ const QString kLine =
     QStringLiteral("select quantity from orderb where rtrim(orderno) = ? and sequence = 10");
 
 // The contract's header and lines as the editor reads them.
-struct Contract {
-    Table header, lines;
-    Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
-        header.setTableName("dbo.ordera");
-        header.setIndexFieldNames("orderno");
-        header.setRange({orderno}, {orderno});
-        lines.setTableName("dbo.orderb");
-        lines.setIndexFieldNames("orderno;sequence");
-        lines.setMaster(&header, {"orderno"}, {"orderno"});
-        header.open();
-        lines.open();
-    }
+struct Contract : ContractTables {
+    using ContractTables::ContractTables;
     void changeLine(double quantity) {
         lines.first();
         lines.edit();

@@ -151,15 +151,8 @@ TEST_P(EngineWorkers, KilledWriterLeavesTheContractBeforeOrAfterItsSave) {
                       << "USER NAME=" + demo->user();
         conn.open();
         corvane::test::useStatementPath(conn, GetParam());
-        Table header(&conn, "tbA"), lines(&conn, "TbB");
-        header.setTableName("dbo.ordera");
-        header.setIndexFieldNames("orderno");
-        header.setRange({no}, {no});
-        lines.setTableName("dbo.orderb");
-        lines.setIndexFieldNames("orderno;sequence");
-        lines.setMaster(&header, {"orderno"}, {"orderno"});
-        header.open();
-        lines.open();
+        ContractTables c(conn, no);
+        Table &header = c.header, &lines = c.lines;
         header.append();
         header.setValue("orderno", no);
         header.setValue("numc", "EX26E777");

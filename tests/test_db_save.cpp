@@ -46,19 +46,7 @@ class EngineSave : public ::testing::TestWithParam<corvane::test::EngineCase> {
     }
 
     // The contract's header and lines as the editor reads them.
-    struct Contract {
-        Table header, lines;
-        Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
-            header.setTableName("dbo.ordera");
-            header.setIndexFieldNames("orderno");
-            header.setRange({orderno}, {orderno});
-            lines.setTableName("dbo.orderb");
-            lines.setIndexFieldNames("orderno;sequence");
-            lines.setMaster(&header, {"orderno"}, {"orderno"});
-            header.open();
-            lines.open();
-        }
-    };
+    using Contract = ContractTables;
 
     // One value read straight from the database, past the client layer.
     QVariant stored(const QString& sql, const QVariantList& values = {kContract}) {

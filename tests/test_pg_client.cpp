@@ -246,12 +246,9 @@ TEST_F(PostgresSession, SessionRunsInTheWorkstationsZoneOrItsOffset) {
 // at the first move: two statements a move, nothing prepared again on the server.
 TEST_P(EngineClient, MovesBindTheSelectsMadeOnceAndReadEachContractsOwnRows) {
     connect(ord, "ctr_current", "WS1,S101,Ctr5.4");
-    Table header(&ord, "tbA"), lines(&ord, "TbB");
-    openHeader(header, "PS101E26000001");
-    lines.setTableName("dbo.orderb");
-    lines.setIndexFieldNames("orderno;sequence");
-    lines.setMaster(&header, {"orderno"}, {"orderno"});
-    lines.open();
+    corvane::db::ContractTables contract(ord, "PS101E26000001");
+    Table &header = contract.header, &lines = contract.lines;
+    ASSERT_EQ(header.recordCount(), 1);
     const QString preparedOnServer =
         "select count(*) from pg_prepared_statements where name like 'corvane%'";
     const bool postgres = ord.engine() == Engine::Postgres;

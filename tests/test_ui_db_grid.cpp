@@ -31,11 +31,7 @@ class GridOverLines : public ::testing::Test {
              "('P1','A1',10),('P1','A2',20),('P2','B1',10),('P2','B2',20),('P2','B3',30)"}));
         conn.params() = test::smallDbParams(dir.path());
         conn.open();
-        header.setTableName("dbo.ordera");
-        header.setIndexFieldNames("orderno");
-        lines.setTableName("dbo.orderb");
-        lines.setIndexFieldNames("orderno;sequence");
-        lines.setMaster(&header, {"orderno"}, {"orderno"});
+        db::bindContractTables(header, lines);
         header.open();
         lines.open();
         ui::GridColumn goods;

@@ -44,11 +44,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
 }
 
 void DataModule::bindContractTables() {
-    tbA.setTableName(QStringLiteral("dbo.ordera"));
-    tbA.setIndexFieldNames(QStringLiteral("orderno"));
-    TbB.setTableName(QStringLiteral("dbo.orderb"));
-    TbB.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-    TbB.setMaster(&tbA, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+    db::bindContractTables(tbA, TbB);
 }
 
 QString storedOrderno(const QString& orderno) {

@@ -41,19 +41,7 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
-struct Contract {
-    Table header, lines;
-    Contract(Connection& c, const QString& orderno) : header(&c, "tbA"), lines(&c, "TbB") {
-        header.setTableName(QStringLiteral("dbo.ordera"));
-        header.setIndexFieldNames(QStringLiteral("orderno"));
-        header.setRange({orderno}, {orderno});
-        lines.setTableName(QStringLiteral("dbo.orderb"));
-        lines.setIndexFieldNames(QStringLiteral("orderno;sequence"));
-        lines.setMaster(&header, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
-        header.open();
-        lines.open();
-    }
-};
+using Contract = ContractTables;
 
 void addOne(Dataset& ds, const char* field) {
     ds.edit();

@@ -577,6 +577,22 @@ void Table::sendPosted(Connection& conn, const QList<Table*>& tables, const QLis
     for (Table* t : tables) t->followMaster();
 }
 
+void bindContractTables(Table& header, Table& lines) {
+    header.setTableName(QStringLiteral("dbo.ordera"));
+    header.setIndexFieldNames(QStringLiteral("orderno"));
+    lines.setTableName(QStringLiteral("dbo.orderb"));
+    lines.setIndexFieldNames(QStringLiteral("orderno;sequence"));
+    lines.setMaster(&header, {QStringLiteral("orderno")}, {QStringLiteral("orderno")});
+}
+
+ContractTables::ContractTables(Connection& conn, const QString& orderno)
+    : header(&conn, QStringLiteral("tbA")), lines(&conn, QStringLiteral("TbB")) {
+    bindContractTables(header, lines);
+    header.setRange({orderno}, {orderno});
+    header.open();
+    lines.open();
+}
+
 void Table::cancelUpdates() {
     if (!active()) return;
     if (detailsPending()) throw PendingChangesError(name_);

@@ -170,6 +170,18 @@ class Table : public Dataset {
     quint64 selectGeneration_ = 0;
 };
 
+// Binds a contract's pair as the module reads it: header to the contract headers in number
+// order, lines to their lines in number and sequence order, as the header's detail.
+void bindContractTables(Table& header, Table& lines);
+
+// One contract's header and lines on a connection, bound as above and read, the header
+// restricted to that number (an unknown number reads none): a contract the way the editor
+// holds it, for whatever saves through the client layer without the data module.
+struct ContractTables {
+    Table header, lines;
+    ContractTables(Connection& conn, const QString& orderno);
+};
+
 // A server procedure with named inputs and outputs ("@user_code", "@out_orderno").
 class StoredProc {
   public:
