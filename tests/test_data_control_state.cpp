@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "host/startup.h"
 #include "platform/prompt/scripted_dialogs.h"
+#include "state/host_para.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
 #include "support/data_rules.h"
@@ -28,14 +29,15 @@ struct User {
 };
 
 HostRecord make(const User& u) {
-    HostRecord r;
-    r.setText(Slot::user_code, QString::fromUtf8(u.code));
-    r.setText(Slot::user_depart, QStringLiteral("01"));
-    r.setText(Slot::saler_depart, QStringLiteral("01"));
-    r.setText(Slot::rights, QString::fromUtf8(u.rights));
-    r.setText(Slot::scope, QString::fromUtf8(u.scope));
-    r.setText(Slot::scope_code, QString::fromUtf8(u.scopeCode));
-    return r;
+    HostPara p;
+    p.fill({.userCode = QString::fromUtf8(u.code),
+            .userDepart = QStringLiteral("01"),
+            .rights = QString::fromUtf8(u.rights),
+            .scope = QString::fromUtf8(u.scope),
+            .scopeCode = QString::fromUtf8(u.scopeCode),
+            .salerDepart = QStringLiteral("01")},
+           {});
+    return HostRecord(*p.get());
 }
 
 const User kSalesman{"S101", "S101SW", "S", "S101"};

@@ -1,6 +1,7 @@
 // The access test and the manager-signing test over a host record.
 #include <gtest/gtest.h>
 
+#include "state/host_para.h"
 #include "state/rights.h"
 
 using namespace corvane::state;
@@ -19,16 +20,17 @@ struct Rec {
 };
 
 HostRecord make(const Rec& r) {
-    HostRecord h;
-    h.setText(Slot::rights, r.rights);
-    h.setText(Slot::module_rights, r.moduleRights);
-    h.setText(Slot::scope, r.scope);
-    h.setText(Slot::scope_code, r.scopeCode);
-    h.setText(Slot::op_type, r.op);
-    h.setText(Slot::saler_depart, r.salerDepart);
-    h.setText(Slot::user_code, r.userCode);
-    h.setText(Slot::user_depart, r.userDepart);
-    return h;
+    HostPara p;
+    p.fill({.userCode = r.userCode,
+            .userDepart = r.userDepart,
+            .rights = r.rights,
+            .moduleRights = r.moduleRights,
+            .scope = r.scope,
+            .scopeCode = r.scopeCode,
+            .opType = r.op,
+            .salerDepart = r.salerDepart},
+           {});
+    return HostRecord(*p.get());
 }
 
 TEST(Rights, AccessTest) {

@@ -2,11 +2,6 @@
 
 #include <QFileInfo>
 #include <QSettings>
-#include <cstring>
-
-#include "platform/db/gbk.h"
-
-using corvane::state::Slot;
 
 bool loadProfile(const QString& nameOrPath, Signon& out, QString* error) {
     QString file = QStringLiteral(":/profiles/") + nameOrPath + QStringLiteral(".ini");
@@ -33,40 +28,4 @@ bool loadProfile(const QString& nameOrPath, Signon& out, QString* error) {
         return false;
     }
     return true;
-}
-
-HostRecord::HostRecord() {
-    std::memset(&p_, 0, sizeof p_);
-}
-
-HostRecord::~HostRecord() {
-    corvane::state::countedRelease(p_.user_name);
-}
-
-void HostRecord::set(Slot slot, const QString& text) {
-    const QByteArray b = corvane::gbk::encode(text);
-    corvane::state::setSlotBytes(p_, slot, b.constData(), static_cast<std::size_t>(b.size()));
-}
-
-void HostRecord::fill(const Signon& s, const Databases& d) {
-    set(Slot::user_code, s.userCode);
-    set(Slot::user_depart, s.userDepart);
-    set(Slot::server_name, d.server);
-    set(Slot::db_user, d.user);
-    set(Slot::db_password, d.password);
-    set(Slot::db_order, d.order);
-    set(Slot::db_order_history, d.orderHistory);
-    set(Slot::db_pubdict, d.pubdict);
-    set(Slot::db_miskernel, d.miskernel);
-    set(Slot::rights, s.rights);
-    set(Slot::module_rights, s.moduleRights);
-    set(Slot::scope, s.scope);
-    set(Slot::scope_code, s.scopeCode);
-    set(Slot::op_type, s.opType);
-    set(Slot::saler_depart, s.salerDepart);
-    set(Slot::host_name, s.hostName);
-    corvane::state::countedRelease(p_.user_name);
-    const QByteArray name = corvane::gbk::encode(s.userName);
-    p_.user_name =
-        corvane::state::countedNew(name.constData(), static_cast<std::int32_t>(name.size()));
 }
