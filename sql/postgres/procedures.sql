@@ -280,6 +280,14 @@ $$;
 
 -- ---- order_update_archieve ---------------------------------------------------------------
 
+-- The columns of a table as it stands, quoted, in table order: the archive copies a table's
+-- rows by these names, so a column added to a contract table (and to its backup_ twin) is
+-- archived with it, wherever each table has it.
+create or replace function archive_columns(tbl regclass) returns text
+language sql stable as
+$$ select string_agg(quote_ident(attname), ', ' order by attnum) from pg_attribute
+    where attrelid = tbl and attnum > 0 and not attisdropped $$;
+
 create or replace function order_update_archieve(p_update_numc text, p_user_name text)
 returns int
 language plpgsql as
@@ -297,31 +305,20 @@ begin
         raise exception '收购合同 % 不存在', no;
     end if;
     select coalesce(max(archive_no), 0) + 1 into a from backup_ordera where rtrim(orderno) = no;
-    insert into backup_ordera(orderno, numc, trade_method, depart, saler, inputer, inputdate,
-                              sign_site, signdate, supplier, telephone, fax, total_quantity,
-                              total_amount, comments, IsDrawback, total_drawback_Amount,
-                              backup_n, sign_depart_manager, sign_general_manager,
-                              general_terms, complete, process_record, sign_checker,
-                              total_amount_sign, supplier_sign, sign_chairman,
-                              archive_no, archived, archived_by)
-    select orderno, numc, trade_method, depart, saler, inputer, inputdate, sign_site, signdate,
-           supplier, telephone, fax, total_quantity, total_amount, comments, IsDrawback,
-           total_drawback_Amount, backup_n, sign_depart_manager, sign_general_manager,
-           general_terms, complete, process_record, sign_checker, total_amount_sign,
-           supplier_sign, sign_chairman, a, ts, who
-      from ordera where rtrim(orderno) = no;
-    insert into backup_orderb(orderno, goodno, IsPrint_Goodno, sequence, chinese_description,
-                              quantity, unit, price, amount, hscode, drawback_rate, comments,
-                              CommentsNoPrint, id, IsPrint_quantity, archive_no)
-    select orderno, goodno, IsPrint_Goodno, sequence, chinese_description, quantity, unit,
-           price, amount, hscode, drawback_rate, comments, CommentsNoPrint, id,
-           IsPrint_quantity, a
-      from orderb where rtrim(orderno) = no order by sequence;
+    execute format('insert into backup_ordera(%1$s, archive_no, archived, archived_by) '
+                   'select %1$s, $1, $2, $3 from ordera where rtrim(orderno) = $4',
+                   archive_columns('ordera'))
+        using a, ts, who, no;
+    execute format('insert into backup_orderb(%1$s, archive_no) '
+                   'select %1$s, $1 from orderb where rtrim(orderno) = $2 order by sequence',
+                   archive_columns('orderb'))
+        using a, no;
     -- The signatures' records go with the signatures they belong to.
-    insert into backup_contract_signature(id, orderno, level, signer, signed_at, fingerprint,
-                                          archive_no)
-    select id, orderno, level, signer, signed_at, fingerprint, a
-      from contract_signature where rtrim(orderno) = no order by id;
+    execute format('insert into backup_contract_signature(%1$s, archive_no) '
+                   'select %1$s, $1 from contract_signature where rtrim(orderno) = $2 '
+                   'order by id',
+                   archive_columns('contract_signature'))
+        using a, no;
     delete from contract_signature where rtrim(orderno) = no;
     -- Same log line form as a signature: "!yyyy.mm.dd,name, action" ended by a CR.
     update ordera

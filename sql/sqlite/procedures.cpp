@@ -327,11 +327,11 @@ QVariantMap updateArchive(QSqlDatabase& db, const QVariantMap& inputs) {
             .arg(lineCols),
         {{":a", archiveNo}, {":n", orderno}});
     // The signatures' records go with the signatures they belong to.
+    const QString signatureCols = columnNames(db, "contract_signature").join(',');
     run(db,
-        QStringLiteral("insert into backup_contract_signature"
-                       "(id,orderno,level,signer,signed_at,fingerprint,archive_no) "
-                       "select id,orderno,level,signer,signed_at,fingerprint,:a "
-                       "from contract_signature where rtrim(orderno)=:n order by id"),
+        QStringLiteral("insert into backup_contract_signature(%1,archive_no) "
+                       "select %1,:a from contract_signature where rtrim(orderno)=:n order by id")
+            .arg(signatureCols),
         {{":a", archiveNo}, {":n", orderno}});
     run(db, QStringLiteral("delete from contract_signature where rtrim(orderno)=:n"),
         {{":n", orderno}});
