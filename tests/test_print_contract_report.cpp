@@ -2,12 +2,14 @@
 // contracts on each engine checked with the poppler tools.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/report/device.h"
+#include "platform/report/layout.h"
 #include "print/contract_report.h"
 #include "print/fmprint.h"
 #include "print/upper_amount.h"
@@ -266,6 +268,36 @@ TEST_P(ContractPdf, ContractSpillingOverThreePagesKeepsItsRowsOffTheFooter) {
     EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+3\\b")));
     const QString text = run("pdftotext", {"-layout", file, "-"}).remove(' ');
     for (const char* page : {"页号:1/3", "页号:2/3", "页号:3/3"}) EXPECT_TRUE(text.contains(page));
+}
+
+// The contract report's own reference: demo contracts of each form (one of them signed, with
+// its signature picture) laid out on the fixed-width measurer and dumped item
+// by item, band, place, size and text, the same from either engine.
+// CORVANE_WRITE_REFERENCE=1 writes the reference anew from the SQLite run.
+TEST_P(ContractPdf, LayoutOfDemoContractsMatchesTheReference) {
+    QString got;
+    for (const char* orderno :
+         {"PS101E26000001", "PS101J26000003", "PS102D26000008", "PS101E25000012"}) {
+        show(orderno);
+        TfmPrint form(&dm);
+        form.prepare(PrintOptions{});
+        got += QStringLiteral("== %1\n").arg(orderno) +
+               report::dump(form.QuickRep2().run(GridMeasurer()));
+    }
+    const QString file = QStringLiteral(CORVANE_TESTS_DIR "/reference/report_contract.txt");
+    if (qEnvironmentVariableIsSet("CORVANE_WRITE_REFERENCE") && GetParam() == db::Engine::Sqlite) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(got.toUtf8());
+    }
+    QFile ref(file);
+    ASSERT_TRUE(ref.open(QIODevice::ReadOnly)) << qPrintable(ref.fileName());
+    const QStringList want = QString::fromUtf8(ref.readAll()).split('\n');
+    const QStringList lines = got.split('\n');
+    // Line by line, so that a difference names its item.
+    for (int i = 0; i < std::min(want.size(), lines.size()); ++i)
+        ASSERT_EQ(lines[i], want[i]) << "line " << i + 1;
+    EXPECT_EQ(lines.size(), want.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ContractPdf, test::bothEngines());
