@@ -372,11 +372,7 @@ language sql immutable parallel safe as
 $$ select coalesce(rtrim(dm), '') <> '' or coalesce(rtrim(gm), '') <> '' or coalesce(rtrim(ch), '') <> ''
           or coalesce(rtrim(letter), '') in ('W', 'X', 'Z') $$;
 
-create or replace function contract_number_locked(p_orderno text) returns boolean
-language sql stable as
-$$ select exists (select 1 from ordera a where rtrim(a.orderno) = rtrim(p_orderno)
-                     and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
-                                            a.sign_chairman, a.backup_n)) $$;
+drop function if exists contract_number_locked(text);
 
 create or replace function contract_write_sanctioned() returns boolean
 language plpgsql volatile as
@@ -449,16 +445,32 @@ $$;
 create or replace function orderb_lock() returns trigger
 language plpgsql as
 $$
+declare
+    no text;
 begin
     -- An update that changes nothing (what a save or a signature sends to hold a line it
     -- read) is no change.
     if tg_op = 'UPDATE' and new is not distinct from old then
         return new;
     end if;
-    if (tg_op <> 'INSERT' and contract_number_locked(old.orderno))
-       or (tg_op <> 'DELETE' and contract_number_locked(new.orderno)) then
-        perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。',
-                                            rtrim(case when tg_op = 'INSERT' then new.orderno else old.orderno end)));
+    -- The look-ups are written here rather than through a function of their own: a plain
+    -- statement keeps its plan for the session, a function with a subquery would be planned
+    -- again for every line a save writes.
+    if tg_op <> 'INSERT' then
+        no := rtrim(old.orderno);
+        if exists (select 1 from ordera a where rtrim(a.orderno) = no
+                      and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
+                                             a.sign_chairman, a.backup_n)) then
+            perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。', no));
+        end if;
+    end if;
+    if tg_op <> 'DELETE' and rtrim(new.orderno) is distinct from no then
+        no := rtrim(new.orderno);
+        if exists (select 1 from ordera a where rtrim(a.orderno) = no
+                      and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
+                                             a.sign_chairman, a.backup_n)) then
+            perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。', no));
+        end if;
     end if;
     return case when tg_op = 'DELETE' then old else new end;
 end
