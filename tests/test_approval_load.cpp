@@ -14,6 +14,7 @@
 #include <random>
 
 #include "approval/approval.h"
+#include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "support/demo_db.h"
 #include "support/worker_lines.h"
@@ -204,8 +205,13 @@ void checkChange(const Change& c, int index) {
     const QString& newLog = c.after[5];
     QStringList unchanged = {"1", "2", "3", "4"};  // signature columns by index
     if (newLog == c.before[5]) {
-        // An application: the letter alone.
+        // An application (the letter alone) or a save; a save of an open contract withdraws
+        // the finance check when the amount or the supplier changed.
         EXPECT_TRUE(QStringList({"", "Z", "W", "X"}).contains(blankless(c.after[0])));
+        const bool open = !QStringList({"Z", "W", "X"}).contains(blankless(c.before[0])) &&
+                          blankless(c.before[1]).isEmpty() && blankless(c.before[3]).isEmpty() &&
+                          blankless(c.before[4]).isEmpty();
+        if (open && blankless(c.after[2]).isEmpty()) unchanged.removeOne("2");
     } else {
         ASSERT_TRUE(newLog.startsWith(oldLog)) << newLog.toStdString();
         const QString line = newLog.mid(oldLog.size());
@@ -251,8 +257,8 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
     installAudit(q, GetParam());
     if (HasFatalFailure()) return;
 
-    const QStringList roles = {"manager",  "manager", "general", "general",
-                               "chairman", "checker", "author",  "amender"};
+    const QStringList roles = {"manager", "general", "general", "chairman",
+                               "checker", "author",  "amender", "saver"};
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int w = 0; w < roles.size(); ++w) {
         auto p = std::make_unique<QProcess>();
@@ -283,6 +289,10 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         "info " + approval::kDirectChange,
         "info " + approval::kApplyChangedMeanwhile,
         "confirm " + approval::kAskAmend,
+        // A save that met a contract changed, applied or signed since it was shown.
+        "error " + db::ConflictError::text(),
+        "error " + db::LockedError::text(),
+        "error " + db::BusyError::text(),
     };
     int actions = 0;
     QMap<QString, int> seen;
@@ -302,6 +312,10 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         }
     }
     EXPECT_GT(actions, 0);
+    ASSERT_TRUE(q.exec("select count(*) from orderb where goodno like 'SAVE%'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.value(0).toInt(), 0) << "the saving workstation saved lines";
+    RecordProperty("lines_saved", q.value(0).toInt());
     for (auto it = seen.begin(); it != seen.end(); ++it)
         RecordProperty(it.key().toStdString(), it.value());
     int refused = 0;
