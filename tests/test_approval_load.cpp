@@ -82,16 +82,39 @@ QString lineFrom(QProcess& p) {
 // when the signature is, and so is the log line.
 TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
     const QString no = QStringLiteral("PS101E26000002");
-    std::mt19937 schedule(20261213);
-    std::uniform_int_distribution<int> delayUs(0, 6000);
-    int signedRounds = 0, untouched = 0;
-    for (int round = 0; round < 30; ++round) {
+    auto reset = [&] {
         query(
             "update ordera set backup_n='Z', sign_depart_manager=null, process_record=' ' "
             "where rtrim(orderno)=?",
             {no});
         query("delete from bbs");
         query("delete from contract_signature");
+    };
+    // The strikes are spread over three times what one signing takes here, measured on a
+    // signing left alone: rounds before, inside and after the transaction on either engine.
+    qint64 signingUs = 0;
+    {
+        reset();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(CORVANE_APPROVAL_WORKER, workerArgs("kill", "KILLTIME", "manager") << no);
+        ASSERT_EQ(lineFrom(p), "ready") << p.readAll().toStdString();
+        QElapsedTimer clock;
+        p.write("go\n");
+        p.waitForBytesWritten(5000);
+        ASSERT_EQ(lineFrom(p), "begin");
+        clock.start();
+        QString line;
+        while ((line = lineFrom(p)) != QLatin1String("done")) ASSERT_FALSE(line.isEmpty());
+        signingUs = clock.nsecsElapsed() / 1000;
+        ASSERT_TRUE(p.waitForFinished(10000));
+        waitForSessionEnd("KILLTIME");
+    }
+    std::mt19937 schedule(20261213);
+    std::uniform_int_distribution<qint64> delayUs(0, std::max<qint64>(3 * signingUs, 1000));
+    int signedRounds = 0, untouched = 0;
+    for (int round = 0; round < 30; ++round) {
+        reset();
         const QString host = QStringLiteral("KILL%1").arg(round);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -127,8 +150,10 @@ TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
         }
         ++(isSigned ? signedRounds : untouched);
     }
+    RecordProperty("signing_us", int(signingUs));
     RecordProperty("signed", signedRounds);
     RecordProperty("untouched", untouched);
+    EXPECT_GT(signedRounds, 0) << "no strike came after a signature: nothing above was shown";
 }
 
 // ---- Eight workstations ----------------------------------------------------------------
