@@ -56,6 +56,17 @@ inline constexpr QLatin1String signatureMismatches{"signature.mismatches"};
 // The fingerprint of the latest signature of :orderno that has one (none: no row).
 inline constexpr QLatin1String signedFingerprint{"signature.fingerprint"};
 
+// The versions of a contract a reader compares: the stored header (versionHeader) and lines
+// (versionLines, in number order) of :orderno; its archived copies, newest first
+// (versionArchives: archive_no, archived, archived_by, total_amount and the signatures it
+// carried); and one archived copy's header and lines (:archive_no). The columns are the same
+// in the current and the archived statements, in the same order.
+inline constexpr QLatin1String versionHeader{"version.header"};
+inline constexpr QLatin1String versionLines{"version.lines"};
+inline constexpr QLatin1String versionArchives{"version.archives"};
+inline constexpr QLatin1String versionArchivedHeader{"version.archivedHeader"};
+inline constexpr QLatin1String versionArchivedLines{"version.archivedLines"};
+
 // The version of a contract library's schema: whether its table is there (a count), and the
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
 inline constexpr QLatin1String schemaVersionTable{"schema.versionTable"};
@@ -142,6 +153,11 @@ inline constexpr std::array statements{
     signatureCheck,
     signatureMismatches,
     signedFingerprint,
+    versionHeader,
+    versionLines,
+    versionArchives,
+    versionArchivedHeader,
+    versionArchivedLines,
     schemaVersionTable,
     schemaVersion,
     qrOrderListSelect,
