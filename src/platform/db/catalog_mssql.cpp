@@ -230,20 +230,28 @@ const Catalog& mssqlCatalog() {
              "select top 1 fingerprint from dbo.contract_signature\r\n"
              " where orderno=:orderno and fingerprint is not null order by id desc"},
             {stmt::versionHeader,
-             "select supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\r\n"
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\r\n"
              " from dbo.ordera where orderno=:orderno"},
             {stmt::versionLines,
-             "select id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,comments\r\n"
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\r\n"
              " from dbo.orderb where orderno=:orderno order by sequence"},
             {stmt::versionArchives,
              "select archive_no,archived,archived_by,total_amount,\r\n"
              " sign_depart_manager,sign_checker,sign_general_manager,sign_chairman\r\n"
              " from dbo.backup_ordera where orderno=:orderno order by archive_no desc"},
             {stmt::versionArchivedHeader,
-             "select supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\r\n"
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\r\n"
              " from dbo.backup_ordera where orderno=:orderno and archive_no=:archive_no"},
             {stmt::versionArchivedLines,
-             "select id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,comments\r\n"
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\r\n"
              " from dbo.backup_orderb where orderno=:orderno and archive_no=:archive_no\r\n"
              " order by sequence"},
             {stmt::schemaVersion, "select max(version) from dbo.corvane_schema"},

@@ -143,20 +143,28 @@ const Catalog& portableCatalog() {
              " where rtrim(orderno)=rtrim(:orderno) and fingerprint is not null\n"
              " order by id desc"},
             {stmt::versionHeader,
-             "select supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\n"
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\n"
              " from ordera where rtrim(orderno)=rtrim(:orderno)"},
             {stmt::versionLines,
-             "select id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,comments\n"
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\n"
              " from orderb where rtrim(orderno)=rtrim(:orderno) order by sequence"},
             {stmt::versionArchives,
              "select archive_no,archived,archived_by,total_amount,\n"
              " sign_depart_manager,sign_checker,sign_general_manager,sign_chairman\n"
              " from backup_ordera where rtrim(orderno)=rtrim(:orderno) order by archive_no desc"},
             {stmt::versionArchivedHeader,
-             "select supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\n"
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\n"
              " from backup_ordera where rtrim(orderno)=rtrim(:orderno) and archive_no=:archive_no"},
             {stmt::versionArchivedLines,
-             "select id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,comments\n"
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\n"
              " from backup_orderb where rtrim(orderno)=rtrim(:orderno) and archive_no=:archive_no\n"
              " order by sequence"},
             {stmt::schemaVersion, "select max(version) from corvane_schema"},
