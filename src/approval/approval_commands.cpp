@@ -28,7 +28,8 @@ ApprovalCommands::ApprovalCommands(DataModule* dm, QWidget* fmMain, TfmSign* fmS
     }
 }
 
-std::optional<QString> ApprovalCommands::execSign() {
+std::optional<QString> ApprovalCommands::execSign(const QStringList& summary) {
+    fmSign_->setSummary(summary);
     if (prompt::dialogs().execModal(fmSign_) != QDialog::Accepted) return std::nullopt;
     return fmSign_->password();
 }
@@ -37,8 +38,10 @@ void ApprovalCommands::clearSignPassword() {
     fmSign_->clearPassword();
 }
 
-std::optional<ApplyChoice> ApprovalCommands::execApply(const ApplyCaptions& captions) {
+std::optional<ApplyChoice> ApprovalCommands::execApply(const ApplyCaptions& captions,
+                                                       const QStringList& summary) {
     fmApply_->setCaptions(captions);
+    fmApply_->setSummary(summary);
     if (prompt::dialogs().execModal(fmApply_) != QDialog::Accepted) return std::nullopt;
     return fmApply_->choice();
 }

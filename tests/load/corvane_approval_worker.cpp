@@ -79,13 +79,14 @@ class AnsweringView : public approval::ApprovalView {
   public:
     approval::Approval* approval = nullptr;
     std::mt19937* pick = nullptr;
-    std::optional<QString> execSign() override {
+    std::optional<QString> execSign(const QStringList&) override {
         const QString typed = QStringLiteral("8888");
         if (!approval->passwordAccepted(typed)) return std::nullopt;
         return typed;
     }
     void clearSignPassword() override {}
-    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&) override {
+    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&,
+                                                   const QStringList&) override {
         const unsigned ticks = (*pick)() % 8;
         return approval::ApplyChoice{bool(ticks & 1), bool(ticks & 2), bool(ticks & 4)};
     }
