@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cmath>
 
 namespace corvane::report {
 
@@ -118,9 +119,9 @@ FittedText fitText(const Measurer& m, const FontSpec& font, const QString& text,
     const double height = box.height() > 0 ? box.height() : m.lineHeight(font);
     const double pitch = m.lineHeight(fit.font);
     // A hair of tolerance: heights summed from line heights should hold those lines.
-    const qsizetype room = std::max<qsizetype>(1, qsizetype((height + 0.01) / pitch));
-    if (lines.size() > room) {
-        lines = lines.mid(0, room);
+    const double room = std::max(1.0, std::floor((height + 0.01) / pitch));
+    if (double(lines.size()) > room) {
+        lines = lines.mid(0, qsizetype(room));
         lines.last() = elided(m, fit.font, lines.last(), width);
         fit.elided = true;
     }
