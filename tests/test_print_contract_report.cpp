@@ -192,6 +192,7 @@ PrintContract longValues() {
     l.amount = 99999999.99;
     l.comments = "2027.01.20交货";
     c.lines = {l, goodsLine(2)};
+    c.lines[1].unit = "CTN";  // a unit whose name does not fit its column even at the floor
     return c;
 }
 
@@ -235,7 +236,10 @@ TEST(PrintContractReport, LongValuesKeepToTheirBoxesAndArePrintedWhole) {
         r.setContract(longValues());
         r.setForm(form);
         r.setCompany(kLongCompany);
-        r.setUnitLookup([](const QString&) { return QStringLiteral("打(十二件)"); });
+        r.setUnitLookup([](const QString& code) {
+            return code == "DOZ" ? QStringLiteral("打(十二件)")
+                                 : QStringLiteral("箱(每箱十二打共一百四十四件)");
+        });
         r.setSupplierLookup([](const QString&) {
             return QStringLiteral("浙江省杭州市萧山区通用服装辅料有限责任公司");
         });
@@ -257,6 +261,8 @@ TEST(PrintContractReport, LongValuesKeepToTheirBoxesAndArePrintedWhole) {
         QList<QRectF> rows;
         for (const report::Item& it : items(doc, "QRBand4", 0))
             if (it.kind == report::ElementKind::Frame) rows << it.rect;
+        ASSERT_EQ(rows.size(), 3) << "two rows and one remarks box";
+        EXPECT_GT(rows[2].height(), mm(7.4) + 1) << "the row grows with the wrapped unit";
         for (const report::Item& it : items(doc, "QRBand4", 0))
             if (it.kind == report::ElementKind::Text) {
                 EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
@@ -269,7 +275,8 @@ TEST(PrintContractReport, LongValuesKeepToTheirBoxesAndArePrintedWhole) {
               "宁波市海曙区中山西路188号华纺大厦十二楼1201室",
               "中国银行宁波市分行81001234567890123456", "HF26-101-NAVY-XXL-01", "1234567.125",
               "12345.678", "99999999.99", "12,345,678.5", "999,999,999.99", "打(十二件)",
-              "浙江省杭州市萧山区通用服装辅料有限责任公司", "PS101E26000001", "2026-03-05"})
+              "箱(每箱十二打共一百四十四件)", "浙江省杭州市萧山区通用服装辅料有限责任公司",
+              "PS101E26000001", "2026-03-05"})
             EXPECT_TRUE(printed.contains(QString::fromUtf8(value))) << value;
     }
 }

@@ -42,6 +42,10 @@ TEST(ReportWrap, BreaksChineseAnywhereAndLatinBetweenWords) {
         {"cotton pants long", 55, {"cotton", "pants long"}, "Latin wraps between words"},
         {"棉长裤 cotton pants", 60, {"棉长裤", "cotton pants"}, "a mix keeps the word whole"},
         {"abcdefghijklmn", 30, {"abcdef", "ghijkl", "mn"}, "a word wider than the line is cut"},
+        {"0574-87300999, 0574-87300998",
+         80,
+         {"0574-87300999,", "0574-87300998"},
+         "numbers apart by a blank break there, not inside one"},
         {"第一行\r\n第二行\n\n第四", 100, {"第一行", "第二行", "", "第四"}, "line ends kept"},
         {"", 50, {""}, "an empty text is one empty line"},
     };

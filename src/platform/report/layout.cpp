@@ -15,18 +15,31 @@ QString trimmedRight(const QString& s) {
     return s.left(n);
 }
 
+// Appends the piece cut after each run of blanks in it.
+void appendCutAtBlanks(const QString& piece, QStringList& pieces) {
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < piece.size(); ++i)
+        if (piece.at(i - 1).isSpace() && !piece.at(i).isSpace()) {
+            pieces.append(piece.mid(start, i - start));
+            start = i;
+        }
+    pieces.append(piece.mid(start));
+}
+
 // Pieces of one paragraph that a line may end after: words with their trailing blanks,
-// single Chinese characters.
+// single Chinese characters. A blank always ends a piece: the line breaker keeps numbers
+// apart by blanks ("0574-87300100, 87300101") together, and a line ending there is far
+// better than one ending inside a number.
 QStringList breakPieces(const QString& paragraph) {
     QStringList pieces;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype end = finder.position();
-        if (end > start) pieces.append(paragraph.mid(start, end - start));
+        if (end > start) appendCutAtBlanks(paragraph.mid(start, end - start), pieces);
         start = end;
     }
-    if (start < paragraph.size()) pieces.append(paragraph.mid(start));
+    if (start < paragraph.size()) appendCutAtBlanks(paragraph.mid(start), pieces);
     return pieces;
 }
 
