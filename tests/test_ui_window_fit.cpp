@@ -13,13 +13,16 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 #include "approval/fmapply.h"
 #include "approval/fmsign.h"
@@ -197,8 +200,17 @@ TEST_F(WindowFit, SearchDialogWithTheDemosConditions) {
     TfmSearch* d = module().fmSearch();
     d->show();
     child<QLineEdit>(d, "edNumc")->setText(QStringLiteral("26HF-E0001"));
-    child<QComboBox>(d, "ListSupplier")->setEditText(QStringLiteral("F0001"));
-    child<QComboBox>(d, "ListTradeMethod")->setEditText(QStringLiteral("A"));
+    // Each list showing the widest of the demo's entries, as picked.
+    for (const char* name : {"ListSupplier", "ListTradeMethod"}) {
+        auto* list = child<QComboBox>(d, name);
+        ASSERT_GT(list->count(), 0) << name;
+        int widest = 0;
+        for (int i = 1; i < list->count(); ++i)
+            if (list->fontMetrics().horizontalAdvance(list->itemText(i)) >
+                list->fontMetrics().horizontalAdvance(list->itemText(widest)))
+                widest = i;
+        list->setCurrentIndex(widest);
+    }
     child<QPushButton>(d, "Button1")->click();
     child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("PS101E26000001"));
     expectFits(d, "search");
@@ -215,6 +227,39 @@ TEST_F(WindowFit, SigningApplicationOptionsAndPrintDialogs) {
     }
 }
 
+// The message boxes of the module as the desktop shows them, with the module's longest
+// texts: each is checked and closed as soon as it is up.
+TEST(PromptFit, MessageBoxesOfTheModule) {
+    ui::installMessageBoxes();
+    prompt::setDialogs(nullptr);
+    const QString error = QStringLiteral(
+        "合同库版本过旧，请先运行 corvane-db upgrade SERVER 升级。\n"
+        "could not connect to server: Connection refused. Is the server running on host "
+        "\"192.168.10.20\" and accepting TCP/IP connections on port 5432?");
+    const struct {
+        const char* picture;
+        std::function<void()> ask;
+    } prompts[] = {
+        {"prompt-info", [] { prompt::dialogs().info("请存盘或放弃存盘后再执行该操作!"); }},
+        {"prompt-confirm", [] { prompt::dialogs().confirm("删除当前的合同？"); }},
+        {"prompt-save", [] { prompt::dialogs().askSave("要保存已有的操作吗？"); }},
+        {"prompt-plain", [] { prompt::dialogs().plain("请首先输入合同号!"); }},
+        {"prompt-error", [&] { prompt::dialogs().errorReport(error); }},
+    };
+    for (const auto& p : prompts) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            seen = qobject_cast<QMessageBox*>(box) != nullptr;
+            if (!seen) return;
+            expectFits(box, QString::fromLatin1(p.picture));
+            qobject_cast<QMessageBox*>(box)->done(0);
+        });
+        p.ask();
+        EXPECT_TRUE(seen) << p.picture;
+    }
+}
+
 TEST_F(WindowFit, PrintPreviewShowsAWholeToolbar) {
     bool previewed = false;
     dialogs.answerModal([&](QObject* o) {
@@ -222,7 +267,12 @@ TEST_F(WindowFit, PrintPreviewShowsAWholeToolbar) {
         dialogs.answerModal([&](QObject* p) {
             auto* preview = qobject_cast<report::ReportPreview*>(p);
             previewed = preview != nullptr;
-            if (preview) expectFits(preview, "print-preview");
+            if (!preview) return int(QDialog::Rejected);
+            expectFits(preview, "print-preview");
+            // Over the whole screen, the page as wide as the window.
+            EXPECT_EQ(preview->frameGeometry(), preview->screen()->availableGeometry());
+            auto* view = preview->findChild<QPrintPreviewWidget*>();
+            EXPECT_TRUE(view && view->zoomMode() == QPrintPreviewWidget::FitToWidth);
             return int(QDialog::Rejected);
         });
         child<QPushButton>(options, "BitBtn1")->click();
