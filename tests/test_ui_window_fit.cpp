@@ -156,11 +156,7 @@ class WindowFit : public test::RunningModuleTest {
     void SetUp() override {
         RunningModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        start({.user = "G001",
-               .userName = "黄磊",
-               .depart = "10",
-               .rights = "****CW****CN****GM",
-               .scope = "C"});
+        start({.salerDepart = "01"});  // the whole library, writable: every panel opens
         showContract(QStringLiteral("PS101E26000001"));
     }
     template <class T = QWidget>
@@ -200,6 +196,7 @@ TEST_F(WindowFit, SearchDialogWithTheDemosConditions) {
     TfmSearch* d = module().fmSearch();
     d->show();
     child<QLineEdit>(d, "edNumc")->setText(QStringLiteral("26HF-E0001"));
+    child<QPushButton>(d, "Button1")->click();  // the list of that export contract
     // Each list showing the widest of the demo's entries, as picked.
     for (const char* name : {"ListSupplier", "ListTradeMethod"}) {
         auto* list = child<QComboBox>(d, name);
@@ -211,7 +208,6 @@ TEST_F(WindowFit, SearchDialogWithTheDemosConditions) {
                 widest = i;
         list->setCurrentIndex(widest);
     }
-    child<QPushButton>(d, "Button1")->click();
     child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("PS101E26000001"));
     expectFits(d, "search");
     d->reject();
