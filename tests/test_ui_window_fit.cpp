@@ -245,11 +245,13 @@ TEST(PromptFit, MessageBoxesOfTheModule) {
     for (const auto& p : prompts) {
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            seen = qobject_cast<QMessageBox*>(box) != nullptr;
-            if (!seen) return;
-            expectFits(box, QString::fromLatin1(p.picture));
-            qobject_cast<QMessageBox*>(box)->done(0);
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                seen = true;
+                expectFits(box, QString::fromLatin1(p.picture));
+                box->done(0);
+            }
         });
         p.ask();
         EXPECT_TRUE(seen) << p.picture;
