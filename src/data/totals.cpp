@@ -45,6 +45,10 @@ bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback) {
            isDrawback.trimmed() != QLatin1String("N");
 }
 
+LineCost lineCost(const TotalsLine&, double, bool) {
+    return {};
+}
+
 QString totalPastRange(const Totals& totals) {
     if (!std::isfinite(totals.quantity)) return QStringLiteral("合计数量");
     if (!std::isfinite(totals.amount)) return QStringLiteral("合计金额");
