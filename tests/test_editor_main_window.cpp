@@ -15,9 +15,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -257,8 +257,8 @@ TEST_F(MainWindow, ShowsTheContractInItsControls) {
     }
 
     auto* grid = child<QTableView>("dbgrid1");
-    const QStringList captions = {"序号",   "货号",   "中文品名", "数量",     "单位",
-                                  "单价",   "金额",   "退税额",   "净成本",   "打印货号",
+    const QStringList captions = {"序号",     "货号",   "中文品名", "数量",   "单位",
+                                  "单价",     "金额",   "退税额",   "净成本", "打印货号",
                                   "打印数量", "退税率", "海关编码"};
     ASSERT_EQ(grid->model()->columnCount(), captions.size());
     for (int c = 0; c < captions.size(); ++c)
@@ -284,9 +284,9 @@ TEST_F(MainWindow, LinesShowTheirDrawbackAndNetCost) {
     auto expectRow = [&](int row, bool earns) {
         const double amount = b.rowValue(row, b.fieldIndex("quantity")).toDouble() *
                               b.rowValue(row, b.fieldIndex("price")).toDouble();
-        const double drawback =
-            earns ? b.rowValue(row, b.fieldIndex("drawback_rate")).toDouble() * amount / factor / 100
-                  : 0.0;
+        const double drawback = earns ? b.rowValue(row, b.fieldIndex("drawback_rate")).toDouble() *
+                                            amount / factor / 100
+                                      : 0.0;
         EXPECT_EQ(m->index(row, 7).data().toString(), ui::formatMoney(drawback)) << row;
         EXPECT_EQ(m->index(row, 8).data().toString(), ui::formatMoney(amount - drawback)) << row;
     };
@@ -296,10 +296,12 @@ TEST_F(MainWindow, LinesShowTheirDrawbackAndNetCost) {
         for (int column : {7, 8}) {
             const QModelIndex cell = m->index(row, column);
             EXPECT_FALSE(m->flags(cell) & Qt::ItemIsEditable);
-            EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+            EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(),
+                      int(Qt::AlignRight | Qt::AlignVCenter));
         }
     }
-    EXPECT_TRUE(m->index(0, 7).data().toString().contains(QRegularExpression("^[\\d,]+\\.\\d\\d$")));
+    EXPECT_TRUE(
+        m->index(0, 7).data().toString().contains(QRegularExpression("^[\\d,]+\\.\\d\\d$")));
 
     // A changed price shows in its line at once; a trade method without drawback in every line.
     QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
@@ -308,9 +310,9 @@ TEST_F(MainWindow, LinesShowTheirDrawbackAndNetCost) {
     dm().TbB.setValue(QStringLiteral("price"), 100.0);
     expectRow(0, true);
     EXPECT_EQ(m->index(0, 8).data().toString(),
-              ui::formatMoney(100.0 * b.rowValue(0, b.fieldIndex("quantity")).toDouble() *
-                              (1 - b.rowValue(0, b.fieldIndex("drawback_rate")).toDouble() /
-                                       factor / 100)));
+              ui::formatMoney(
+                  100.0 * b.rowValue(0, b.fieldIndex("quantity")).toDouble() *
+                  (1 - b.rowValue(0, b.fieldIndex("drawback_rate")).toDouble() / factor / 100)));
     EXPECT_FALSE(changed.isEmpty()) << "the view is told, not only the model";
     if (!dm().tbA.editing()) dm().tbA.edit();
     dm().tbA.setValue(QStringLiteral("trade_method"), QStringLiteral("B"));
@@ -722,6 +724,7 @@ TEST_F(MainWindow, Screenshots) {
     child<QTabWidget>("PageControl1")->setCurrentIndex(0);
 
     showContract(QStringLiteral("PS101E26000001"));
+    EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-lines.png")));
     auto* site = child<QLineEdit>("DBEdit29");
     site->setFocus();
     QTest::keyClicks(site, QStringLiteral(" 2"));

@@ -228,7 +228,8 @@ TEST_P(LibraryUpgrade, TheModuleWaitsForTheUpgradeWhichKeepsEveryRowOnce) {
     const QMap<QString, int> once = counts();
     for (auto it = before.begin(); it != before.end(); ++it)
         EXPECT_EQ(once.value(it.key()), it.value()) << it.key().toStdString();
-    for (const char* added : {"contract_signature", "backup_contract_signature", "orderno_released"})
+    for (const char* added :
+         {"contract_signature", "backup_contract_signature", "orderno_released"})
         EXPECT_EQ(once.value(QString("ctr_current.") + added, -1), 0) << added;
     EXPECT_EQ(once.value("ctr_history.corvane_schema"), 1);
 
@@ -250,22 +251,25 @@ TEST_P(LibraryUpgrade, TheModuleWaitsForTheUpgradeWhichKeepsEveryRowOnce) {
 
     // The numbering writes where the upgrade made room: the workstation of a reservation, and
     // the record of a number given back without a contract.
-    const QString drawn = conn.backend()
-                              .callProcedure(conn, db::stmt::get_next_orderno_n,
-                                             {{"@user_code", "S101"}, {"@head", "P"}, {"@host", "TEST"}})
-                              .value("@out_orderno")
-                              .toString();
+    const QString drawn =
+        conn.backend()
+            .callProcedure(conn, db::stmt::get_next_orderno_n,
+                           {{"@user_code", "S101"}, {"@head", "P"}, {"@host", "TEST"}})
+            .value("@out_orderno")
+            .toString();
     EXPECT_EQ(conn.selectValue("select host from orderno_inuse_table where rtrim(orderno)=:n",
                                {{"n", drawn}})
                   .toString(),
               "TEST");
     {
         db::TransactionScope release(conn);
-        for (const QLatin1String statement : {db::stmt::recordReleasedOrderno, db::stmt::releaseOrderno})
+        for (const QLatin1String statement :
+             {db::stmt::recordReleasedOrderno, db::stmt::releaseOrderno})
             conn.run(conn.statement(statement), {{"orderno", drawn}});
         release.commit();
     }
-    EXPECT_EQ(conn.selectValue("select count(*) from orderno_released where host='TEST'").toInt(), 1);
+    EXPECT_EQ(conn.selectValue("select count(*) from orderno_released where host='TEST'").toInt(),
+              1);
 
     // On the server the upgrade gives the module's own login what it reads and no more.
     if (GetParam() != db::Engine::Postgres) return;

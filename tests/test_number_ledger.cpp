@@ -21,8 +21,7 @@ namespace {
 // ---- the ledger from its records, without a database ----
 
 ledger::Reservation reservation(const char* orderno, const char* library = "current") {
-    return {orderno, library, "S101", "WS-7",
-            QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    return {orderno, library, "S101", "WS-7", QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
 }
 
 TEST(NumberLedger, ParsesNumbersAsTheNumberingFormsThem) {
@@ -150,8 +149,9 @@ class NumberLedgerTool : public ::testing::TestWithParam<test::EngineCase> {
     // The server's time so many hours ago, as the column takes it.
     QString hoursAgo(int hours) const {
         return postgres() ? QStringLiteral("localtimestamp - interval '%1 hours'").arg(hours)
-                          : QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime',"
-                                           "'-%1 hours')")
+                          : QStringLiteral(
+                                "strftime('%Y-%m-%d %H:%M:%f','now','localtime',"
+                                "'-%1 hours')")
                                 .arg(hours);
     }
     void reserve(QSqlDatabase db, const QString& orderno, int hours) {
@@ -213,8 +213,9 @@ TEST_P(NumberLedgerTool, ListsEveryNumberOfTheYearWithWhatBecameOfIt) {
         {"PS101E8000001", "^used\\tPS101E8000001\\thistory library$"},
         {"PS201E8000002", "^used\\tPS201E8000002\\thistory library$"},
         {"8000003", "^missing\\t8000003\\t"},
-        {"PS101E8000004", "^used\\tPS101E8000004\\tcurrent library; still reserved by WS-CRASHED "
-                          "\\(S101\\) since \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"},
+        {"PS101E8000004",
+         "^used\\tPS101E8000004\\tcurrent library; still reserved by WS-CRASHED "
+         "\\(S101\\) since \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"},
         {"PS10108000005", "^reserved\\tPS10108000005\\tby WS-CRASHED \\(S101\\) since \\d{4}-"},
         {"PS10108000006", "^reserved\\tPS10108000006\\tby WS-CRASHED"},
         {"PS10108000007",
@@ -255,16 +256,19 @@ TEST_P(NumberLedgerTool, ReleasesOnlyStaleReservationsAndOnlyWhenConfirmed) {
     EXPECT_TRUE(out.contains("Released 3 reservations.")) << out.toStdString();
     EXPECT_EQ(count(current, "select count(*) from orderno_inuse_table"), 1)
         << "the reservation of an hour ago stays";
-    EXPECT_EQ(count(current, "select count(*) from orderno_inuse_table "
-                             "where rtrim(orderno)='PS10108000005'"),
+    EXPECT_EQ(count(current,
+                    "select count(*) from orderno_inuse_table "
+                    "where rtrim(orderno)='PS10108000005'"),
               1);
     EXPECT_EQ(count(history, "select count(*) from orderno_inuse_table"), 0);
     // Given back without a contract: recorded, in its own library; 4 is a contract's.
-    EXPECT_EQ(count(current, "select count(*) from orderno_released "
-                             "where rtrim(orderno)='PS10108000006' and host='WS-CRASHED'"),
+    EXPECT_EQ(count(current,
+                    "select count(*) from orderno_released "
+                    "where rtrim(orderno)='PS10108000006' and host='WS-CRASHED'"),
               1);
-    EXPECT_EQ(count(current, "select count(*) from orderno_released "
-                             "where rtrim(orderno)='PS10108000004'"),
+    EXPECT_EQ(count(current,
+                    "select count(*) from orderno_released "
+                    "where rtrim(orderno)='PS10108000004'"),
               0);
     EXPECT_EQ(count(history, "select count(*) from orderno_released"), 1);
     ASSERT_EQ(run({"--year", "2008"}, &out), 0);

@@ -58,9 +58,9 @@ enum class State { Used, Reserved, Released, Missing };
 struct Entry {
     State state = State::Missing;
     int serial = 0;
-    int lastSerial = 0;  // the run's last serial; serial itself for a number
-    QString number;      // as a contract stores it, or as drawn; empty for missing serials
-    QStringList libraries;                   // used: the libraries whose contracts hold it
+    int lastSerial = 0;     // the run's last serial; serial itself for a number
+    QString number;         // as a contract stores it, or as drawn; empty for missing serials
+    QStringList libraries;  // used: the libraries whose contracts hold it
     std::optional<Reservation> reservation;  // reserved, or used and still reserved
     std::optional<Release> release;          // released
 };
@@ -73,7 +73,7 @@ struct Group {
 };
 
 struct Ledger {
-    QList<Group> groups;  // in the order of their years
+    QList<Group> groups;   // in the order of their years
     int notDrawnForm = 0;  // contract numbers of no period group and serial
 };
 
@@ -84,8 +84,7 @@ Ledger buildLedger(const Records& records);
 
 // The reservations drawn more than a day before now (those without a time are kept: their
 // age is unknown).
-QList<Reservation> staleReservations(const QList<Reservation>& reservations,
-                                     const QDateTime& now);
+QList<Reservation> staleReservations(const QList<Reservation>& reservations, const QDateTime& now);
 
 // The ledger as corvane-db prints it: per period group a heading, one tab-separated line per
 // number or run of missing serials (state, number, what the records say) and a count per

@@ -74,7 +74,7 @@ inline constexpr QLatin1String signedFingerprint{"signature.fingerprint"};
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
 inline constexpr QLatin1String schemaVersionTable{"schema.versionTable"};
 inline constexpr QLatin1String schemaVersion{"schema.version"};
-inline constexpr int contractSchemaVersion = 2;
+inline constexpr int contractSchemaVersion = 3;
 
 // Fragments of the contract search's list: the select, the key list's from and scope
 // clause, one clause for each condition ticked, the key list's order. Each condition's
