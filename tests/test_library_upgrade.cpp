@@ -1,6 +1,6 @@
 // A library made by the previous version of corvane-db, upgraded in place: the module refuses
-// to start on it until corvane-db upgrade has run, the upgrade keeps every row, adds the lock
-// and the fingerprints, and running it again changes nothing.
+// to start on it until corvane-db upgrade has run, the upgrade keeps every row, adds the lock,
+// the fingerprints and the numbers' release records, and running it again changes nothing.
 //
 // The fixture (tests/fixtures/v-previous) is that version's demo: its SQLite files as its
 // corvane-db made them, and its PostgreSQL schema and functions as text. The PostgreSQL
