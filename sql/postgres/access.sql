@@ -188,6 +188,7 @@ begin
                    'order_change_document to %I', module);
     -- Numbers: drawn by get_next_orderno_n in the module's own right, released by the module.
     execute format('grant select, insert, delete on orderno_inuse_table to %I', module);
+    execute format('grant select, insert on orderno_released to %I', module);
     execute format('grant select, insert, update on orderno_serial to %I', module);
     -- The signatures' fingerprints: written by the signing and moved to the archive by the
     -- amendment, both as the owner; the module reads them to warn of a changed contract.

@@ -231,15 +231,29 @@ create table if not exists contractb (
 );
 create index if not exists contractb_numc on contractb(rtrim(numc), sequence);
 
--- Numbers issued and not yet saved.
+-- Numbers issued and not yet saved; host is the workstation that drew the number.
 create table if not exists orderno_inuse_table (
     orderno fixchar16 not null,
     user_code fixchar4,
-    issued timestamp(3)
+    issued timestamp(3),
+    host varchar(64)
 );
+alter table orderno_inuse_table add column if not exists host varchar(64);
 create unique index if not exists orderno_inuse_orderno on orderno_inuse_table(rtrim(orderno));
 create index if not exists orderno_inuse_no6 on orderno_inuse_table(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
 create index if not exists orderno_inuse_tail on orderno_inuse_table(rtrim(substr(orderno, 7)));
+
+-- Numbers given back without a contract: the reservation as it stood, and when it went.
+-- Written by the release in its transaction; the number ledger tells them from numbers
+-- never accounted for.
+create table if not exists orderno_released (
+    orderno fixchar16 not null,
+    user_code fixchar4,
+    host varchar(64),
+    issued timestamp(3),
+    released timestamp(3)
+);
+create index if not exists orderno_released_tail on orderno_released(rtrim(substr(orderno, 7)));
 
 -- Highest serial ever issued per period group, so that a number whose contract was
 -- deleted is not issued a second time.

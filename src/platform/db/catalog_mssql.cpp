@@ -184,6 +184,25 @@ const Catalog& mssqlCatalog() {
              " order by sequence"},
             {stmt::ordernoExists, "select count(*) from dbo.ordera where orderno=:orderno"},
             {stmt::releaseOrderno, "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
+            {stmt::recordReleasedOrderno,
+             "insert into dbo.orderno_released(orderno,user_code,host,issued,released)\r\n"
+             " select r.orderno,r.user_code,r.host,r.issued,getdate()\r\n"
+             " from dbo.orderno_inuse_table r where r.orderno=:orderno\r\n"
+             " and not exists (select 1 from dbo.ordera a\r\n"
+             "  where rtrim(substring(a.orderno,1,5)+substring(a.orderno,7,10))"
+             "=rtrim(substring(r.orderno,1,5)+substring(r.orderno,7,10)))"},
+            {stmt::ledgerContracts,
+             "select orderno from dbo.ordera\r\n"
+             " where rtrim(substring(orderno,7,10)) between :tail_from and :tail_to"},
+            {stmt::ledgerReserved,
+             "select orderno,user_code,host,issued from dbo.orderno_inuse_table\r\n"
+             " where rtrim(substring(orderno,7,10)) between :tail_from and :tail_to"},
+            {stmt::ledgerReleased,
+             "select orderno,user_code,host,issued,released from dbo.orderno_released\r\n"
+             " where rtrim(substring(orderno,7,10)) between :tail_from and :tail_to"},
+            {stmt::ledgerSerials,
+             "select period,serial from dbo.orderno_serial\r\n"
+             " where period between :period_from and :period_to"},
             {stmt::ordernoReserved,
              "select count(*) from dbo.orderno_inuse_table\r\n"
              " where rtrim(substring(orderno,1,5)+substring(orderno,7,10))=:number\r\n"

@@ -104,6 +104,20 @@ const Catalog& portableCatalog() {
              "   and rtrim(substr(orderno,1,5)||substr(orderno,7))<>:own"},
             {stmt::salerDept,
              "  select dept as dept from users where rtrim(userid)=rtrim(:saler4) "},
+            // The ledger reads each number's part after character 6 through the tables'
+            // indexes on it.
+            {stmt::ledgerContracts,
+             "select orderno from ordera\n"
+             " where rtrim(substr(orderno,7)) between :tail_from and :tail_to"},
+            {stmt::ledgerReserved,
+             "select orderno,user_code,host,issued from orderno_inuse_table\n"
+             " where rtrim(substr(orderno,7)) between :tail_from and :tail_to"},
+            {stmt::ledgerReleased,
+             "select orderno,user_code,host,issued,released from orderno_released\n"
+             " where rtrim(substr(orderno,7)) between :tail_from and :tail_to"},
+            {stmt::ledgerSerials,
+             "select period,serial from orderno_serial\n"
+             " where period between :period_from and :period_to"},
             {stmt::signChecker,
              signUpdate(" sign_checker=:user_code,\n total_amount_sign=total_amount,\n"
                         " supplier_sign=supplier,\n")},

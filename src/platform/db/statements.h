@@ -32,6 +32,20 @@ inline constexpr QLatin1String ordernoExists{"ordernoExists"};
 inline constexpr QLatin1String ordernoReserved{"ordernoReserved"};
 inline constexpr QLatin1String serverNow{"serverNow"};
 inline constexpr QLatin1String salerDept{"salerDept"};
+// The record of a number given back: the reservation of :orderno copied to orderno_released
+// with the server's time, unless a contract holds the number whatever its 6th character (a
+// save gives its reservation back too). Runs before releaseOrderno, in its transaction.
+inline constexpr QLatin1String recordReleasedOrderno{"releaseOrderno.record"};
+
+// The number ledger (corvane-db numbers), one library at a time: the numbers whose part after
+// character 6, without trailing blanks, lies from :tail_from to :tail_to, among the contracts
+// (orderno), the reservations (orderno, user_code, host, issued) and the release records
+// (orderno, user_code, host, issued, released); and the highest serial issued per period
+// group from :period_from to :period_to (period, serial).
+inline constexpr QLatin1String ledgerContracts{"ledger.contracts"};
+inline constexpr QLatin1String ledgerReserved{"ledger.reserved"};
+inline constexpr QLatin1String ledgerReleased{"ledger.released"};
+inline constexpr QLatin1String ledgerSerials{"ledger.serials"};
 
 // A signature, one transaction: the header's update for the signer's level (signature,
 // pending letter, log line), written only while the stored contract still holds the
@@ -71,7 +85,7 @@ inline constexpr QLatin1String versionArchivedLines{"version.archivedLines"};
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
 inline constexpr QLatin1String schemaVersionTable{"schema.versionTable"};
 inline constexpr QLatin1String schemaVersion{"schema.version"};
-inline constexpr int contractSchemaVersion = 2;
+inline constexpr int contractSchemaVersion = 3;
 
 // Fragments of the contract search's list: the select, the key list's from and scope
 // clause, one clause for each condition ticked, the key list's order. Each condition's
@@ -144,6 +158,11 @@ inline constexpr std::array statements{
     ordernoReserved,
     serverNow,
     salerDept,
+    recordReleasedOrderno,
+    ledgerContracts,
+    ledgerReserved,
+    ledgerReleased,
+    ledgerSerials,
     signChecker,
     signChairman,
     signGeneralManager,
