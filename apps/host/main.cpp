@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
         QStringLiteral("Text before the database names, for a demo made with corvane-db --prefix."),
         QStringLiteral("text"));
     const QCommandLineOption libraryOpt(
-        QStringLiteral("library"), QStringLiteral("Module library to load."),
+        QStringLiteral("library"),
+        QStringLiteral("Module library to load (default " CORVANE_LIBRARY_NAME
+                       ", where the dynamic linker finds libraries)."),
         QStringLiteral("path"), QStringLiteral(CORVANE_LIBRARY_NAME));
     const QCommandLineOption shotOpt(
         QStringLiteral("screenshot"),
