@@ -55,9 +55,10 @@ const QString kOrderno = QStringLiteral("PS101E26900020");
 // The signing asks nothing of the windows: the password was checked before it.
 class NoWindows : public approval::ApprovalView {
   public:
-    std::optional<QString> execSign() override { return std::nullopt; }
+    std::optional<QString> execSign(const QStringList&) override { return std::nullopt; }
     void clearSignPassword() override {}
-    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&) override {
+    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&,
+                                                   const QStringList&) override {
         return std::nullopt;
     }
 };

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai fonts-liberation2
   poppler-utils
+  dpkg-dev file lintian
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "approval/approval.h"
+#include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "support/demo_db.h"
 #include "support/worker_lines.h"
@@ -81,16 +82,39 @@ QString lineFrom(QProcess& p) {
 // when the signature is, and so is the log line.
 TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
     const QString no = QStringLiteral("PS101E26000002");
-    std::mt19937 schedule(20261213);
-    std::uniform_int_distribution<int> delayUs(0, 6000);
-    int signedRounds = 0, untouched = 0;
-    for (int round = 0; round < 30; ++round) {
+    auto reset = [&] {
         query(
             "update ordera set backup_n='Z', sign_depart_manager=null, process_record=' ' "
             "where rtrim(orderno)=?",
             {no});
         query("delete from bbs");
         query("delete from contract_signature");
+    };
+    // The strikes are spread over three times what one signing takes here, measured on a
+    // signing left alone: rounds before, inside and after the transaction on either engine.
+    qint64 signingUs = 0;
+    {
+        reset();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(CORVANE_APPROVAL_WORKER, workerArgs("kill", "KILLTIME", "manager") << no);
+        ASSERT_EQ(lineFrom(p), "ready") << p.readAll().toStdString();
+        QElapsedTimer clock;
+        p.write("go\n");
+        p.waitForBytesWritten(5000);
+        ASSERT_EQ(lineFrom(p), "begin");
+        clock.start();
+        QString line;
+        while ((line = lineFrom(p)) != QLatin1String("done")) ASSERT_FALSE(line.isEmpty());
+        signingUs = clock.nsecsElapsed() / 1000;
+        ASSERT_TRUE(p.waitForFinished(10000));
+        waitForSessionEnd("KILLTIME");
+    }
+    std::mt19937 schedule(20261213);
+    std::uniform_int_distribution<qint64> delayUs(0, std::max<qint64>(3 * signingUs, 1000));
+    int signedRounds = 0, untouched = 0;
+    for (int round = 0; round < 30; ++round) {
+        reset();
         const QString host = QStringLiteral("KILL%1").arg(round);
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -126,8 +150,10 @@ TEST_P(ApprovalWorkers, KilledSignerLeavesSignatureLogAndNoticeTogether) {
         }
         ++(isSigned ? signedRounds : untouched);
     }
+    RecordProperty("signing_us", int(signingUs));
     RecordProperty("signed", signedRounds);
     RecordProperty("untouched", untouched);
+    EXPECT_GT(signedRounds, 0) << "no strike came after a signature: nothing above was shown";
 }
 
 // ---- Eight workstations ----------------------------------------------------------------
@@ -204,8 +230,13 @@ void checkChange(const Change& c, int index) {
     const QString& newLog = c.after[5];
     QStringList unchanged = {"1", "2", "3", "4"};  // signature columns by index
     if (newLog == c.before[5]) {
-        // An application: the letter alone.
+        // An application (the letter alone) or a save; a save of an open contract withdraws
+        // the finance check when the amount or the supplier changed.
         EXPECT_TRUE(QStringList({"", "Z", "W", "X"}).contains(blankless(c.after[0])));
+        const bool open = !QStringList({"Z", "W", "X"}).contains(blankless(c.before[0])) &&
+                          blankless(c.before[1]).isEmpty() && blankless(c.before[3]).isEmpty() &&
+                          blankless(c.before[4]).isEmpty();
+        if (open && blankless(c.after[2]).isEmpty()) unchanged.removeOne("2");
     } else {
         ASSERT_TRUE(newLog.startsWith(oldLog)) << newLog.toStdString();
         const QString line = newLog.mid(oldLog.size());
@@ -251,8 +282,8 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
     installAudit(q, GetParam());
     if (HasFatalFailure()) return;
 
-    const QStringList roles = {"manager",  "manager", "general", "general",
-                               "chairman", "checker", "author",  "amender"};
+    const QStringList roles = {"manager", "general", "general", "chairman",
+                               "checker", "author",  "amender", "saver"};
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int w = 0; w < roles.size(); ++w) {
         auto p = std::make_unique<QProcess>();
@@ -283,6 +314,10 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         "info " + approval::kDirectChange,
         "info " + approval::kApplyChangedMeanwhile,
         "confirm " + approval::kAskAmend,
+        // A save that met a contract changed, applied or signed since it was shown.
+        "error " + db::ConflictError::text(),
+        "error " + db::LockedError::text(),
+        "error " + db::BusyError::text(),
     };
     int actions = 0;
     QMap<QString, int> seen;
@@ -302,6 +337,10 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         }
     }
     EXPECT_GT(actions, 0);
+    ASSERT_TRUE(q.exec("select count(*) from orderb where goodno like 'SAVE%'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.value(0).toInt(), 0) << "the saving workstation saved lines";
+    RecordProperty("lines_saved", q.value(0).toInt());
     for (auto it = seen.begin(); it != seen.end(); ++it)
         RecordProperty(it.key().toStdString(), it.value());
     int refused = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "approval/approval.h"
+#include "data/contract_diff.h"
 #include "data/control_state.h"
 #include "platform/db/gbk.h"
 #include "sql/sqlite/procedures.h"
@@ -615,6 +616,68 @@ TEST_P(ApprovalRules, AmendmentRefusalsAndTheArchive) {
     EXPECT_TRUE(stored(kManaged, QStringLiteral("sign_depart_manager")).isNull());
     EXPECT_TRUE(state::mainState().input_enabled);
     EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{});
+}
+
+// The author amends a signed contract, changes a price and adds a line, saves and applies:
+// both dialogs say exactly that, against the copy the manager signed.
+TEST_P(ApprovalRules, DialogsShowWhatChangedSinceTheSignedCopy) {
+    auto first = desk(deptManager(), kZ);
+    first->dialogs.sign({kPassword});
+    first->approval.sp_signClick();
+    ASSERT_EQ(first->dialogs.summariesShown.size(), 1);
+    EXPECT_EQ(first->dialogs.summariesShown[0].value(0),
+              QStringLiteral("首次签字，没有已签字的版本可比较。"));
+
+    auto d = desk(author(), kManaged);
+    dialogs.answerConfirm(true);
+    d->approval.spUpdateClick();
+    ASSERT_TRUE(state::mainState().input_enabled);
+    dialogs.messages.clear();
+    DataModule& dm = d->dm;
+    dm.TbB.first();
+    const QString goodno = gbk::rtrim(dm.TbB.value(QStringLiteral("goodno")).toString());
+    const int sequence = dm.TbB.value(QStringLiteral("sequence")).toInt();
+    const double price = dm.TbB.value(QStringLiteral("price")).toDouble();
+    dm.TbB.edit();
+    dm.TbB.setValue(QStringLiteral("price"), price + 1.5);
+    dm.tbBQuantityChange(QStringLiteral("price"));
+    dm.TbB.post();
+    dm.TbB.insert();
+    dm.TbB.setValue(QStringLiteral("goodno"), QStringLiteral("NEW-01"));
+    dm.TbB.setValue(QStringLiteral("quantity"), 10);
+    dm.TbB.setValue(QStringLiteral("price"), 5);
+    dm.tbBQuantityChange(QStringLiteral("price"));
+    dm.TbB.post();
+    dm.saveContract();
+    for (const auto& msg : dialogs.messages)
+        ADD_FAILURE() << msg.kind.toStdString() << " " << msg.text.toStdString();
+    dialogs.messages.clear();
+
+    d->dialogs.apply(ApplyChoice{true, false, false});
+    d->approval.spApplyClick();
+    ASSERT_EQ(d->dialogs.summariesShown.size(), 1);
+    const QStringList applied = d->dialogs.summariesShown[0];
+    EXPECT_TRUE(applied.value(0).startsWith(QStringLiteral("与第1次存档（")))
+        << applied.value(0).toStdString();
+    EXPECT_EQ(applied.value(2),
+              QStringLiteral("表头更改 2 项；明细新增 1 行，删除 0 行，更改 1 行。"))
+        << applied.join('\n').toStdString();
+    const QString priceLine =
+        QStringLiteral("  更改 第%1行 货号 %2：采购价 %3 → %4")
+            .arg(sequence)
+            .arg(goodno, contract_diff::shown(contract_diff::Column::Kind::Number, price),
+                 contract_diff::shown(contract_diff::Column::Kind::Number, price + 1.5));
+    EXPECT_EQ(applied.filter(priceLine).size(), 1) << applied.join('\n').toStdString();
+    EXPECT_EQ(applied.filter(QStringLiteral("  新增 ")).size(), 1);
+    EXPECT_EQ(applied.filter(QStringLiteral("货号 NEW-01：")).size(), 1);
+
+    auto m = desk(deptManager(), kManaged);
+    m->dialogs.sign({kPassword});
+    m->approval.sp_signClick();
+    ASSERT_EQ(m->dialogs.summariesShown.size(), 1);
+    EXPECT_EQ(m->dialogs.summariesShown[0], applied)
+        << "the signer reads what the author applied for";
+    EXPECT_EQ(dialogs.texts(QStringLiteral("info")), QStringList{kSigned});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApprovalRules, test::bothEngines());

@@ -10,19 +10,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "approval/fmsign.h"
+#include "data/contract_diff.h"
 #include "data/datamodule.h"
 #include "data/signature_check.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
+#include "platform/ui/db_navigator.h"
 #include "state/mainstate.h"
 #include "support/running_module.h"
 
@@ -223,6 +227,73 @@ TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
                                       "rtrim(sign_general_manager)='G001'")) &&
                 q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+// Through the window: the author amends a signed contract, changes a price and adds a line,
+// saves and applies; the manager's signature dialog shows exactly those changes.
+TEST_P(ApprovalWindow, SignDialogShowsWhatChangedSinceTheSignedCopy) {
+    const QString managed = QStringLiteral("PS101E25000010");  // signed by the manager
+    start(kAuthor);
+    showContract(managed);
+    dialogs.answerConfirm(true);
+    click("spUpdate");
+    ASSERT_TRUE(state::mainState().input_enabled);
+    DataModule& data = dm();
+    data.TbB.first();
+    const QString goodno = gbk::rtrim(data.TbB.value(QStringLiteral("goodno")).toString());
+    const double price = data.TbB.value(QStringLiteral("price")).toDouble();
+    data.TbB.edit();
+    data.TbB.setValue(QStringLiteral("price"), price + 2);
+    data.tbBQuantityChange(QStringLiteral("price"));
+    data.TbB.post();
+    data.TbB.insert();
+    data.TbB.setValue(QStringLiteral("goodno"), QStringLiteral("NEW-01"));
+    data.TbB.setValue(QStringLiteral("quantity"), 10);
+    data.TbB.setValue(QStringLiteral("price"), 5);
+    data.tbBQuantityChange(QStringLiteral("price"));
+    data.TbB.post();
+    in<ui::DbNavigator>(fmMain(), "DBNavigator971")->button(ui::DbNavigator::Post)->click();
+    ASSERT_FALSE(data.tbA.updatesPending());
+
+    QString applied;
+    dialogs.answerModal([&](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
+        applied = in<QPlainTextEdit>(d, "mmChanges")->toPlainText();
+        screenshot(d, QStringLiteral("apply-dialog-changes"));
+        in<QCheckBox>(d, "cb_to_depart")->setChecked(true);
+        in<QPushButton>(d, "BitBtn1")->click();
+        return prompt::ScriptedDialogs::kAsTheDialogSays;
+    });
+    click("spApply");
+    const QString oldPrice = contract_diff::shown(contract_diff::Column::Kind::Number, price);
+    const QString newPrice = contract_diff::shown(contract_diff::Column::Kind::Number, price + 2);
+    EXPECT_TRUE(
+        applied.contains(QStringLiteral("货号 %1：采购价 %2 → %3").arg(goodno, oldPrice, newPrice)))
+        << applied.toStdString();
+    EXPECT_TRUE(applied.contains(QStringLiteral("新增 ")) &&
+                applied.contains(QStringLiteral("NEW-01")))
+        << applied.toStdString();
+    EXPECT_TRUE(applied.contains(QStringLiteral("明细新增 1 行，删除 0 行，更改 1 行。")))
+        << applied.toStdString();
+
+    if (host::Module::onScreen()) fmMain()->close();
+    start(kManager);
+    showContract(managed);
+    QString shownToSigner;
+    dialogs.answerModal([&](QObject* o) {
+        auto* d = qobject_cast<QDialog*>(o);
+        auto* box = in<QPlainTextEdit>(d, "mmChanges");
+        shownToSigner = box->toPlainText();
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_LE(d->height(), d->screen()->availableGeometry().height());
+        in<QLineEdit>(d, "edPassword")->setText(QStringLiteral("8888"));
+        screenshot(d, QStringLiteral("sign-dialog-changes"));
+        in<QPushButton>(d, "Button1")->click();
+        return prompt::ScriptedDialogs::kAsTheDialogSays;
+    });
+    click("sp_sign");
+    EXPECT_EQ(shownToSigner, applied);
+    EXPECT_EQ(stored(QStringLiteral("sign_depart_manager"), managed), QVariant("M001"));
 }
 
 // A scripted accept closes the signature dialog without its OK: the signing still wants the

@@ -121,6 +121,40 @@ TEST_P(ContractRules, AbandonedNewContractLeavesNothingBehind) {
     EXPECT_EQ(dm.tbA.recordCount(), 1) << "the contract shown before is back";
 }
 
+// The number ledger tells a number given back from one never drawn: the release keeps a record
+// of the reservation, written with its removal, unless a contract holds the number.
+TEST_P(ContractRules, ANumberGivenBackWithoutAContractIsRecordedOnce) {
+    dm.tbA.insert();
+    const QString abandoned = dm.pending_orderno;
+    EXPECT_EQ(scalar(QStringLiteral("select host from orderno_inuse_table where rtrim(orderno)=?"),
+                     {abandoned})
+                  .toString(),
+              QStringLiteral("WORKSTATION-0"))
+        << "the reservation names the workstation";
+    dm.tbA.cancel();
+    EXPECT_EQ(count(QStringLiteral("orderno_inuse_table"), abandoned), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from orderno_released where rtrim(orderno)=? "
+                                    "and rtrim(user_code)='S101' and host='WORKSTATION-0' "
+                                    "and issued is not null and released>=issued"),
+                     {abandoned})
+                  .toInt(),
+              1);
+
+    // Saved under its export contract's letter: the reservation goes, and no record says the
+    // number was given back.
+    dm.tbA.insert();
+    const QString drawn = dm.pending_orderno;
+    dm.tbA.setValue(QStringLiteral("numc"), QStringLiteral("26HF-J0002"));
+    dm.tbA.post();
+    ASSERT_FALSE(dm.tbA.editing());
+    EXPECT_EQ(count(QStringLiteral("orderno_inuse_table"), drawn), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from orderno_released")).toInt(), 1);
+    // Giving back again (an abandoned edit after the save) records nothing more.
+    dm.tbA.edit();
+    dm.tbA.cancel();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from orderno_released")).toInt(), 1);
+}
+
 TEST_P(ContractRules, NewContractDuringAnEditAsksAndCancelKeepsTheEdit) {
     show(QStringLiteral("PS101E26000001"));
     dm.tbA.edit();
@@ -474,15 +508,20 @@ TEST_P(ContractRules, LineOnlyChangeIsNotWrittenIntoAContractSignedMeanwhile) {
 
 // ---- totals and amounts, as plain functions ----
 
-TEST(ContractTotals, TableOfLines) {
-    const double f = 1.17;
-    const struct {
-        QList<TotalsLine> lines;
-        const char* trade;
-        const char* drawback;
-        Totals expected;
-        const char* why;
-    } cases[] = {
+constexpr double kFactor = 1.17;
+
+struct TotalsCase {
+    QList<TotalsLine> lines;
+    const char* trade;
+    const char* drawback;
+    Totals expected;
+    const char* why;
+};
+
+// The totals' cases, which the per-line figures must add up to as well.
+const QList<TotalsCase>& totalsCases() {
+    const double f = kFactor;
+    static const QList<TotalsCase> cases = {
         {{}, "A", "Y", {0, 0, 0}, "no lines: all three 0"},
         {{{10, 5.0, 13, "Y"}}, "A", "Y", {10, 50, 13 * 50.0 / f / 100}, "per unit, unrounded"},
         {{{10, 5.0, 13, "y"}}, "A", "Y", {10, 50, 13 * 50.0 / f / 100}, "per unit in lower case"},
@@ -501,16 +540,49 @@ TEST(ContractTotals, TableOfLines) {
          "Y",
          {12, 50, 0},
          "null numbers count as 0"},
+        {{{10, 5.0, 13, "Y"}, {1, 9000.0, 17, "N"}, {3, 2.5, 9, "y"}},
+         "A",
+         "Y",
+         {14, 9057.5, (13 * 50.0 / f / 100 + 17 * 9000.0 / f / 100) + 9 * 7.5 / f / 100},
+         "lines of every kind and rate, summed in order"},
+        {{{10, 5.0, 13, "Y"}, {1, 9000.0, 17, "N"}}, "B", "N", {11, 9050, 0}, "none earned"},
     };
-    for (const auto& c : cases) {
-        Totals t{-1, -1, -1};
-        ASSERT_TRUE(computeTotals(
-            c.lines, [f] { return f; }, QString::fromLatin1(c.trade),
-            QString::fromLatin1(c.drawback), t))
-            << c.why;
+    return cases;
+}
+
+Totals totalsOf(const TotalsCase& c) {
+    Totals t{-1, -1, -1};
+    EXPECT_TRUE(computeTotals(
+        c.lines, [] { return kFactor; }, QString::fromLatin1(c.trade),
+        QString::fromLatin1(c.drawback), t))
+        << c.why;
+    return t;
+}
+
+TEST(ContractTotals, TableOfLines) {
+    for (const TotalsCase& c : totalsCases()) {
+        const Totals t = totalsOf(c);
         EXPECT_DOUBLE_EQ(t.quantity, c.expected.quantity) << c.why;
         EXPECT_DOUBLE_EQ(t.amount, c.expected.amount) << c.why;
         EXPECT_DOUBLE_EQ(t.drawback, c.expected.drawback) << c.why;
+    }
+}
+
+// The lines grid shows each line's drawback and net cost: together they make the totals.
+TEST(ContractTotals, EachLinesDrawbackAndNetCostAddUpToTheTotals) {
+    for (const TotalsCase& c : totalsCases()) {
+        const Totals t = totalsOf(c);
+        const bool earns =
+            earnsDrawback(QString::fromLatin1(c.trade), QString::fromLatin1(c.drawback));
+        double drawback = 0, net = 0;
+        for (const TotalsLine& line : c.lines) {
+            const LineCost cost = lineCost(line, kFactor, earns);
+            EXPECT_DOUBLE_EQ(cost.net, lineAmount(line) - cost.drawback) << c.why;
+            drawback += cost.drawback;
+            net += cost.net;
+        }
+        EXPECT_EQ(drawback, t.drawback) << c.why << ": the very sum the totals make";
+        EXPECT_DOUBLE_EQ(net, t.amount - t.drawback) << c.why;
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_navigator.h"
@@ -254,8 +257,9 @@ TEST_F(MainWindow, ShowsTheContractInItsControls) {
     }
 
     auto* grid = child<QTableView>("dbgrid1");
-    const QStringList captions = {"序号", "货号",     "中文品名", "数量",   "单位",    "单价",
-                                  "金额", "打印货号", "打印数量", "退税率", "海关编码"};
+    const QStringList captions = {"序号",     "货号",   "中文品名", "数量",   "单位",
+                                  "单价",     "金额",   "退税额",   "净成本", "打印货号",
+                                  "打印数量", "退税率", "海关编码"};
     ASSERT_EQ(grid->model()->columnCount(), captions.size());
     for (int c = 0; c < captions.size(); ++c)
         EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), captions.at(c));
@@ -264,6 +268,57 @@ TEST_F(MainWindow, ShowsTheContractInItsControls) {
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("10"));
     EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 6)) & Qt::ItemIsEditable);
     EXPECT_TRUE(grid->model()->flags(grid->model()->index(0, 5)) & Qt::ItemIsEditable);
+}
+
+// Each line's drawback and net cost (amount less drawback), computed as the totals count
+// them, follow the line and the header as they are typed, and are never typed into.
+TEST_F(MainWindow, LinesShowTheirDrawbackAndNetCost) {
+    start(kCompanyWriter);
+    showContract(QStringLiteral("PS101E26000001"));
+    auto* grid = child<QTableView>("dbgrid1");
+    QAbstractItemModel* m = grid->model();
+    ASSERT_EQ(m->headerData(7, Qt::Horizontal).toString(), QStringLiteral("退税额"));
+    ASSERT_EQ(m->headerData(8, Qt::Horizontal).toString(), QStringLiteral("净成本"));
+    const db::Dataset& b = dm().TbB;
+    const double factor = 1.17;  // the demo's incr_tax_rate
+    auto expectRow = [&](int row, bool earns) {
+        const double amount = b.rowValue(row, b.fieldIndex("quantity")).toDouble() *
+                              b.rowValue(row, b.fieldIndex("price")).toDouble();
+        const double drawback = earns ? b.rowValue(row, b.fieldIndex("drawback_rate")).toDouble() *
+                                            amount / factor / 100
+                                      : 0.0;
+        EXPECT_EQ(m->index(row, 7).data().toString(), ui::formatMoney(drawback)) << row;
+        EXPECT_EQ(m->index(row, 8).data().toString(), ui::formatMoney(amount - drawback)) << row;
+    };
+    ASSERT_GT(m->rowCount(), 1);
+    for (int row = 0; row < m->rowCount(); ++row) {
+        expectRow(row, true);
+        for (int column : {7, 8}) {
+            const QModelIndex cell = m->index(row, column);
+            EXPECT_FALSE(m->flags(cell) & Qt::ItemIsEditable);
+            EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(),
+                      int(Qt::AlignRight | Qt::AlignVCenter));
+        }
+    }
+    EXPECT_TRUE(
+        m->index(0, 7).data().toString().contains(QRegularExpression("^[\\d,]+\\.\\d\\d$")));
+
+    // A changed price shows in its line at once; a trade method without drawback in every line.
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    dm().TbB.first();
+    dm().TbB.edit();
+    dm().TbB.setValue(QStringLiteral("price"), 100.0);
+    expectRow(0, true);
+    EXPECT_EQ(m->index(0, 8).data().toString(),
+              ui::formatMoney(
+                  100.0 * b.rowValue(0, b.fieldIndex("quantity")).toDouble() *
+                  (1 - b.rowValue(0, b.fieldIndex("drawback_rate")).toDouble() / factor / 100)));
+    EXPECT_FALSE(changed.isEmpty()) << "the view is told, not only the model";
+    if (!dm().tbA.editing()) dm().tbA.edit();
+    dm().tbA.setValue(QStringLiteral("trade_method"), QStringLiteral("B"));
+    for (int row = 0; row < m->rowCount(); ++row) expectRow(row, false);
+    dm().tbA.cancel();
+    for (int row = 0; row < m->rowCount(); ++row) expectRow(row, true);
 }
 
 TEST_F(MainWindow, HeaderFieldTakesNoMoreThanItsColumnInGbkBytes) {
@@ -669,6 +724,7 @@ TEST_F(MainWindow, Screenshots) {
     child<QTabWidget>("PageControl1")->setCurrentIndex(0);
 
     showContract(QStringLiteral("PS101E26000001"));
+    EXPECT_TRUE(w()->grab().save(dir + QStringLiteral("/corvane-lines.png")));
     auto* site = child<QLineEdit>("DBEdit29");
     site->setFocus();
     QTest::keyClicks(site, QStringLiteral(" 2"));

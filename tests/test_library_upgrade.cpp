@@ -1,6 +1,6 @@
 // A library made by the previous version of corvane-db, upgraded in place: the module refuses
-// to start on it until corvane-db upgrade has run, the upgrade keeps every row, adds the lock
-// and the fingerprints, and running it again changes nothing.
+// to start on it until corvane-db upgrade has run, the upgrade keeps every row, adds the lock,
+// the fingerprints and the numbers' release records, and running it again changes nothing.
 //
 // The fixture (tests/fixtures/v-previous) is that version's demo: its SQLite files as its
 // corvane-db made them, and its PostgreSQL schema and functions as text. The PostgreSQL
@@ -23,6 +23,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/statements.h"
+#include "platform/db/transaction_scope.h"
 #include "support/demo_db.h"
 
 using namespace corvane;
@@ -227,7 +228,8 @@ TEST_P(LibraryUpgrade, TheModuleWaitsForTheUpgradeWhichKeepsEveryRowOnce) {
     const QMap<QString, int> once = counts();
     for (auto it = before.begin(); it != before.end(); ++it)
         EXPECT_EQ(once.value(it.key()), it.value()) << it.key().toStdString();
-    for (const char* added : {"contract_signature", "backup_contract_signature"})
+    for (const char* added :
+         {"contract_signature", "backup_contract_signature", "orderno_released"})
         EXPECT_EQ(once.value(QString("ctr_current.") + added, -1), 0) << added;
     EXPECT_EQ(once.value("ctr_history.corvane_schema"), 1);
 
@@ -246,6 +248,28 @@ TEST_P(LibraryUpgrade, TheModuleWaitsForTheUpgradeWhichKeepsEveryRowOnce) {
     EXPECT_EQ(withoutFingerprint, 3);
     EXPECT_THROW(conn.run("update orderb set price=price+1 where rtrim(orderno)='PS101E25000012'"),
                  db::LockedError);
+
+    // The numbering writes where the upgrade made room: the workstation of a reservation, and
+    // the record of a number given back without a contract.
+    const QString drawn =
+        conn.backend()
+            .callProcedure(conn, db::stmt::get_next_orderno_n,
+                           {{"@user_code", "S101"}, {"@head", "P"}, {"@host", "TEST"}})
+            .value("@out_orderno")
+            .toString();
+    EXPECT_EQ(conn.selectValue("select host from orderno_inuse_table where rtrim(orderno)=:n",
+                               {{"n", drawn}})
+                  .toString(),
+              "TEST");
+    {
+        db::TransactionScope release(conn);
+        for (const QLatin1String statement :
+             {db::stmt::recordReleasedOrderno, db::stmt::releaseOrderno})
+            conn.run(conn.statement(statement), {{"orderno", drawn}});
+        release.commit();
+    }
+    EXPECT_EQ(conn.selectValue("select count(*) from orderno_released where host='TEST'").toInt(),
+              1);
 
     // On the server the upgrade gives the module's own login what it reads and no more.
     if (GetParam() != db::Engine::Postgres) return;

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <memory>
 
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "support/demo_db.h"
 
 using corvane::db::Engine;
@@ -83,6 +85,26 @@ TEST_F(ModuleLogin, IsNoSuperuserAndIsRefusedSignaturesAndPasswordNumbers) {
     EXPECT_EQ(stored.value(0).toString(), QStringLiteral("Z"));
     EXPECT_TRUE(stored.value(1).isNull());
     EXPECT_TRUE(stored.value(2).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModuleLogin, ARefusalReachesTheUserInTheModulesWords) {
+    corvane::db::Connection conn{QStringLiteral("dbOrd")};
+    conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
+                  << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
+                  << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+    conn.open();
+    try {
+        conn.run("update ordera set sign_checker='F001' where rtrim(orderno)=:no",
+                 {{"no", QStringLiteral("PS101E26000001")}});
+        ADD_FAILURE() << "the finance check went in by a plain statement";
+    } catch (const corvane::db::DeniedError& e) {
+        EXPECT_EQ(e.message(), corvane::db::DeniedError::text());
+        EXPECT_FALSE(e.detail().isEmpty()) << "the server's own words kept for the log";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "platform/report/device.h"
 #include "platform/report/layout.h"
@@ -169,6 +170,117 @@ TEST(PrintContractReport, PageAfterTheSummaryCarriesTheShortHeader) {
     QStringList printed;
     for (int p = 0; p < doc.pages.size(); ++p) printed << texts(items(doc, "ChildBand1", p));
     EXPECT_EQ(printed.mid(1), terms) << "every term printed once";
+}
+
+namespace {
+
+// Every value as long as its column lets it be, or longer than the demo's by far.
+PrintContract longValues() {
+    PrintContract c = contract(0);
+    c.orderno = "PS101E26000001";
+    c.signSite = "浙江省宁波市海曙区";
+    c.signDate = QDate(2026, 3, 5);
+    c.telephone = "0574-87300100, 87300101 转 8021";
+    c.fax = "0574-87300999, 87300998";
+    c.supplier = "F0001";
+    c.totalQuantity = 12345678.5;
+    c.totalAmount = 999999999.99;
+    c.signedFingerprint = QString(64, u'a');
+    PrintLine l = goodsLine(1);
+    l.goodNo = "HF26-101-NAVY-XXL-01";
+    l.unit = "DOZ";
+    l.quantity = 1234567.125;
+    l.price = 12345.678;
+    l.amount = 99999999.99;
+    l.comments = "2027.01.20交货";
+    c.lines = {l, goodsLine(2)};
+    c.lines[1].unit = "CTN";  // a unit whose name does not fit its column even at the floor
+    return c;
+}
+
+const Company kLongCompany{"宁波华纺进出口有限公司",
+                           "宁波市海曙区中山西路188号华纺大厦十二楼1201室",
+                           "中国银行宁波市分行 8100 1234 5678 9012 3456", "330203144071234"};
+
+// Texts of a page that share a line and run into each other, and texts under the picture.
+QStringList collisions(const report::Page& page) {
+    QStringList out;
+    QList<report::Item> texts;
+    QRectF picture;
+    for (const report::Item& it : page.items) {
+        if (it.kind == report::ElementKind::Text) texts << it;
+        if (it.kind == report::ElementKind::Picture && it.band == "QRBand7") picture = it.rect;
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        const QRectF a = texts[i].rect;
+        if (!picture.isNull() && a.intersects(picture)) out << texts[i].text + " / picture";
+        for (int j = i + 1; j < texts.size(); ++j) {
+            const QRectF b = texts[j].rect;
+            const double across = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+            const double down = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+            if (across > 0.01 && down > std::min(a.height(), b.height()) / 2)
+                out << texts[i].text + " / " + texts[j].text;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Values far longer than the demo's, in each form, with the manager's picture: each text
+// fits the room it is printed in, none runs into another or under the picture, a goods row
+// holds its texts, and every value is printed whole.
+TEST(PrintContractReport, LongValuesKeepToTheirBoxesAndArePrintedWhole) {
+    const GridMeasurer m;
+    for (ContractForm form : {ContractForm::Purchase, ContractForm::Process, ContractForm::Proxy}) {
+        SCOPED_TRACE(int(form));
+        ContractReport r;
+        r.setContract(longValues());
+        r.setForm(form);
+        r.setCompany(kLongCompany);
+        r.setUnitLookup([](const QString& code) {
+            return code == "DOZ" ? QStringLiteral("打(十二件)")
+                                 : QStringLiteral("箱(每箱十二打共一百四十四件)");
+        });
+        r.setSupplierLookup([](const QString&) {
+            return QStringLiteral("浙江省杭州市萧山区通用服装辅料有限责任公司");
+        });
+        QImage signature(40, 40, QImage::Format_RGB32);
+        signature.fill(Qt::white);
+        r.setSignature(signature);
+        const report::Document doc = r.run(m);
+        ASSERT_EQ(doc.pages.size(), 1);
+        const report::Page& page = doc.pages[0];
+        QString printed;
+        for (const report::Item& it : page.items) {
+            if (it.kind != report::ElementKind::Text) continue;
+            printed += it.text;
+            EXPECT_LE(m.textWidth(it.font, it.text), it.rect.width() + 0.01)
+                << it.text.toStdString();
+            EXPECT_FALSE(it.text.endsWith(QChar(0x2026))) << it.text.toStdString();
+        }
+        EXPECT_TRUE(collisions(page).isEmpty()) << collisions(page).join('\n').toStdString();
+        QList<QRectF> rows;
+        for (const report::Item& it : items(doc, "QRBand4", 0))
+            if (it.kind == report::ElementKind::Frame) rows << it.rect;
+        ASSERT_EQ(rows.size(), 3) << "two rows and one remarks box";
+        EXPECT_GT(rows[2].height(), mm(7.4) + 1) << "the row grows with the wrapped unit";
+        for (const report::Item& it : items(doc, "QRBand4", 0))
+            if (it.kind == report::ElementKind::Text) {
+                EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                        [&](const QRectF& row) { return row.contains(it.rect); }))
+                    << it.text.toStdString() << " outside its row";
+            }
+        printed.remove(' ');
+        for (const char* value :
+             {"0574-87300100,87300101转8021", "0574-87300999,87300998", "浙江省宁波市海曙区",
+              "宁波市海曙区中山西路188号华纺大厦十二楼1201室",
+              "中国银行宁波市分行81001234567890123456", "HF26-101-NAVY-XXL-01", "1234567.125",
+              "12345.678", "99999999.99", "12,345,678.5", "999,999,999.99", "打(十二件)",
+              "箱(每箱十二打共一百四十四件)", "浙江省杭州市萧山区通用服装辅料有限责任公司",
+              "PS101E26000001", "2026-03-05"})
+            EXPECT_TRUE(printed.contains(QString::fromUtf8(value))) << value;
+    }
 }
 
 // ---- PDFs of the demo's contracts ----

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "platform/report/fonts.h"
 #include "platform/report/format.h"
@@ -41,12 +42,107 @@ TEST(ReportWrap, BreaksChineseAnywhereAndLatinBetweenWords) {
         {"cotton pants long", 55, {"cotton", "pants long"}, "Latin wraps between words"},
         {"棉长裤 cotton pants", 60, {"棉长裤", "cotton pants"}, "a mix keeps the word whole"},
         {"abcdefghijklmn", 30, {"abcdef", "ghijkl", "mn"}, "a word wider than the line is cut"},
+        {"0574-87300999, 0574-87300998",
+         80,
+         {"0574-87300999,", "0574-87300998"},
+         "numbers apart by a blank break there, not inside one"},
         {"第一行\r\n第二行\n\n第四", 100, {"第一行", "第二行", "", "第四"}, "line ends kept"},
         {"", 50, {""}, "an empty text is one empty line"},
     };
     GridMeasurer m;
     for (const WrapCase& c : cases)
         EXPECT_EQ(wrapText(m, kTen, QString::fromUtf8(c.text), c.width), c.lines) << c.why;
+}
+
+namespace {
+
+struct FitCase {
+    const char* text;
+    double points;  // designed
+    QSizeF box;     // layout units; a height of 0 is one designed line
+    double fitted;  // points printed
+    QStringList lines;
+    bool elided;
+    const char* why;
+};
+
+}  // namespace
+
+// With the grid measurer a 10 pt Chinese character is 10 units wide, anything else 5, a line
+// 15 units high; the floor of 10 pt is 7 pt (10.5 units a line).
+TEST(ReportFit, ShrinksInHalfPointsToTheFloorThenWrapsThenElides) {
+    const FitCase cases[] = {
+        {"0574-87300100", 10, {70, 0}, 10, {"0574-87300100"}, false, "fits as is"},
+        {"0574-87300100", 10, {62, 0}, 9.5, {"0574-87300100"}, false, "shrinks one step"},
+        {"0574-87300100", 10, {45.5, 0}, 7, {"0574-87300100"}, false, "fits only at the floor"},
+        {"宁波华纺进出口有限公司",
+         10,
+         {100, 0},
+         9,
+         {"宁波华纺进出口有限公司"},
+         false,
+         "Chinese shrinks like any other text"},
+        {"男式棉长裤女式棉长裤",
+         10,
+         {40, 25},
+         7,
+         {"男式棉长裤", "女式棉长裤"},
+         false,
+         "below the floor it wraps, Chinese anywhere, in the box's two lines"},
+        {"cotton pants long",
+         10,
+         {40, 25},
+         7,
+         {"cotton", "pants long"},
+         false,
+         "Latin wraps between words"},
+        {"男式棉长裤女式棉长裤",
+         10,
+         {40, 0},
+         7,
+         {"男式棉长裤…"},
+         true,
+         "a box of one line keeps what fits and says that more was there"},
+        {"12345678901234567890",
+         10,
+         {40, 21},
+         7,
+         {"12345678901", "234567890"},
+         false,
+         "digits only: no break between them, so they break where the line is full"},
+        {"12345678901234567890123456789",
+         10,
+         {40, 21},
+         7,
+         {"12345678901", "2345678901…"},
+         true,
+         "digits beyond the box's lines end in an ellipsis, not a cut figure"},
+        {"abcdefgh", 6, {20, 0}, 6, {"abcde…"}, true, "a 6 pt type has no smaller size"},
+        {"", 10, {40, 0}, 10, {}, false, "empty: nothing to print"},
+        {"男式棉长裤女式棉长裤",
+         10,
+         {0, 0},
+         10,
+         {"男式棉长裤女式棉长裤"},
+         false,
+         "no width: the text is as wide as it is"},
+    };
+    GridMeasurer m;
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const FittedText fit = fitText(m, FontSpec(QStringLiteral("宋体"), c.points),
+                                       QString::fromUtf8(c.text), c.box);
+        EXPECT_DOUBLE_EQ(fit.font.points, c.fitted);
+        EXPECT_EQ(fit.lines, c.lines);
+        EXPECT_EQ(fit.elided, c.elided);
+        if (c.box.width() > 0) {
+            for (const QString& line : fit.lines)
+                EXPECT_LE(m.textWidth(fit.font, line), c.box.width());
+        }
+    }
+    EXPECT_DOUBLE_EQ(shrinkFloor(9), 6.3);
+    EXPECT_DOUBLE_EQ(shrinkFloor(7), 6) << "6 pt is the least";
+    EXPECT_DOUBLE_EQ(shrinkFloor(5), 5) << "a smaller type keeps its size";
 }
 
 namespace {
@@ -155,8 +251,51 @@ TEST(ReportLayout, BandTallerThanAPageIsCutBetweenLines) {
     EXPECT_EQ(printed, lines);
 }
 
-TEST(ReportLayout, DumpMatchesTheReference) {
+namespace {
+
+// The small report with three values in boxes of the summary band: one a step too wide, one
+// to wrap in a box of two floor lines, one to elide in a box of one line.
+Report fittingReport() {
     Report r = smallReport(2, QStringLiteral("交货期: 合同签订后四十五天内交货 within 45 days"));
+    r.summary.add({QStringLiteral("tel"), ElementKind::Text, QRectF(60, 5, 62, 0), kTen,
+                   Qt::AlignLeft, QStringLiteral("0574-87300100")});
+    r.summary.add({QStringLiteral("goods"), ElementKind::Text, QRectF(130, 5, 40, 25), kTen,
+                   Qt::AlignLeft, QStringLiteral("男式棉长裤女式棉长裤")});
+    r.summary.add({QStringLiteral("name"), ElementKind::Text, QRectF(180, 5, 40, 0), kTen,
+                   Qt::AlignRight, QStringLiteral("宁波华纺进出口有限公司")});
+    return r;
+}
+
+}  // namespace
+
+TEST(ReportLayout, ValuesStayInsideTheirBoxes) {
+    Report r = fittingReport();
+    GridMeasurer m;
+    const Document doc = layout(r, m);
+    ASSERT_EQ(doc.pages.size(), 1);
+    const QList<Item> summary = itemsOf(doc.pages[0], "S");
+    ASSERT_EQ(summary.size(), 5) << "合计, the shrunk number, two wrapped lines, one elided";
+    // The band starts at 20 + 50 + 2 x 20 = 110 on the page.
+    const QRectF boxes[] = {QRectF(80, 115, 62, 15), QRectF(150, 115, 40, 25),
+                            QRectF(200, 115, 40, 15)};
+    for (const Item& it : summary.mid(1)) {
+        SCOPED_TRACE(it.text.toStdString());
+        EXPECT_TRUE(std::any_of(std::begin(boxes), std::end(boxes),
+                                [&](const QRectF& b) { return b.contains(it.rect); }));
+        EXPECT_LE(m.textWidth(it.font, it.text), it.rect.width());
+    }
+    EXPECT_DOUBLE_EQ(summary[1].rect.bottom(), 130) << "the shrunk line on the designed foot";
+    EXPECT_EQ(summary[1].designedPoints, 10);
+    EXPECT_EQ(summary[2].text + summary[3].text, "男式棉长裤女式棉长裤");
+    EXPECT_DOUBLE_EQ(summary[3].rect.top(), summary[2].rect.bottom());
+    EXPECT_TRUE(summary[4].text.endsWith(QChar(0x2026)));
+    EXPECT_EQ(summary[4].align, Qt::AlignRight);
+}
+
+// The reference holds the three fitted values of the summary band: the number one step
+// smaller, the goods on two lines at the floor, the company's name cut short with "…".
+TEST(ReportLayout, DumpMatchesTheReference) {
+    Report r = fittingReport();
     GridMeasurer m;
     const QString got = dump(layout(r, m));
     if (qEnvironmentVariableIsSet("CORVANE_WRITE_REFERENCE")) {
@@ -166,7 +305,7 @@ TEST(ReportLayout, DumpMatchesTheReference) {
     }
     QFile ref(QStringLiteral(CORVANE_TESTS_DIR "/reference/report_small.txt"));
     ASSERT_TRUE(ref.open(QIODevice::ReadOnly)) << qPrintable(ref.fileName());
-    EXPECT_EQ(got, QString::fromUtf8(ref.readAll()));
+    EXPECT_EQ(got.toStdString(), ref.readAll().toStdString());
 }
 
 TEST(ReportFormat, NumberPatterns) {

@@ -325,6 +325,30 @@ TEST_F(SearchDialog, BoxesTickThemselvesAndEverythingStaysBetweenShowings) {
     form->hide();
 }
 
+// The pickers write their dates as the rest of the module does, in the settings of the run
+// they are shown in; the dates and the ticks stay as they were.
+TEST_F(SearchDialog, DatePickersWriteTheModulesDateForm) {
+    const ui::DateSettings saved = ui::dateSettings();
+    auto* from = child<QDateEdit>("dtInputFrom");
+    auto* to = child<QDateEdit>("dtInputTo");
+    to->setDate(QDate(2026, 3, 5));
+    child<QCheckBox>("cbInputTo")->setChecked(false);
+    for (const char separator : {'.', '/'}) {
+        ui::dateSettings().shortFormat = QStringLiteral("yyyy/MM/dd");
+        ui::dateSettings().separator = QLatin1Char(separator);
+        form->show();
+        const QString dot = separator == '.' ? "2002.05.31" : "2002/05/31";
+        EXPECT_EQ(from->text(), dot);
+        EXPECT_EQ(to->text(), ui::formatDate(QDate(2026, 3, 5)));
+        EXPECT_EQ(from->date(), QDate(2002, 5, 31));
+        EXPECT_EQ(to->date(), QDate(2026, 3, 5));
+        EXPECT_FALSE(child<QCheckBox>("cbInputFrom")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>("cbInputTo")->isChecked());
+        form->hide();
+    }
+    ui::dateSettings() = saved;
+}
+
 TEST_F(SearchDialog, ListPickAndAnswer) {
     form->Button1Click();
     ASSERT_TRUE(dm.qrOrderList.active());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "platform/ui/dateformat.h"
 
 using namespace corvane::ui;
@@ -64,6 +66,26 @@ TEST_F(UiDateFormat, LongMonthNamesReplaceTheLocaleNames) {
     for (const QString& m : englishMonths) upper << m.toUpper();
     dateSettings().longMonthNames = upper;
     EXPECT_EQ(formatDate(QDate(2002, 5, 31)), "31 MAY 2002");
+}
+
+// A date edit given the module's format writes its date as every other date of the module.
+TEST_F(UiDateFormat, DateEditFormatWritesWhatFormatDateWrites) {
+    const struct {
+        const char* shortFormat;
+        char separator;
+        bool englishNames;
+    } settings[] = {{"yyyy/MM/dd", '.', false},  // as the module sets it at each start
+                    {"yyyy/MM/dd", '/', false},
+                    {"dd/MM/yyyy", 'd', false},  // a format letter as the separator
+                    {"dd MMMM yyyy", ' ', true}};
+    for (const auto& c : settings) {
+        dateSettings().shortFormat = QString::fromLatin1(c.shortFormat);
+        dateSettings().separator = QLatin1Char(c.separator);
+        dateSettings().longMonthNames = c.englishNames ? englishMonths : QStringList();
+        for (const QDate d : {QDate(2002, 5, 31), QDate(2026, 3, 5)})
+            EXPECT_EQ(QLocale::c().toString(d, dateEditFormat()), formatDate(d))
+                << c.shortFormat << " " << c.separator;
+    }
 }
 
 TEST_F(UiDateFormat, DefaultsUseSlash) {

@@ -494,7 +494,8 @@ void writePurchase(TableWriter& a, TableWriter& b, const Purchase& p, int index)
 void fillContracts(DbHandle& h, bool history) {
     h.begin();
     wipe(h, {"ordera", "orderb", "backup_ordera", "backup_orderb", "contracta", "contractb",
-             "orderno_inuse_table", "orderno_serial", "order_change_document", "bbs"});
+             "orderno_inuse_table", "orderno_released", "orderno_serial", "order_change_document",
+             "bbs"});
     TableWriter ca(h, "contracta",
                    {"numc", "saler", "depart", "trade_method", "tel", "fax", "isdrawback",
                     "isprint_goodno", "customer", "signdate"});

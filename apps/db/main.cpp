@@ -5,7 +5,10 @@
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "ledger.h"
+#include "numbers.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/statements.h"
@@ -40,6 +43,15 @@ const char* kUsage =
     "  verify SERVER          list every signed contract, current or history, whose\n"
     "                         content no longer matches a signature's fingerprint;\n"
     "                         exit 1 when there is one, 0 when there is none\n"
+    "  numbers SERVER [--year YYYY]\n"
+    "                         list, per period group, every contract number issued:\n"
+    "                         used by a contract (current or history), reserved (by\n"
+    "                         which workstation, since when), released without a\n"
+    "                         contract, or missing (no record at all), with a count\n"
+    "                         of each\n"
+    "  numbers SERVER --release-stale [--yes] [--year YYYY]\n"
+    "                         give back the reservations older than a day that a\n"
+    "                         crashed workstation left, after asking (--yes: without)\n"
     "  --help                 show this text\n"
     "\n"
     "Options:\n"
@@ -54,6 +66,9 @@ const char* kUsage =
     "  --module-user ROLE     PostgreSQL: the login the module works with (default\n"
     "                         corvane_module; made when missing, never a superuser)\n"
     "  --module-password P    its password\n"
+    "  --year YYYY            numbers: only the period group of that year\n"
+    "  --release-stale        numbers: release the stale reservations\n"
+    "  --yes                  numbers: release without asking\n"
     "  --prefix TEXT          put TEXT before the database names (ctr_current,\n"
     "                         ctr_history, pubdict, miskernel), for several demos on\n"
     "                         one server\n";
@@ -106,6 +121,7 @@ int draw(const seed::Target& t, int count) {
         proc.clearParams();
         proc.setParam(QStringLiteral("@user_code"), QStringLiteral("S101"));
         proc.setParam(QStringLiteral("@head"), QStringLiteral("P"));
+        proc.setParam(QStringLiteral("@host"), QStringLiteral("corvane-db"));
         proc.execProc();
         out << proc.output(QStringLiteral("@out_orderno")).toString().trimmed() << Qt::endl;
     }
@@ -118,9 +134,45 @@ int fail(const QString& message) {
     return 1;
 }
 
+// The ledger, or with --release-stale the stale reservations given back once confirmed.
+int numbers(const seed::Target& t, std::optional<int> year, bool releaseStale, bool yes) {
+    const ledger::Records records = seed::readNumberRecords(t, year);
+    QTextStream out(stdout);
+    if (!releaseStale) {
+        out << ledger::ledgerText(ledger::buildLedger(records));
+        out.flush();
+        return 0;
+    }
+    const QList<ledger::Reservation> stale =
+        ledger::staleReservations(records.reservations, seed::serverClock(t));
+    if (stale.isEmpty()) {
+        out << "No reservation is older than a day." << Qt::endl;
+        return 0;
+    }
+    for (const ledger::Reservation& r : stale)
+        out << "stale\t" << r.orderno << '\t' << ledger::describe(r) << Qt::endl;
+    const QString count = stale.size() == 1 ? QStringLiteral("1 reservation")
+                                            : QStringLiteral("%1 reservations").arg(stale.size());
+    if (!yes) {
+        out << "Release these " << count << "? [y/N] " << Qt::flush;
+        const QString answer = QTextStream(stdin).readLine().trimmed().toLower();
+        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
+            out << "Nothing released." << Qt::endl;
+            return 0;
+        }
+    }
+    const int released = seed::releaseReservations(t, stale);
+    out << "Released "
+        << (released == 1 ? QStringLiteral("1 reservation")
+                          : QStringLiteral("%1 reservations").arg(released))
+        << "." << Qt::endl;
+    return 0;
+}
+
 int run(const QStringList& args) {
     QStringList rest;
-    bool force = false;
+    bool force = false, releaseStale = false, yes = false;
+    std::optional<int> year;
     QString user, password, prefix, owner, ownerPassword, moduleUser, modulePassword;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -132,7 +184,17 @@ int run(const QStringList& args) {
         };
         if (a == QLatin1String("--force"))
             force = true;
-        else if (a == QLatin1String("--user"))
+        else if (a == QLatin1String("--release-stale"))
+            releaseStale = true;
+        else if (a == QLatin1String("--yes"))
+            yes = true;
+        else if (a == QLatin1String("--year")) {
+            bool ok = false;
+            const QString text = value();
+            year = text.toInt(&ok);
+            if (!ok)
+                throw db::DbError(QStringLiteral("--year must be a year, not \"%1\"").arg(text));
+        } else if (a == QLatin1String("--user"))
             user = value();
         else if (a == QLatin1String("--password"))
             password = value();
@@ -205,6 +267,7 @@ int run(const QStringList& args) {
                             << db::stmt::contractSchemaVersion << Qt::endl;
         return 0;
     }
+    if (command == QLatin1String("numbers")) return numbers(t, year, releaseStale, yes);
     if (command == QLatin1String("verify")) {
         const QList<seed::Mismatch> found = seed::verifyLibrary(t);
         QTextStream out(stdout);

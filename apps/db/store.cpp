@@ -332,6 +332,24 @@ void applyAccess(DbHandle& h, const QString& section, const Target& t) {
     h.commit();
 }
 
+namespace {
+
+// SQLite has no "add column if not exists": a script's "alter table T add column C ..." is
+// for tables made before C, and is skipped where T has it already.
+bool columnAlreadyThere(DbHandle& h, const QString& statement) {
+    static const QRegularExpression addColumn(
+        QStringLiteral(R"(^alter\s+table\s+(\w+)\s+add\s+column\s+(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch()) return false;
+    QSqlQuery info = h.exec(QStringLiteral("select count(*) from pragma_table_info(?) where "
+                                           "lower(name)=lower(?)"),
+                            {m.captured(1), m.captured(2)});
+    return info.next() && info.value(0).toInt() > 0;
+}
+
+}  // namespace
+
 void applySchema(DbHandle& h, const QString& section) {
     if (h.postgres()) {
         applyPostgres(h, section);
@@ -340,7 +358,8 @@ void applySchema(DbHandle& h, const QString& section) {
         const QStringList statements = sections.value(section);
         if (statements.isEmpty()) throw DbError(QStringLiteral("No schema for %1").arg(section));
         h.begin();
-        for (const QString& s : statements) h.exec(s);
+        for (const QString& s : statements)
+            if (!columnAlreadyThere(h, s)) h.exec(s);
         h.commit();
     }
     if (section != QLatin1String("contracts")) return;

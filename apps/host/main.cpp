@@ -17,6 +17,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
 #include "signon.h"
+#include "user_demo.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ bool wantsPdfOnly(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (!haveDisplay() && wantsPdfOnly(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!haveDisplay()) {
-        std::fprintf(stderr,
-                     "No display: run it under xvfb-run, e.g. xvfb-run -a scripts/run-demo.sh\n");
+        std::fprintf(stderr, "No display: run it under xvfb-run, e.g. xvfb-run -a corvane-host\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
         QStringLiteral("name"), QStringLiteral("salesman"));
     const QCommandLineOption serverOpt(
         QStringLiteral("server"),
-        QStringLiteral("Server name of the record (default sqlite:DEMO)."),
-        QStringLiteral("server"), QStringLiteral("sqlite:") + QStringLiteral(CORVANE_DEMO_DIR));
+        QStringLiteral("Server name of the record (default: the user's own demo company in "
+                       "$XDG_DATA_HOME/corvane/demo, made on the first start)."),
+        QStringLiteral("server"));
     const QCommandLineOption userOpt(QStringLiteral("db-user"), QStringLiteral("Server login."),
                                      QStringLiteral("login"));
     const QCommandLineOption passwordOpt(QStringLiteral("db-password"),
@@ -128,8 +129,10 @@ int main(int argc, char** argv) {
         QStringLiteral("Text before the database names, for a demo made with corvane-db --prefix."),
         QStringLiteral("text"));
     const QCommandLineOption libraryOpt(
-        QStringLiteral("library"), QStringLiteral("Module library to load."),
-        QStringLiteral("path"), QStringLiteral(CORVANE_LIBRARY_PATH));
+        QStringLiteral("library"),
+        QStringLiteral("Module library to load (default " CORVANE_LIBRARY_NAME
+                       ", where the dynamic linker finds libraries)."),
+        QStringLiteral("path"), QStringLiteral(CORVANE_LIBRARY_NAME));
     const QCommandLineOption shotOpt(
         QStringLiteral("screenshot"),
         QStringLiteral("Save the module window to this file after the start."),
@@ -173,13 +176,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
         return 2;
     }
+    // Without a server the host starts on the user's own demo, made the first time.
+    userdemo::Outcome demo{true, false, {}};
     Databases dbs;
-    dbs.server = cli.value(serverOpt);
+    if (cli.isSet(serverOpt)) {
+        dbs.server = cli.value(serverOpt);
+    } else {
+        const QString folder = userdemo::folder();
+        demo = userdemo::prepare(folder);
+        dbs.server = QStringLiteral("sqlite:") + folder;
+        if (!demo.message.isEmpty())
+            std::fprintf(stderr, "corvane-host: %s\n", qPrintable(demo.message));
+    }
     dbs.user = cli.value(userOpt);
     dbs.password = cli.value(passwordOpt);
     for (QString* name : {&dbs.order, &dbs.orderHistory, &dbs.pubdict, &dbs.miskernel})
         name->prepend(cli.value(prefixOpt));
-    warnWhenDemoMissing(dbs.server);
+    if (demo.ready) warnWhenDemoMissing(dbs.server);
 
     Module module;
     if (!module.load(cli.value(libraryOpt), &error)) {
@@ -209,6 +222,7 @@ int main(int argc, char** argv) {
         &host);
     auto* open = new QPushButton(QStringLiteral("收购合同"), &host);
     open->setObjectName(QStringLiteral("btContract"));
+    open->setEnabled(demo.ready);
     auto* status = new QLabel(&host);
     status->setWordWrap(true);
     layout->addWidget(who);
@@ -229,6 +243,14 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     QTimer::singleShot(0, &host, [&] {
+        if (!demo.ready) {  // nothing to start on: the window says why
+            status->setText(demo.message);
+            if (cli.isSet(quitOpt) || cli.isSet(pdfOpt)) {
+                exitCode = 1;
+                QApplication::quit();
+            }
+            return;
+        }
         openModule();
         const bool up = module.dllonscreen();
         if (up && cli.isSet(quitOpt))  // the caption, for scripts that check the start

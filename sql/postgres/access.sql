@@ -127,25 +127,29 @@ create or replace function ordera_signatures_guard() returns trigger
 language plpgsql as
 $$
 begin
+    -- What every save sends passes before the roles are looked up.
+    if tg_op = 'INSERT' then
+        if rtrim(coalesce(new.sign_depart_manager, '') || coalesce(new.sign_general_manager, '')
+                 || coalesce(new.sign_chairman, '') || coalesce(new.sign_checker, '')
+                 || coalesce(new.supplier_sign, '') || coalesce(new.backup_n, '')
+                 || coalesce(new.process_record, '')) = ''
+           and new.total_amount_sign is null then
+            return new;
+        end if;
+    elsif new.sign_checker is not distinct from old.sign_checker
+          or rtrim(coalesce(new.sign_checker, '')) = '' then
+        return new;
+    end if;
     if (select rolsuper from pg_roles where rolname = current_user)
        or pg_has_role(current_user, (select relowner from pg_class where oid = tg_relid),
                       'MEMBER') then
         return new;
     end if;
     if tg_op = 'INSERT' then
-        if rtrim(coalesce(new.sign_depart_manager, '') || coalesce(new.sign_general_manager, '')
-                 || coalesce(new.sign_chairman, '') || coalesce(new.sign_checker, '')
-                 || coalesce(new.supplier_sign, '') || coalesce(new.backup_n, '')
-                 || coalesce(new.process_record, '')) <> ''
-           or new.total_amount_sign is not null then
-            raise exception '新合同不能带签字、待签字母或签字记录'
-                using errcode = 'insufficient_privilege';
-        end if;
-    elsif new.sign_checker is distinct from old.sign_checker
-          and rtrim(coalesce(new.sign_checker, '')) <> '' then
-        raise exception '财务审核只能由签字写入' using errcode = 'insufficient_privilege';
+        raise exception '新合同不能带签字、待签字母或签字记录'
+            using errcode = 'insufficient_privilege';
     end if;
-    return new;
+    raise exception '财务审核只能由签字写入' using errcode = 'insufficient_privilege';
 end
 $$;
 
@@ -184,6 +188,7 @@ begin
                    'order_change_document to %I', module);
     -- Numbers: drawn by get_next_orderno_n in the module's own right, released by the module.
     execute format('grant select, insert, delete on orderno_inuse_table to %I', module);
+    execute format('grant select, insert on orderno_released to %I', module);
     execute format('grant select, insert, update on orderno_serial to %I', module);
     -- The signatures' fingerprints: written by the signing and moved to the archive by the
     -- amendment, both as the owner; the module reads them to warn of a changed contract.

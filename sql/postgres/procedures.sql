@@ -93,8 +93,10 @@ begin
     insert into orderno_serial(period, serial) values (grp, n)
         on conflict (period) do update set serial = excluded.serial;
     out_orderno := prefix || '0' || tail;
-    insert into orderno_inuse_table(orderno, user_code, issued)
-        values (gbk_pad(out_orderno, 16), gbk_pad(p_user_code, 4), localtimestamp(3));
+    -- The workstation is the first part of the session's host tag, as the server lists it.
+    insert into orderno_inuse_table(orderno, user_code, issued, host)
+        values (gbk_pad(out_orderno, 16), gbk_pad(p_user_code, 4), localtimestamp(3),
+                nullif(split_part(current_setting('application_name', true), ',', 1), ''));
 end
 $$;
 

@@ -231,15 +231,29 @@ create table if not exists contractb (
 );
 create index if not exists contractb_numc on contractb(rtrim(numc), sequence);
 
--- Numbers issued and not yet saved.
+-- Numbers issued and not yet saved; host is the workstation that drew the number.
 create table if not exists orderno_inuse_table (
     orderno fixchar16 not null,
     user_code fixchar4,
-    issued timestamp(3)
+    issued timestamp(3),
+    host varchar(64)
 );
+alter table orderno_inuse_table add column if not exists host varchar(64);
 create unique index if not exists orderno_inuse_orderno on orderno_inuse_table(rtrim(orderno));
 create index if not exists orderno_inuse_no6 on orderno_inuse_table(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
 create index if not exists orderno_inuse_tail on orderno_inuse_table(rtrim(substr(orderno, 7)));
+
+-- Numbers given back without a contract: the reservation as it stood, and when it went.
+-- Written by the release in its transaction; the number ledger tells them from numbers
+-- never accounted for.
+create table if not exists orderno_released (
+    orderno fixchar16 not null,
+    user_code fixchar4,
+    host varchar(64),
+    issued timestamp(3),
+    released timestamp(3)
+);
+create index if not exists orderno_released_tail on orderno_released(rtrim(substr(orderno, 7)));
 
 -- Highest serial ever issued per period group, so that a number whose contract was
 -- deleted is not issued a second time.
@@ -372,11 +386,7 @@ language sql immutable parallel safe as
 $$ select coalesce(rtrim(dm), '') <> '' or coalesce(rtrim(gm), '') <> '' or coalesce(rtrim(ch), '') <> ''
           or coalesce(rtrim(letter), '') in ('W', 'X', 'Z') $$;
 
-create or replace function contract_number_locked(p_orderno text) returns boolean
-language sql stable as
-$$ select exists (select 1 from ordera a where rtrim(a.orderno) = rtrim(p_orderno)
-                     and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
-                                            a.sign_chairman, a.backup_n)) $$;
+drop function if exists contract_number_locked(text);
 
 create or replace function contract_write_sanctioned() returns boolean
 language plpgsql volatile as
@@ -449,16 +459,32 @@ $$;
 create or replace function orderb_lock() returns trigger
 language plpgsql as
 $$
+declare
+    no text;
 begin
     -- An update that changes nothing (what a save or a signature sends to hold a line it
     -- read) is no change.
     if tg_op = 'UPDATE' and new is not distinct from old then
         return new;
     end if;
-    if (tg_op <> 'INSERT' and contract_number_locked(old.orderno))
-       or (tg_op <> 'DELETE' and contract_number_locked(new.orderno)) then
-        perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。',
-                                            rtrim(case when tg_op = 'INSERT' then new.orderno else old.orderno end)));
+    -- The look-ups are written here rather than through a function of their own: a plain
+    -- statement keeps its plan for the session, a function with a subquery would be planned
+    -- again for every line a save writes.
+    if tg_op <> 'INSERT' then
+        no := rtrim(old.orderno);
+        if exists (select 1 from ordera a where rtrim(a.orderno) = no
+                      and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
+                                             a.sign_chairman, a.backup_n)) then
+            perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。', no));
+        end if;
+    end if;
+    if tg_op <> 'DELETE' and rtrim(new.orderno) is distinct from no then
+        no := rtrim(new.orderno);
+        if exists (select 1 from ordera a where rtrim(a.orderno) = no
+                      and contract_is_locked(a.sign_depart_manager, a.sign_general_manager,
+                                             a.sign_chairman, a.backup_n)) then
+            perform contract_lock_refuse(format('合同 %s 已签字或已申请签字，明细不能修改。', no));
+        end if;
     end if;
     return case when tg_op = 'DELETE' then old else new end;
 end

@@ -127,12 +127,14 @@ QVariantMap nextOrderno(QSqlDatabase& db, const QVariantMap& inputs) {
 
     run(db, QStringLiteral("insert or replace into orderno_serial(period,serial) values(:p,:s)"),
         {{":p", group}, {":s", serial}});
+    const QString host = input(inputs, "@host").toString().trimmed();
     run(db,
-        QStringLiteral("insert into orderno_inuse_table(orderno,user_code,issued) "
-                       "values(:o,:u,:t)"),
+        QStringLiteral("insert into orderno_inuse_table(orderno,user_code,issued,host) "
+                       "values(:o,:u,:t,:h)"),
         {{":o", gbk::padFixed(number, 16)},
          {":u", gbk::padFixed(input(inputs, "@user_code").toString(), 4)},
-         {":t", serverNow(db)}});
+         {":t", serverNow(db)},
+         {":h", host.isEmpty() ? QVariant() : QVariant(host)}});
     return {{"@out_orderno", number}};
 }
 

@@ -10,7 +10,8 @@ namespace corvane::sqlite_procs {
 
 // Inputs and outputs are named with their "@"; the answer also holds "@RETURN_VALUE" (0).
 // get_next_orderno_n also takes an optional "@issue_year": the year whose period the
-// number belongs to, the server clock's year when it is missing or null.
+// number belongs to, the server clock's year when it is missing or null; and "@host", the
+// workstation the reservation names (a server reads it from the session instead).
 QVariantMap call(QSqlDatabase& db, const QString& name, const QVariantMap& inputs);
 
 // The number kept in users.sign_password for a typed signature password: SHA-256 of the

@@ -188,15 +188,31 @@ create table if not exists contractb (
 );
 create index if not exists contractb_numc on contractb(rtrim(numc), sequence);
 
--- Numbers issued and not yet saved.
+-- Numbers issued and not yet saved; host is the workstation that drew the number.
 create table if not exists orderno_inuse_table (
     orderno char(16) not null,
     user_code char(4),
-    issued datetime
+    issued datetime,
+    host varchar(64)
 );
+-- Tables made before the workstation was kept get the column (the tool adds a column only
+-- when the table lacks it).
+alter table orderno_inuse_table add column host varchar(64);
 create unique index if not exists orderno_inuse_orderno on orderno_inuse_table(rtrim(orderno));
 create index if not exists orderno_inuse_no6 on orderno_inuse_table(rtrim(substr(orderno, 1, 5) || substr(orderno, 7)));
 create index if not exists orderno_inuse_tail on orderno_inuse_table(rtrim(substr(orderno, 7)));
+
+-- Numbers given back without a contract: the reservation as it stood, and when it went.
+-- Written by the release in its transaction; the number ledger tells them from numbers
+-- never accounted for.
+create table if not exists orderno_released (
+    orderno char(16) not null,
+    user_code char(4),
+    host varchar(64),
+    issued datetime,
+    released datetime
+);
+create index if not exists orderno_released_tail on orderno_released(rtrim(substr(orderno, 7)));
 
 -- Highest serial ever issued per period group, so that a number whose contract was
 -- deleted is not issued a second time.

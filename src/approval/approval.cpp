@@ -3,6 +3,7 @@
 #include <QtMath>
 #include <functional>
 
+#include "data/contract_versions.h"
 #include "data/control_state.h"
 #include "data/datamodule.h"
 #include "platform/db/errors.h"
@@ -176,7 +177,7 @@ void Approval::sp_signClick() {
             prompt::dialogs().info(kApplyFirst);
             return;
         }
-        const std::optional<QString> typed = view_.execSign();
+        const std::optional<QString> typed = view_.execSign(decisionSummary());
         if (!typed) return;
         // The dialog's OK checks too, but an OK that did not come from its button (a scripted
         // answer, another view) must not sign without the signer's own password. Where the
@@ -302,6 +303,10 @@ bool Approval::passwordAccepted(const QString& typed) {
     }
 }
 
+QStringList Approval::decisionSummary() {
+    return contract_diff::decisionSummary(dm_.dbOrd, dm_.tbA, dm_.TbB);
+}
+
 bool Approval::shownContractStored() {
     try {
         dm_.tbA.verifyCurrent(dm_.dbOrd);
@@ -315,7 +320,8 @@ bool Approval::shownContractStored() {
 void Approval::spApplyClick() {
     runAction([this] {
         if (!dm_.prcheckTableState()) return;
-        const std::optional<ApplyChoice> choice = view_.execApply(applyCaptions(scheme()));
+        const std::optional<ApplyChoice> choice =
+            view_.execApply(applyCaptions(scheme()), decisionSummary());
         if (!choice) return;
         if (!prApplySign(*choice)) prompt::dialogs().info(kApplyChangedMeanwhile);
         refresh();

@@ -83,12 +83,14 @@ class ApprovalView {
     // Shows the signature dialog modally (its OK runs Approval::passwordAccepted and keeps
     // the dialog open on a refused password). The password it closed with, however it was
     // closed with OK; nothing when it was cancelled. The signing checks that password again.
-    virtual std::optional<QString> execSign() = 0;
+    // The summary says what is being signed (contract_diff::summary).
+    virtual std::optional<QString> execSign(const QStringList& summary) = 0;
     // Empties the signature dialog's password box.
     virtual void clearSignPassword() = 0;
-    // Shows the application dialog with these captions; the ticks chosen on OK, nothing
-    // on cancel.
-    virtual std::optional<ApplyChoice> execApply(const ApplyCaptions& captions) = 0;
+    // Shows the application dialog with these captions and the summary of what is being
+    // applied for; the ticks chosen on OK, nothing on cancel.
+    virtual std::optional<ApplyChoice> execApply(const ApplyCaptions& captions,
+                                                 const QStringList& summary) = 0;
 };
 
 // The three commands on the contract the data module shows.
@@ -125,6 +127,9 @@ class Approval {
     bool prApplySign(const ApplyChoice& choice);
     // In the caller's transaction: whether header and lines are stored as the user was
     // shown them (and, where the engine locks rows, held so until the commit).
+    // What the signer or the applying author reads in the dialog: the shown contract against
+    // its latest archived copy.
+    QStringList decisionSummary();
     bool shownContractStored();
     void prUPdate();
     // Shows the contract again after an approval action: key list, header, after-scroll.

@@ -6,6 +6,7 @@
 #include "approval/fmapply.h"
 #include "approval/fmsign.h"
 #include "platform/prompt/dialogs.h"
+#include "platform/ui/commands.h"
 
 namespace corvane::approval {
 
@@ -20,15 +21,12 @@ ApprovalCommands::ApprovalCommands(DataModule* dm, QWidget* fmMain, TfmSign* fmS
     } buttons[] = {{"sp_sign", &ApprovalCommands::sp_signClick},
                    {"spApply", &ApprovalCommands::spApplyClick},
                    {"spUpdate", &ApprovalCommands::spUpdateClick}};
-    for (const auto& b : buttons) {
-        if (auto* button = fmMain->findChild<QAbstractButton*>(QLatin1String(b.name))) {
-            button->setEnabled(true);
-            connect(button, &QAbstractButton::clicked, this, b.command);
-        }
-    }
+    for (const auto& b : buttons)
+        ui::connectCommand(fmMain, QLatin1String(b.name), this, b.command);
 }
 
-std::optional<QString> ApprovalCommands::execSign() {
+std::optional<QString> ApprovalCommands::execSign(const QStringList& summary) {
+    fmSign_->setSummary(summary);
     if (prompt::dialogs().execModal(fmSign_) != QDialog::Accepted) return std::nullopt;
     return fmSign_->password();
 }
@@ -37,8 +35,10 @@ void ApprovalCommands::clearSignPassword() {
     fmSign_->clearPassword();
 }
 
-std::optional<ApplyChoice> ApprovalCommands::execApply(const ApplyCaptions& captions) {
+std::optional<ApplyChoice> ApprovalCommands::execApply(const ApplyCaptions& captions,
+                                                       const QStringList& summary) {
     fmApply_->setCaptions(captions);
+    fmApply_->setSummary(summary);
     if (prompt::dialogs().execModal(fmApply_) != QDialog::Accepted) return std::nullopt;
     return fmApply_->choice();
 }

@@ -23,9 +23,10 @@ class ApprovalCommands : public QObject, public ApprovalView {
 
     Approval& rules() { return approval_; }
 
-    std::optional<QString> execSign() override;
+    std::optional<QString> execSign(const QStringList& summary) override;
     void clearSignPassword() override;
-    std::optional<ApplyChoice> execApply(const ApplyCaptions& captions) override;
+    std::optional<ApplyChoice> execApply(const ApplyCaptions& captions,
+                                         const QStringList& summary) override;
 
   public slots:
     void sp_signClick() { approval_.sp_signClick(); }

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "approval/summary_box.h"
 #include "ui_fmapply.h"
 
 TfmApply::TfmApply(corvane::DataModule* dm, QWidget* parent)
@@ -19,6 +20,10 @@ void TfmApply::setCaptions(const corvane::approval::ApplyCaptions& captions) {
     ui->cb_to_on_duty->setText(captions.onDuty);
 }
 
+void TfmApply::setSummary(const QStringList& lines) {
+    corvane::approval::showSummary(ui->mmChanges, lines);
+}
+
 corvane::approval::ApplyChoice TfmApply::choice() const {
     return {ui->cb_to_depart->isChecked(), ui->cb_to_general->isChecked(),
             ui->cb_to_on_duty->isChecked()};
@@ -26,5 +31,6 @@ corvane::approval::ApplyChoice TfmApply::choice() const {
 
 void TfmApply::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    corvane::approval::keepWithinScreen(this);
     ui->BitBtn1->setFocus();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 #include "approval/approval.h"
@@ -14,6 +15,9 @@ class TfmApply;
 class TfmApply : public QDialog {
     Q_OBJECT
   public:
+    // What the decision is about, shown above the controls: what changed since the version
+    // signed last, or what is signed for the first time. A long one scrolls.
+    void setSummary(const QStringList& lines);
     explicit TfmApply(corvane::DataModule* dm, QWidget* parent = nullptr);
     ~TfmApply() override;
 

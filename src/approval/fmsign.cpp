@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "approval/summary_box.h"
 #include "platform/ui/enter_as_tab.h"
 #include "ui_fmsign.h"
 
@@ -28,6 +29,10 @@ void TfmSign::done(int result) {
     QDialog::done(result);
 }
 
+void TfmSign::setSummary(const QStringList& lines) {
+    corvane::approval::showSummary(ui->mmChanges, lines);
+}
+
 void TfmSign::clearPassword() {
     ui->edPassword->clear();
 }
@@ -35,5 +40,6 @@ void TfmSign::clearPassword() {
 void TfmSign::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     setWindowTitle(QStringLiteral("经理签字/财务审核"));
+    corvane::approval::keepWithinScreen(this);
     ui->edPassword->setFocus();
 }

@@ -3,12 +3,13 @@
 #include <optional>
 
 #include "platform/db/backend.h"
+#include "platform/db/errors.h"
 #include "state/hostrecord.h"
 
 namespace corvane {
 
-// Shown by every command that cannot run while the contract header is being edited.
-inline const QString kSaveOrDiscard = QStringLiteral("请存盘或放弃存盘后再执行该操作!");
+// Shown by every command that cannot run while the contract is being edited: the one text.
+inline const QString kSaveOrDiscard = db::PendingChangesError::message();
 
 // Which commands the main window offers and whether its input is locked, decided from the
 // user's record and the library view. The window only applies it.

@@ -4,6 +4,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
+#include "platform/db/transaction_scope.h"
 #include "platform/prompt/dialogs.h"
 
 namespace corvane {
@@ -55,8 +56,12 @@ QString storedOrderno(const QString& orderno) {
 void DataModule::prReleaseOrderno() {
     if (pending_orderno.isEmpty()) return;
     try {
-        dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno),
-                  {{QStringLiteral("orderno"), storedOrderno(pending_orderno)}});
+        // The record of a number given back goes with the reservation, or neither does.
+        const QVariantMap number{{QStringLiteral("orderno"), storedOrderno(pending_orderno)}};
+        db::TransactionScope release(dbOrd);
+        dbOrd.run(dbOrd.statement(db::stmt::recordReleasedOrderno), number);
+        dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno), number);
+        release.commit();
     } catch (const db::ConnectionLostError&) {
         // The number is only a reservation: with the server gone it stays reserved, and
         // abandoning goes on without a word.
@@ -74,7 +79,7 @@ bool DataModule::locateKey(const QString& text) {
     return found >= 0;
 }
 
-double DataModule::fGet_Parameter_value(const QString& code) {
+std::optional<double> DataModule::parameterValue(const QString& code) {
     // The totals ask once per line: a code found before answers from memory at once.
     const auto known = parameterCache_.constFind(code);
     if (known != parameterCache_.constEnd()) return *known;
@@ -92,6 +97,11 @@ double DataModule::fGet_Parameter_value(const QString& code) {
             return ok ? d : 0.0;
         }
     }
+    return std::nullopt;
+}
+
+double DataModule::fGet_Parameter_value(const QString& code) {
+    if (const std::optional<double> value = parameterValue(code)) return *value;
     prompt::dialogs().info(QStringLiteral("系统运行参数表:") + code + QStringLiteral("没有设置！"));
     return 0.0;
 }

@@ -3,12 +3,14 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "data/contract_view.h"
 #include "data/control_state.h"
 #include "data/goods_import.h"
 #include "data/header_edit.h"
 #include "data/line_rules.h"
+#include "data/totals.h"
 #include "platform/db/connection.h"
 #include "platform/db/keylist.h"
 #include "platform/db/query.h"
@@ -67,6 +69,8 @@ class DataModule : public QObject {
     // Value of a run-time parameter of qrParameter (code compared without case); 0 after
     // telling the user when the code is not set. An empty value is 0 without a word.
     double fGet_Parameter_value(const QString& code);
+    // The same without a word: nothing when the code is not set.
+    std::optional<double> parameterValue(const QString& code);
 
     // ---- Control state and save-or-discard guard (control_state.cpp) ----
 
@@ -129,6 +133,10 @@ class DataModule : public QObject {
 
     // The three totals of the header, from its lines (the sums are in totals.cpp).
     void prTotalAmount();
+    // What line `row` of TbB earns back and costs after it, as the totals count it (the
+    // header's trade method and IsDrawback as they stand); nothing while incr_tax_rate is not
+    // set or 0, which only the save reports.
+    std::optional<LineCost> lineCostAt(int row);
 
     // ---- Line rules (line_rules.cpp), shown through LineView ----
 

@@ -69,6 +69,10 @@ void DataModule::tbABeforeInsert() {
     db::StoredProc proc(&dbOrd, db::stmt::get_next_orderno_n);
     proc.setParam(QStringLiteral("@user_code"), state::hostRecord().scope_code());
     proc.setParam(QStringLiteral("@head"), QStringLiteral("P"));
+    // The reservation names the workstation, the first part of the connection's host tag (a
+    // server reads it from the session itself).
+    proc.setParam(QStringLiteral("@host"),
+                  dbOrd.param(QStringLiteral("HOST NAME")).section(QLatin1Char(','), 0, 0));
     proc.execProc();
     pending_orderno = gbk::rtrim(proc.output(QStringLiteral("@out_orderno")).toString());
     state::mainState().new_contract_pending = 1;
@@ -107,17 +111,43 @@ void DataModule::tbAnumcChange() {
     tbA.setValue(QStringLiteral("orderno"), orderno.left(5) + numc.at(5) + orderno.mid(6, 9));
 }
 
+namespace {
+
+// The lines of TbB as the totals see them.
+class TotalsLines {
+  public:
+    explicit TotalsLines(const db::Dataset& b)
+        : b_(b),
+          quantity_(b.fieldIndex(QStringLiteral("quantity"))),
+          price_(b.fieldIndex(QStringLiteral("price"))),
+          rate_(b.fieldIndex(QStringLiteral("drawback_rate"))),
+          kind_(b.fieldIndex(QStringLiteral("IsPrint_quantity"))) {}
+    TotalsLine at(int row) const {
+        return {b_.rowValue(row, quantity_), b_.rowValue(row, price_), b_.rowValue(row, rate_),
+                b_.rowValue(row, kind_)};
+    }
+
+  private:
+    const db::Dataset& b_;
+    int quantity_, price_, rate_, kind_;
+};
+
+}  // namespace
+
+std::optional<LineCost> DataModule::lineCostAt(int row) {
+    if (!TbB.active() || row < 0 || row >= TbB.recordCount()) return std::nullopt;
+    const std::optional<double> factor = parameterValue(QStringLiteral("incr_tax_rate"));
+    if (!factor || *factor == 0.0) return std::nullopt;
+    return lineCost(TotalsLines(TbB).at(row), *factor,
+                    earnsDrawback(text(tbA, "trade_method"), text(tbA, "IsDrawback")));
+}
+
 void DataModule::prTotalAmount() {
     if (TbB.editing()) TbB.post();
     QList<TotalsLine> lines;
-    const int quantity = TbB.fieldIndex(QStringLiteral("quantity"));
-    const int price = TbB.fieldIndex(QStringLiteral("price"));
-    const int rate = TbB.fieldIndex(QStringLiteral("drawback_rate"));
-    const int kind = TbB.fieldIndex(QStringLiteral("IsPrint_quantity"));
     lines.reserve(TbB.recordCount());
-    for (int row = 0; row < TbB.recordCount(); ++row)
-        lines.append({TbB.rowValue(row, quantity), TbB.rowValue(row, price),
-                      TbB.rowValue(row, rate), TbB.rowValue(row, kind)});
+    const TotalsLines rows(TbB);
+    for (int row = 0; row < TbB.recordCount(); ++row) lines.append(rows.at(row));
 
     Totals totals;
     const bool ok = computeTotals(

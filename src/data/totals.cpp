@@ -45,6 +45,13 @@ bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback) {
            isDrawback.trimmed() != QLatin1String("N");
 }
 
+LineCost lineCost(const TotalsLine& line, double incrTaxRate, bool earns) {
+    const double amount = lineAmount(line);
+    // In this order, unrounded: rate x amount / factor / 100.
+    const double drawback = earns ? line.drawbackRate * amount / incrTaxRate / 100.0 : 0.0;
+    return {drawback, amount - drawback};
+}
+
 QString totalPastRange(const Totals& totals) {
     if (!std::isfinite(totals.quantity)) return QStringLiteral("合计数量");
     if (!std::isfinite(totals.amount)) return QStringLiteral("合计金额");
@@ -54,17 +61,15 @@ QString totalPastRange(const Totals& totals) {
 
 bool computeTotals(const QList<TotalsLine>& lines, const std::function<double()>& incrTaxRate,
                    const QString& tradeMethod, const QString& isDrawback, Totals& out) {
+    const bool earns = earnsDrawback(tradeMethod, isDrawback);
     Totals sum;
     for (const TotalsLine& line : lines) {
         sum.quantity += line.quantity;
-        const double amount = lineAmount(line);
-        sum.amount += amount;
+        sum.amount += lineAmount(line);
         const double rate = incrTaxRate();
         if (rate == 0.0) return false;
-        // In this order, unrounded: rate x amount / factor / 100.
-        sum.drawback += line.drawbackRate * amount / rate / 100.0;
+        sum.drawback += lineCost(line, rate, earns).drawback;
     }
-    if (!earnsDrawback(tradeMethod, isDrawback)) sum.drawback = 0;
     out = sum;
     return true;
 }

@@ -39,6 +39,15 @@ QVariant storedLineAmount(const QVariant& quantity, const QVariant& price,
 // Whether the contract earns a drawback: not for trade method "B", nor with IsDrawback "N".
 bool earnsDrawback(const QString& tradeMethod, const QString& isDrawback);
 
+// What one line earns back and costs after it: the drawback, rate x amount / factor / 100
+// unrounded in that order (0 when the contract earns none), and the amount less it. The
+// totals' drawback is the sum of the lines' in their order. incrTaxRate must not be 0.
+struct LineCost {
+    double drawback = 0;
+    double net = 0;
+};
+LineCost lineCost(const TotalsLine& line, double incrTaxRate, bool earns);
+
 // The caption of the first total (合计数量, 合计金额, 合计退税额) past the largest number,
 // or empty when all hold: lines that each hold may still sum past it.
 QString totalPastRange(const Totals& totals);

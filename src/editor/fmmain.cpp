@@ -9,6 +9,7 @@
 #include "data/key_list.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/enter_as_tab.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
@@ -146,12 +147,24 @@ void TfmMain::bindLines() {
     ui->dbgrid1->setColumns({
         {QStringLiteral("sequence"), QStringLiteral("序号"), 35, true, true, {}},
         {QStringLiteral("goodno"), QStringLiteral("货号"), 127, true, true, {}},
-        {QStringLiteral("chinese_description"), QStringLiteral("中文品名"), 200, true, false, {}},
+        // Narrower than it was, so that the line's amount, drawback and net cost show together
+        // without scrolling; the line panel shows the whole name.
+        {QStringLiteral("chinese_description"), QStringLiteral("中文品名"), 136, true, false, {}},
         {QStringLiteral("quantity"), QStringLiteral("数量"), 72, true, true, {}},
         {QStringLiteral("unit"), QStringLiteral("单位"), 37, false, false, {}},
         {QStringLiteral("price"), QStringLiteral("单价"), -1, true, true, {}},
         // Wide enough for a grouped amount with two decimals ("1,234,567.89").
         {QStringLiteral("amount"), QStringLiteral("金额"), 84, false, false, {}},
+        // Figured from the line as the totals figure it; never stored. A drawback is a small
+        // part of its amount and takes a figure less.
+        {{},
+         QStringLiteral("退税额"),
+         76,
+         false,
+         false,
+         {},
+         lineMoney(&corvane::LineCost::drawback)},
+        {{}, QStringLiteral("净成本"), 84, false, false, {}, lineMoney(&corvane::LineCost::net)},
         {QStringLiteral("IsPrint_Goodno"), QStringLiteral("打印货号"), -1, true, true, kYesNo},
         {QStringLiteral("IsPrint_quantity"), QStringLiteral("打印数量"), -1, true, false, {}},
         {QStringLiteral("drawback_rate"), QStringLiteral("退税率"), 64, false, false, {}},
@@ -174,6 +187,16 @@ void TfmMain::bindLines() {
     ui->DBAmount->setFullNumber(true);
     ui->DBEdit38->setField(b, QStringLiteral("drawback_rate"));
     ui->DBMemo1->setField(b, QStringLiteral("Comments"));
+    // Every line's drawback follows the header's trade method and IsDrawback.
+    connect(&dm->tbA, &Dataset::fieldChanged, ui->dbgrid1->gridModel(),
+            &corvane::ui::DatasetTableModel::refreshComputed);
+}
+
+std::function<QString(int)> TfmMain::lineMoney(double corvane::LineCost::*figure) {
+    return [this, figure](int row) {
+        const std::optional<corvane::LineCost> cost = dm->lineCostAt(row);
+        return cost ? corvane::ui::formatMoney((*cost).*figure) : QString();
+    };
 }
 
 void TfmMain::bindNotesAndPanels() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "data/contract_view.h"
@@ -104,6 +105,8 @@ class TfmMain : public QMainWindow,
   private:
     void bindHeader();
     void bindLines();
+    // The text of one figure of a line's cost (drawback or net cost), as money.
+    std::function<QString(int)> lineMoney(double corvane::LineCost::*figure);
     void bindNotesAndPanels();
     void bindKeySelector();
     void connectCommands();

@@ -14,28 +14,16 @@
 #include "host/fmsetoption.h"
 #include "host/module.h"
 #include "platform/prompt/dialogs.h"
+#include "platform/ui/commands.h"
 #include "state/hostrecord.h"
 #include "state/mainstate.h"
 
 namespace corvane::host {
 
-namespace {
-
-QAbstractButton* toolbarButton(TfmMain* fmMain, const char* name) {
-    return fmMain->findChild<QAbstractButton*>(QLatin1String(name));
-}
-
-}  // namespace
-
 void Module::wireLibraryCommands() {
-    if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory")) {
-        b->setEnabled(true);
-        connect(b, &QAbstractButton::clicked, this, &Module::btViewHistoryClick);
-    }
-    if (QAbstractButton* b = toolbarButton(fmMain_, "ToolbarButton973")) {
-        b->setEnabled(true);
-        connect(b, &QAbstractButton::clicked, this, &Module::ToolbarButton973Click);
-    }
+    ui::connectCommand(fmMain_, QLatin1String("btViewHistory"), this, &Module::btViewHistoryClick);
+    ui::connectCommand(fmMain_, QLatin1String("ToolbarButton973"), this,
+                       &Module::ToolbarButton973Click);
 }
 
 void Module::btViewHistoryClick() {
@@ -47,9 +35,9 @@ void Module::btViewHistoryClick() {
 }
 
 void Module::showHistoryHint() {
-    if (QAbstractButton* b = toolbarButton(fmMain_, "btViewHistory"))
-        b->setToolTip(state::mainState().view_history == 1 ? QStringLiteral("查看当前库")
-                                                           : QStringLiteral("查看历史库"));
+    ui::commandButton(fmMain_, QLatin1String("btViewHistory"))
+        ->setToolTip(state::mainState().view_history == 1 ? QStringLiteral("查看当前库")
+                                                          : QStringLiteral("查看历史库"));
 }
 
 void Module::ToolbarButton973Click() {

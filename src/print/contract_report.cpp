@@ -37,6 +37,9 @@ const FontSpec kRefLatin = kArial9b;
 constexpr int kRefLatinHeight = 20;
 
 constexpr double kRowTop = 43.2, kRowHeight = 7.4, kLeft = 1.7, kWidth = 186.1;
+// No goods row is taller than a page: the height a row's values may wrap into when the row
+// is sized to hold them.
+constexpr double kRowHeightLimit = mm(297);
 const double kGrid[] = {30.9, 99.3, 119.8, 138.2, 159.6};
 const double kTotalsGrid[] = {99.3, 119.8, 159.6};
 
@@ -48,6 +51,13 @@ Element text(const QString& name, double x, double y, const FontSpec& font,
 Element spanText(const QString& name, double x, double right, double y, const FontSpec& font,
                  Qt::Alignment align) {
     return {name, ElementKind::Text, mmRect(x, y, right - x, 0), font, align};
+}
+// A value printed from x to right and down to bottom: what does not fit shrinks, then wraps in
+// that height (layout.h, fitText). A bottom at y is one line.
+Element box(const QString& name, double x, double right, double y, const FontSpec& font,
+            double bottom = 0, Qt::Alignment align = Qt::AlignLeft) {
+    return {name, ElementKind::Text, mmRect(x, y, right - x, std::max(0.0, bottom - y)), font,
+            align};
 }
 Element frame(const QString& name, double x, double y, double w, double h, double pen = 1) {
     return {name, ElementKind::Frame, mmRect(x, y, w, h), {}, Qt::AlignLeft, {}, pen};
@@ -150,13 +160,14 @@ void ContractReport::build() {
         h.add(text(formName("No", f), f.numberX, 16.3, kArial9b, QString::fromUtf8(f.number)));
         h.add(text(formName("declare", f), 1.5, 30.9, kArial9b, QString::fromUtf8(f.declaration)));
     }
-    h.add(text(QStringLiteral("orderno"), 159.0, 16.3, kArial9b));
+    // The number and the date may use the width up to the table's right edge.
+    h.add(box(QStringLiteral("orderno"), 159.0, kLeft + kWidth, 16.3, kArial9b));
     h.add(hrule(159.0, 20.7, 20.3));
     h.add(text(QStringLiteral("QRLabel5"), 11.6, 24.1, kArial9b, QStringLiteral("签约地点：")));
-    h.add(text(QStringLiteral("sign_site"), 30.3, 23.7, kArial9b));
+    h.add(box(QStringLiteral("sign_site"), 30.3, 30.3 + 45.0, 23.7, kArial9b));
     h.add(hrule(30.3, 28.2, 45.0));
     h.add(text(QStringLiteral("QRLabel6"), 137.6, 23.5, kArial9b, QStringLiteral("签约日期：")));
-    h.add(text(QStringLiteral("SignDate"), 159.0, 23.5, kArial9b));
+    h.add(box(QStringLiteral("SignDate"), 159.0, kLeft + kWidth, 23.5, kArial9b));
     h.add(hrule(159.0, 28.2, 20.3));
     h.add(text(QStringLiteral("QRLabel7"), 4.2, 37.0, kArial11b,
                QStringLiteral("产品名称，规格，数量，金额，供货时间及数量:")));
@@ -174,12 +185,13 @@ void ContractReport::build() {
     d = {QStringLiteral("QRBand4"), BandKind::Detail, mm(kRowHeight)};
     d.add(frame(QStringLiteral("QRShape2"), kLeft, 0, kWidth, kRowHeight));
     for (double x : kGrid) d.add(vrule(x, 0, kRowHeight)).name = QStringLiteral("gridRule");
-    d.add(text(QStringLiteral("GoodNo"), 3.8, 2.1, kSong9b));
+    // The row's values keep half a millimetre from the grid's rules.
+    d.add(box(QStringLiteral("GoodNo"), 3.8, kGrid[0] - 0.5, 2.1, kSong9b));
     d.add(block(QStringLiteral("chinese_description"), 32.2, 2.1, 66.7)).font = kSong9b;
-    d.add(spanText(QStringLiteral("Quantity"), 101.4, 118.8, 2.1, kSong9b, Qt::AlignRight));
-    d.add(text(QStringLiteral("unitName"), 122.8, 2.1, kSong9b));
-    d.add(spanText(QStringLiteral("price"), 139.3, 157.9, 2.1, kSong9b, Qt::AlignRight));
-    d.add(spanText(QStringLiteral("amount"), 165.5, 186.7, 2.1, kSong9b, Qt::AlignRight));
+    d.add(box(QStringLiteral("Quantity"), kGrid[1] + 0.5, 118.8, 2.1, kSong9b, 0, Qt::AlignRight));
+    d.add(box(QStringLiteral("unitName"), 122.8, kGrid[3] - 0.5, 2.1, kSong9b));
+    d.add(box(QStringLiteral("price"), kGrid[3] + 0.5, 157.9, 2.1, kSong9b, 0, Qt::AlignRight));
+    d.add(box(QStringLiteral("amount"), kGrid[4] + 0.5, 186.7, 2.1, kSong9b, 0, Qt::AlignRight));
     d.add(frame(QStringLiteral("QRShape3"), kLeft, 7.2, kWidth, 8.0));
     d.add(text(QStringLiteral("QRLabel16"), 7.0, 9.7, kArial9b, QStringLiteral("交货日期/说明")));
     d.add(block(QStringLiteral("comments"), 38.1, 9.3, kLeft + kWidth - 38.1 - 1.0));
@@ -190,12 +202,14 @@ void ContractReport::build() {
     s.add(frame(QStringLiteral("QRShape4"), kLeft, 0.4, kWidth, kRowHeight));
     for (double x : kTotalsGrid) s.add(vrule(x, 0.4, kRowHeight));
     s.add(text(QStringLiteral("QRLabel17"), 77.9, 3.2, kArial9b, QStringLiteral("合计")));
-    s.add(spanText(QStringLiteral("total_quantity"), 101.0, 118.8, 2.8, kSong9b, Qt::AlignRight));
-    s.add(spanText(QStringLiteral("total_amount"), 163.4, 186.7, 2.8, kSong9b, Qt::AlignRight));
+    s.add(box(QStringLiteral("total_quantity"), kTotalsGrid[0] + 0.5, 118.8, 2.8, kSong9b, 0,
+              Qt::AlignRight));
+    s.add(box(QStringLiteral("total_amount"), kTotalsGrid[2] + 0.5, 186.7, 2.8, kSong9b, 0,
+              Qt::AlignRight));
     s.add(frame(QStringLiteral("QRShape5"), kLeft, 7.4, kWidth, kRowHeight));
     s.add(
         text(QStringLiteral("QRLabel18"), 8.5, 9.7, kArial9b, QStringLiteral("合计(人民币大写)")));
-    s.add(text(QStringLiteral("qrUpperAmount"), 35.1, 9.5, kSong9b));
+    s.add(box(QStringLiteral("qrUpperAmount"), 35.1, kLeft + kWidth - 1.0, 9.5, kSong9b));
     s.add(text(QStringLiteral("QRLabel19"), 2.5, 16.1, kSong11b, QStringLiteral("其他说明:")));
     s.add(block(QStringLiteral("comments"), 10.4, 21.2, kLeft + kWidth - 10.4 - 1.0));
     s.beforePrint = [this](Band& b, BandContext& ctx) { QRBand5BeforePrint(b, ctx); };
@@ -215,25 +229,28 @@ void ContractReport::build() {
         f.add(text(formName("Side_A", t), 29.8, 3.8, kArial12b, QString::fromUtf8(t.left)));
         f.add(text(formName("Side_B", t), t.rightX, 3.8, kArial12b, QString::fromUtf8(t.right)));
     }
-    f.add(text(QStringLiteral("qrSign6"), 4.2, 11.0, kSong9b));
-    f.add(text(QStringLiteral("QRLabel2"), 4.2, 16.3, kSong9b));
+    // The buyer's particulars keep left of the signature picture down to its foot (27.9) and
+    // within the box below it; each may take the room down to the next line's top.
+    constexpr double kPictureLeft = 71.3, kBuyerRight = kLeft + 96.5 - 1.0;
+    f.add(box(QStringLiteral("qrSign6"), 4.2, kPictureLeft - 0.3, 11.0, kSong9b, 16.3));
+    f.add(box(QStringLiteral("QRLabel2"), 4.2, kPictureLeft - 0.3, 16.3, kSong9b, 22.4));
     f.add(text(QStringLiteral("QRLabel8"), 4.2, 22.4, kSong9b, QStringLiteral("传真：")));
-    f.add(text(QStringLiteral("fax"), 15.7, 22.4, kSong9b));
+    f.add(box(QStringLiteral("fax"), 15.7, 39.8 - 0.5, 22.4, kSong9b, 28.6));
     f.add(text(QStringLiteral("QRLabel9"), 39.8, 22.6, kSong9b, QStringLiteral("电话：")));
-    f.add(text(QStringLiteral("telephone"), 51.6, 22.6, kSong9b));
+    f.add(box(QStringLiteral("telephone"), 51.6, kPictureLeft - 0.3, 22.6, kSong9b, 28.6));
     f.add(text(QStringLiteral("QRLabel11"), 4.4, 28.6, kSong9b, QStringLiteral("开户行及帐号：")));
-    f.add(text(QStringLiteral("QRLabel12"), 29.8, 28.6, kSong9b));
+    f.add(box(QStringLiteral("QRLabel12"), 29.8, kBuyerRight, 28.6, kSong9b, 33.7));
     f.add(text(QStringLiteral("QRLabel13"), 4.4, 33.7, kSong9b, QStringLiteral("税号:")));
-    f.add(text(QStringLiteral("QRLabel10"), 14.6, 33.7, kSong9b));
+    f.add(box(QStringLiteral("QRLabel10"), 14.6, kBuyerRight, 33.7, kSong9b));
     Element sign{QStringLiteral("sign_picture"), ElementKind::Picture,
-                 mmRect(71.3, 2.5, 25.4, 25.4)};
+                 mmRect(kPictureLeft, 2.5, 25.4, 25.4)};
     sign.visible = false;
     f.add(sign);
-    f.add(text(QStringLiteral("supplierName"), 103.9, 11.4, kSong9b));
+    f.add(box(QStringLiteral("supplierName"), 103.9, 98.0 + 88.7 - 1.0, 11.4, kSong9b, 38.0));
     f.add(text(QStringLiteral("QRLabel14"), 77.7, 41.9, kSong9b, QStringLiteral("页号 :")));
     f.add({QStringLiteral("pageNumber"), ElementKind::PageNumber, mmRect(87.8, 41.9, 13.5, 0),
            kSong9b, Qt::AlignRight});
-    f.add(text(QStringLiteral("qrTotalNumber"), 102.2, 41.9, kSong9b));
+    f.add(box(QStringLiteral("qrTotalNumber"), 102.2, 130.0 - 0.5, 41.9, kSong9b));
     // The code of the signed content, small, in the free right end of the page number's line.
     f.add(spanText(QStringLiteral("verificationCode"), 130.0, kLeft + kWidth, 42.4, kSong7,
                    Qt::AlignRight));
@@ -315,21 +332,6 @@ void ContractReport::QRBand4BeforePrint(Band& band, BandContext& ctx) {
     Element& g = band.element(QStringLiteral("GoodNo"));
     g.text = line.goodNo.trimmed();
     g.visible = goodNo;
-
-    // A description longer than its column wraps, and the row grows with it rather than
-    // letting the lines run into the next row.
-    Element& desc = band.element(QStringLiteral("chinese_description"));
-    desc.text = line.description.trimmed();
-    const int descLines = std::max(
-        1, int(report::wrapText(ctx.measurer, desc.font, desc.text, desc.rect.width()).size()));
-    const double lineHeight = ctx.measurer.lineHeight(desc.font);
-    desc.rect.setHeight(descLines * lineHeight);
-    const double rowHeight = std::max(mm(kRowHeight), mm(2.1) + descLines * lineHeight + mm(1.0));
-    const double grow = rowHeight - mm(kRowHeight);
-    band.element(QStringLiteral("QRShape2")).rect.setHeight(rowHeight);
-    for (Element& e : band.elements)
-        if (e.name == QStringLiteral("gridRule")) e.rect.setHeight(rowHeight);
-
     Element& q = band.element(QStringLiteral("Quantity"));
     q.text = numberText(line.quantity, QStringLiteral("#########.#####"));
     Element& u = band.element(QStringLiteral("unitName"));
@@ -339,8 +341,32 @@ void ContractReport::QRBand4BeforePrint(Band& band, BandContext& ctx) {
     Element& p = band.element(QStringLiteral("price"));
     p.text = numberText(line.price, QStringLiteral("#######0.00###"));
     q.visible = u.visible = p.visible = perUnit;
-    band.element(QStringLiteral("amount")).text =
-        numberText(line.amount, QStringLiteral("#########.00"));
+    Element& a = band.element(QStringLiteral("amount"));
+    a.text = numberText(line.amount, QStringLiteral("#########.00"));
+
+    // A description longer than its column wraps, and so does a value too wide for its column
+    // at the smallest size; the row grows with the tallest rather than letting the lines run
+    // into the next row.
+    Element& desc = band.element(QStringLiteral("chinese_description"));
+    desc.text = line.description.trimmed();
+    const int descLines = std::max(
+        1, int(report::wrapText(ctx.measurer, desc.font, desc.text, desc.rect.width()).size()));
+    const double lineHeight = ctx.measurer.lineHeight(desc.font);
+    desc.rect.setHeight(descLines * lineHeight);
+    double textHeight = descLines * lineHeight;
+    Element* cells[] = {&g, &q, &u, &p, &a};
+    for (Element* cell : cells) {
+        if (!cell->visible) continue;
+        const report::FittedText fit = report::fitText(ctx.measurer, cell->font, cell->text,
+                                                       QSizeF(cell->rect.width(), kRowHeightLimit));
+        textHeight = std::max(textHeight, report::fittedHeight(ctx.measurer, cell->font, fit));
+    }
+    const double rowHeight = std::max(mm(kRowHeight), mm(2.1) + textHeight + mm(1.0));
+    for (Element* cell : cells) cell->rect.setHeight(rowHeight - mm(2.1) - mm(1.0));
+    const double grow = rowHeight - mm(kRowHeight);
+    band.element(QStringLiteral("QRShape2")).rect.setHeight(rowHeight);
+    for (Element& e : band.elements)
+        if (e.name == QStringLiteral("gridRule")) e.rect.setHeight(rowHeight);
 
     Element& label = band.element(QStringLiteral("QRLabel16"));
     Element& remarks = band.element(QStringLiteral("comments"));

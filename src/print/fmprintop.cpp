@@ -5,6 +5,7 @@
 
 #include "platform/prompt/dialogs.h"
 #include "platform/report/output.h"
+#include "platform/ui/commands.h"
 #include "print/printerchoice.h"
 #include "ui_fmprintop.h"
 
@@ -62,18 +63,12 @@ PrintCommands::PrintCommands(DataModule* dm, QWidget* fmMain, TfmPrintOP* fmPrin
     : QObject(parent), dm_(dm), fmPrintOP_(fmPrintOP) {
     fmPrintOP_->setReportForm(std::move(reportForm));
     fmPrintOP_->setPreviewParent(fmMain);
-    if (auto* button = fmMain->findChild<QAbstractButton*>(QStringLiteral("btpreview"))) {
-        button->setEnabled(true);
-        connect(button, &QAbstractButton::clicked, this, &PrintCommands::btpreviewClick);
-    }
+    ui::connectCommand(fmMain, QLatin1String("btpreview"), this, &PrintCommands::btpreviewClick);
 }
 
 void PrintCommands::btpreviewClick() {
-    if (dm_->tbA.editing()) {
-        prompt::dialogs().info(QStringLiteral("请存盘或放弃存盘后再执行该操作!"));
-        return;
-    }
-    if (!dm_->tbA.active() || dm_->tbA.isEmpty()) return;  // nothing to print
+    // What is printed is what is stored: nothing typed and not saved, header or lines.
+    if (!dm_->prcheckTableState()) return;
     fmPrintOP_->setWindowTitle(QStringLiteral("合同打印"));
     prompt::dialogs().execModal(fmPrintOP_);
 }

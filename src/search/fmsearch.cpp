@@ -1,10 +1,12 @@
 #include "search/fmsearch.h"
 
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include "platform/db/gbk.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/dateformat.h"
 #include "state/mainstate.h"
 #include "ui_fmsearch.h"
 
@@ -17,6 +19,7 @@ TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
       dm(dm) {
     ui->setupUi(this);
     setFixedSize(669, 389);
+    showModuleDates();
     if (dm) ui->DBGrid1->setDataset(&dm->qrOrderList);
     // Read-only columns: only the field, caption and width are given.
     const auto column = [](const QString& field, const QString& caption, int width) {
@@ -89,12 +92,24 @@ void TfmSearch::fillList(QComboBox* box, corvane::db::Query& q) {
     const QString typed = box->currentText();
     box->clear();
     const int list = q.fieldIndex(QStringLiteral("list"));
+    // Without the dictionary's padding, which would only push the entry out of the box.
     for (int row = 0; q.active() && list >= 0 && row < q.recordCount(); ++row)
-        box->addItem(q.rowValue(row, list).toString());
+        box->addItem(corvane::gbk::rtrim(q.rowValue(row, list).toString()));
     box->setEditText(typed);
 }
 
+void TfmSearch::showModuleDates() {
+    // The dates and their ticks stay as they are: only the way they are written changes.
+    for (QDateEdit* edit : {ui->dtInputFrom, ui->dtInputTo}) {
+        const QSignalBlocker quiet(edit);
+        edit->setLocale(QLocale::c());
+        edit->setDisplayFormat(corvane::ui::dateEditFormat());
+    }
+}
+
 void TfmSearch::FormShow() {
+    // The module's date settings are set at each start, after this dialog was made.
+    showModuleDates();
     if (!dm) return;
     fillList(ui->ListTradeMethod, dm->qrtrade_method);
     fillList(ui->ListSupplier, dm->qrFactory);

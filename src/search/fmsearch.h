@@ -35,6 +35,8 @@ class TfmSearch : public QDialog {
 
   private:
     void fillList(QComboBox* box, corvane::db::Query& q);
+    // The date pickers write their dates in the module's date form.
+    void showModuleDates();
 
     std::unique_ptr<Ui::TfmSearch> ui;
     corvane::DataModule* dm;

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "platform/prompt/dialogs.h"
+#include "platform/ui/commands.h"
 #include "platform/ui/data_link.h"
 #include "search/fmsearch.h"
 
@@ -12,8 +13,8 @@ namespace corvane::search {
 SearchCommands::SearchCommands(DataModule* dm, QWidget* fmMain, TfmSearch* fmSearch,
                                QObject* parent)
     : QObject(parent), dm_(dm), fmMain_(fmMain), fmSearch_(fmSearch) {
-    if (auto* button = fmMain->findChild<QAbstractButton*>(QStringLiteral("ToolbarButton971")))
-        connect(button, &QAbstractButton::clicked, this, &SearchCommands::ToolbarButton971Click);
+    ui::connectCommand(fmMain, QLatin1String("ToolbarButton971"), this,
+                       &SearchCommands::ToolbarButton971Click);
 }
 
 void SearchCommands::raiseKeySelector() {

@@ -63,7 +63,12 @@ const std::vector<Unit> kUnits = {
     {"src/editor", 3},
     {"src/host", 4},
     {"apps/db", 5},
-    {"apps/host", 5, kModuleInsides, "the stand-in host knows the module only by its exports"},
+    // The host makes the user's demo company with the database tool's seed.
+    {"apps/host",
+     5,
+     kModuleInsides,
+     "the stand-in host knows the module only by its exports",
+     {"apps/db"}},
 };
 
 const Unit* unitOf(const fs::path& file) {

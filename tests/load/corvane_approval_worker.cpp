@@ -3,7 +3,9 @@
 //
 //   corvane_approval_worker MODE SERVER USER DBORDER DBHISTORY DBPUBDICT DBKERNEL HOST ROLE ...
 //     ROLE: manager (M001), general (G001), chairman (C001), checker (F001), author (S101,
-//     applies with random ticks), amender (S101, amends a locked contract, else applies).
+//     applies with random ticks), amender (S101, amends a locked contract, else applies),
+//     saver (S101, changes an open contract as the window lets him: a line added or its
+//     price changed and the notes, then saves; a failed save is given up).
 //   ... kill CONTRACT
 //     Shows the contract, prints "ready", waits for a line on stdin, prints "begin", signs
 //     with the password 8888 and prints "done". The test kills it in between.
@@ -77,13 +79,14 @@ class AnsweringView : public approval::ApprovalView {
   public:
     approval::Approval* approval = nullptr;
     std::mt19937* pick = nullptr;
-    std::optional<QString> execSign() override {
+    std::optional<QString> execSign(const QStringList&) override {
         const QString typed = QStringLiteral("8888");
         if (!approval->passwordAccepted(typed)) return std::nullopt;
         return typed;
     }
     void clearSignPassword() override {}
-    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&) override {
+    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions&,
+                                                   const QStringList&) override {
         const unsigned ticks = (*pick)() % 8;
         return approval::ApplyChoice{bool(ticks & 1), bool(ticks & 2), bool(ticks & 4)};
     }
@@ -126,6 +129,40 @@ test::SignOn signOnFor(const QString& role, const QString& host) {
         s.hostName = host;
     }
     return s;
+}
+
+// What a user at the window does with an open contract: types, then saves; what the save
+// throws is shown as the window shows it, and a failed save is given up.
+void saveAChange(DataModule& dm, std::mt19937& pick) {
+    if (!state::mainState().input_enabled) return;
+    const unsigned n = pick();
+    const bool saved = [&] {
+        try {
+            if (dm.TbB.isEmpty() || n % 3 == 0) {
+                dm.TbB.insert();
+                dm.TbB.setValue(QStringLiteral("goodno"), QStringLiteral("SAVE%1").arg(n % 1000));
+                dm.TbB.setValue(QStringLiteral("quantity"), 10 + int(n % 90));
+                dm.TbB.setValue(QStringLiteral("price"), 1 + int(n % 50));
+            } else {
+                dm.TbB.first();
+                dm.TbB.edit();
+                dm.TbB.setValue(QStringLiteral("price"),
+                                dm.TbB.value(QStringLiteral("price")).toDouble() + 1);
+            }
+            dm.tbBQuantityChange(QStringLiteral("price"));
+            dm.TbB.post();
+            dm.tbA.edit();
+            dm.tbA.setValue(QStringLiteral("comments"), QStringLiteral("改%1").arg(n % 100));
+            dm.saveContract();
+            return true;
+        } catch (const db::AbortError&) {
+            return false;
+        } catch (const db::DbError& e) {
+            prompt::dialogs().errorReport(e.message());
+            return false;
+        }
+    }();
+    if (!saved) dm.abandonContract();
 }
 
 }  // namespace
@@ -212,6 +249,8 @@ int main(int argc, char** argv) {
                 }
                 if (role == QLatin1String("author"))
                     approval.spApplyClick();
+                else if (role == QLatin1String("saver"))
+                    saveAChange(dm, pick);
                 else if (role == QLatin1String("amender"))
                     state::mainState().input_enabled ? approval.spApplyClick()
                                                      : approval.spUpdateClick();

@@ -6,8 +6,9 @@
 
 namespace corvane::test {
 
-std::optional<QString> ScriptedApprovalView::execSign() {
+std::optional<QString> ScriptedApprovalView::execSign(const QStringList& summary) {
     ++signShown;
+    summariesShown.append(summary);
     if (signShowings.isEmpty()) {
         ADD_FAILURE() << "signature dialog shown with no answer queued";
         return std::nullopt;
@@ -20,8 +21,9 @@ std::optional<QString> ScriptedApprovalView::execSign() {
 }
 
 std::optional<approval::ApplyChoice> ScriptedApprovalView::execApply(
-    const approval::ApplyCaptions& c) {
+    const approval::ApplyCaptions& c, const QStringList& summary) {
     applyCaptionsShown.append(c);
+    summariesShown.append(summary);
     if (applyAnswers.isEmpty()) {
         ADD_FAILURE() << "application dialog shown with no answer queued";
         return std::nullopt;

@@ -29,15 +29,17 @@ class ScriptedApprovalView : public approval::ApprovalView {
     int signShown = 0;
     int passwordCleared = 0;
     QList<approval::ApplyCaptions> applyCaptionsShown;
+    QList<QStringList> summariesShown;  // of either dialog, in the order shown
 
     void sign(QStringList typed) { signShowings.enqueue({std::move(typed), std::nullopt}); }
     void cancelSign() { signShowings.enqueue({}); }
     void closeWithOk(QString inTheBox) { signShowings.enqueue({{}, std::move(inTheBox)}); }
     void apply(std::optional<approval::ApplyChoice> choice) { applyAnswers.enqueue(choice); }
 
-    std::optional<QString> execSign() override;
+    std::optional<QString> execSign(const QStringList& summary) override;
     void clearSignPassword() override { ++passwordCleared; }
-    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions& c) override;
+    std::optional<approval::ApplyChoice> execApply(const approval::ApplyCaptions& c,
+                                                   const QStringList& summary) override;
 };
 
 // One workstation of the approval tests: a data module of its own on the demo, opened for

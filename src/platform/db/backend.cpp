@@ -277,6 +277,8 @@ void Backend::fail(const QSqlError& e) const {
             throw DatabaseFullError(text);
         case Failure::Duplicate:
             throw DuplicateKeyError(text);
+        case Failure::Denied:
+            throw DeniedError(text);
         case Failure::Other:
             break;
     }
@@ -341,6 +343,9 @@ Backend::Failure postgresFailure(const QString& sqlstate) {
     if (sqlstate == QLatin1String("53100")) return Backend::Failure::Full;
     // unique_violation.
     if (sqlstate == QLatin1String("23505")) return Backend::Failure::Duplicate;
+    // insufficient_privilege: the login's grants or the server's guard of the approval
+    // columns refused the write.
+    if (sqlstate == QLatin1String("42501")) return Backend::Failure::Denied;
     return Backend::Failure::Other;
 }
 

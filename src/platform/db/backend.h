@@ -134,10 +134,11 @@ class Backend {
     // in the way (Busy; Retry when the engine rolled the transaction back for another), the
     // connection gone (Lost), a database that takes no writes (ReadOnly) or has no room left
     // (Full), a key another row holds (Duplicate), or anything else.
-    enum class Failure { Other, Busy, Retry, Lost, ReadOnly, Full, Duplicate };
+    enum class Failure { Other, Busy, Retry, Lost, ReadOnly, Full, Duplicate, Denied };
     virtual Failure failureKind(const QSqlError&) const { return Failure::Other; }
     // Throws for a failed statement the error of its kind (BusyError, RetryableError,
-    // ConnectionLostError, ReadOnlyDatabaseError, DatabaseFullError, DuplicateKeyError) with
+    // ConnectionLostError, ReadOnlyDatabaseError, DatabaseFullError, DuplicateKeyError,
+    // DeniedError) with
     // the engine's text as the detail, or DbError with the server's message.
     [[noreturn]] void fail(const QSqlError& error) const;
     // Whether the session db holds takes no writes although the connection asked for them

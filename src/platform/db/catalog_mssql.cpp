@@ -184,6 +184,25 @@ const Catalog& mssqlCatalog() {
              " order by sequence"},
             {stmt::ordernoExists, "select count(*) from dbo.ordera where orderno=:orderno"},
             {stmt::releaseOrderno, "delete from  dbo.orderno_inuse_table   where orderno=:orderno"},
+            {stmt::recordReleasedOrderno,
+             "insert into dbo.orderno_released(orderno,user_code,host,issued,released)\r\n"
+             " select r.orderno,r.user_code,r.host,r.issued,getdate()\r\n"
+             " from dbo.orderno_inuse_table r where r.orderno=:orderno\r\n"
+             " and not exists (select 1 from dbo.ordera a\r\n"
+             "  where rtrim(substring(a.orderno,1,5)+substring(a.orderno,7,10))"
+             "=rtrim(substring(r.orderno,1,5)+substring(r.orderno,7,10)))"},
+            {stmt::ledgerContracts,
+             "select orderno from dbo.ordera\r\n"
+             " where rtrim(substring(orderno,7,10)) between :tail_from and :tail_to"},
+            {stmt::ledgerReserved,
+             "select orderno,user_code,host,issued from dbo.orderno_inuse_table\r\n"
+             " where rtrim(substring(orderno,7,10)) between :tail_from and :tail_to"},
+            {stmt::ledgerReleased,
+             "select orderno,user_code,host,issued,released from dbo.orderno_released\r\n"
+             " where rtrim(substring(orderno,7,10)) between :tail_from and :tail_to"},
+            {stmt::ledgerSerials,
+             "select period,serial from dbo.orderno_serial\r\n"
+             " where period between :period_from and :period_to"},
             {stmt::ordernoReserved,
              "select count(*) from dbo.orderno_inuse_table\r\n"
              " where rtrim(substring(orderno,1,5)+substring(orderno,7,10))=:number\r\n"
@@ -229,6 +248,31 @@ const Catalog& mssqlCatalog() {
             {stmt::signedFingerprint,
              "select top 1 fingerprint from dbo.contract_signature\r\n"
              " where orderno=:orderno and fingerprint is not null order by id desc"},
+            {stmt::versionHeader,
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\r\n"
+             " from dbo.ordera where orderno=:orderno"},
+            {stmt::versionLines,
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\r\n"
+             " from dbo.orderb where orderno=:orderno order by sequence"},
+            {stmt::versionArchives,
+             "select archive_no,archived,archived_by,total_amount,\r\n"
+             " sign_depart_manager,sign_checker,sign_general_manager,sign_chairman\r\n"
+             " from dbo.backup_ordera where orderno=:orderno order by archive_no desc"},
+            {stmt::versionArchivedHeader,
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\r\n"
+             " from dbo.backup_ordera where orderno=:orderno and archive_no=:archive_no"},
+            {stmt::versionArchivedLines,
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\r\n"
+             " from dbo.backup_orderb where orderno=:orderno and archive_no=:archive_no\r\n"
+             " order by sequence"},
             {stmt::schemaVersion, "select max(version) from dbo.corvane_schema"},
             // The contract search: select + key from + key where + conditions + key order.
             {stmt::qrOrderListSelect,

@@ -104,6 +104,20 @@ const Catalog& portableCatalog() {
              "   and rtrim(substr(orderno,1,5)||substr(orderno,7))<>:own"},
             {stmt::salerDept,
              "  select dept as dept from users where rtrim(userid)=rtrim(:saler4) "},
+            // The ledger reads each number's part after character 6 through the tables'
+            // indexes on it.
+            {stmt::ledgerContracts,
+             "select orderno from ordera\n"
+             " where rtrim(substr(orderno,7)) between :tail_from and :tail_to"},
+            {stmt::ledgerReserved,
+             "select orderno,user_code,host,issued from orderno_inuse_table\n"
+             " where rtrim(substr(orderno,7)) between :tail_from and :tail_to"},
+            {stmt::ledgerReleased,
+             "select orderno,user_code,host,issued,released from orderno_released\n"
+             " where rtrim(substr(orderno,7)) between :tail_from and :tail_to"},
+            {stmt::ledgerSerials,
+             "select period,serial from orderno_serial\n"
+             " where period between :period_from and :period_to"},
             {stmt::signChecker,
              signUpdate(" sign_checker=:user_code,\n total_amount_sign=total_amount,\n"
                         " supplier_sign=supplier,\n")},
@@ -142,6 +156,31 @@ const Catalog& portableCatalog() {
              "select fingerprint from contract_signature\n"
              " where rtrim(orderno)=rtrim(:orderno) and fingerprint is not null\n"
              " order by id desc"},
+            {stmt::versionHeader,
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\n"
+             " from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::versionLines,
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\n"
+             " from orderb where rtrim(orderno)=rtrim(:orderno) order by sequence"},
+            {stmt::versionArchives,
+             "select archive_no,archived,archived_by,total_amount,\n"
+             " sign_depart_manager,sign_checker,sign_general_manager,sign_chairman\n"
+             " from backup_ordera where rtrim(orderno)=rtrim(:orderno) order by archive_no desc"},
+            {stmt::versionArchivedHeader,
+             "select "
+             "supplier,numc,trade_method,sign_site,signdate,inputdate,telephone,fax,total_quantity,"
+             "total_amount,IsDrawback,total_drawback_Amount,comments,general_terms\n"
+             " from backup_ordera where rtrim(orderno)=rtrim(:orderno) and archive_no=:archive_no"},
+            {stmt::versionArchivedLines,
+             "select "
+             "id,sequence,goodno,chinese_description,quantity,unit,price,amount,drawback_rate,"
+             "comments\n"
+             " from backup_orderb where rtrim(orderno)=rtrim(:orderno) and archive_no=:archive_no\n"
+             " order by sequence"},
             {stmt::schemaVersion, "select max(version) from corvane_schema"},
             // Fixed-width codes compare without their trailing blanks, as the server's char
             // columns do.

@@ -55,6 +55,13 @@ const Catalog& postgresCatalog() {
              "insert into contract_signature(orderno,level,signer,signed_at,fingerprint)\n"
              " select orderno,:level,:signer,localtimestamp(3),contract_fingerprint(orderno)\n"
              " from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::recordReleasedOrderno,
+             "insert into orderno_released(orderno,user_code,host,issued,released)\n"
+             " select r.orderno,r.user_code,r.host,r.issued,localtimestamp(3)\n"
+             " from orderno_inuse_table r where rtrim(r.orderno)=rtrim(:orderno)\n"
+             " and not exists (select 1 from ordera a\n"
+             "  where rtrim(substr(a.orderno,1,5)||substr(a.orderno,7))"
+             "=rtrim(substr(r.orderno,1,5)||substr(r.orderno,7)))"},
             {stmt::schemaVersionTable,
              "select count(*) from pg_tables where schemaname=current_schema()"
              " and tablename='corvane_schema'"},

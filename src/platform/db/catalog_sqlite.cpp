@@ -49,6 +49,14 @@ const Catalog& sqliteCatalog() {
              " select orderno,:level,:signer,strftime('%Y-%m-%d %H:%M:%f','now','localtime'),"
              "contract_fingerprint(orderno)\n"
              " from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::recordReleasedOrderno,
+             "insert into orderno_released(orderno,user_code,host,issued,released)\n"
+             " select r.orderno,r.user_code,r.host,r.issued,"
+             "strftime('%Y-%m-%d %H:%M:%f','now','localtime')\n"
+             " from orderno_inuse_table r where rtrim(r.orderno)=rtrim(:orderno)\n"
+             " and not exists (select 1 from ordera a\n"
+             "  where rtrim(substr(a.orderno,1,5)||substr(a.orderno,7))"
+             "=rtrim(substr(r.orderno,1,5)||substr(r.orderno,7)))"},
             {stmt::schemaVersionTable,
              "select count(*) from sqlite_master where type='table' and name='corvane_schema'"},
             // The period group is one character only when it is "3" to "9" (2003 to 2009);

@@ -118,6 +118,16 @@ class DuplicateKeyError : public DbError {
     }
 };
 
+// The server refused the login this write (its grants, or its guard of what only the
+// approval cycle writes): nothing was written, every change is still pending.
+class DeniedError : public DbError {
+  public:
+    explicit DeniedError(const QString& detail) : DbError(text(), detail) {}
+    static QString text() {
+        return QStringLiteral("数据库拒绝了这一修改（没有权限），修改仍保留，请与系统管理员联系。");
+    }
+};
+
 // A busy failure after which the engine has rolled the transaction back and asks for it
 // to run again (serialization failure, deadlock victim); a save retries it a few times.
 class RetryableError : public BusyError {

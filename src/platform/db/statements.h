@@ -32,6 +32,20 @@ inline constexpr QLatin1String ordernoExists{"ordernoExists"};
 inline constexpr QLatin1String ordernoReserved{"ordernoReserved"};
 inline constexpr QLatin1String serverNow{"serverNow"};
 inline constexpr QLatin1String salerDept{"salerDept"};
+// The record of a number given back: the reservation of :orderno copied to orderno_released
+// with the server's time, unless a contract holds the number whatever its 6th character (a
+// save gives its reservation back too). Runs before releaseOrderno, in its transaction.
+inline constexpr QLatin1String recordReleasedOrderno{"releaseOrderno.record"};
+
+// The number ledger (corvane-db numbers), one library at a time: the numbers whose part after
+// character 6, without trailing blanks, lies from :tail_from to :tail_to, among the contracts
+// (orderno), the reservations (orderno, user_code, host, issued) and the release records
+// (orderno, user_code, host, issued, released); and the highest serial issued per period
+// group from :period_from to :period_to (period, serial).
+inline constexpr QLatin1String ledgerContracts{"ledger.contracts"};
+inline constexpr QLatin1String ledgerReserved{"ledger.reserved"};
+inline constexpr QLatin1String ledgerReleased{"ledger.released"};
+inline constexpr QLatin1String ledgerSerials{"ledger.serials"};
 
 // A signature, one transaction: the header's update for the signer's level (signature,
 // pending letter, log line), written only while the stored contract still holds the
@@ -56,11 +70,22 @@ inline constexpr QLatin1String signatureMismatches{"signature.mismatches"};
 // The fingerprint of the latest signature of :orderno that has one (none: no row).
 inline constexpr QLatin1String signedFingerprint{"signature.fingerprint"};
 
+// The versions of a contract a reader compares: the stored header (versionHeader) and lines
+// (versionLines, in number order) of :orderno; its archived copies, newest first
+// (versionArchives: archive_no, archived, archived_by, total_amount and the signatures it
+// carried); and one archived copy's header and lines (:archive_no). The columns are the same
+// in the current and the archived statements, in the same order.
+inline constexpr QLatin1String versionHeader{"version.header"};
+inline constexpr QLatin1String versionLines{"version.lines"};
+inline constexpr QLatin1String versionArchives{"version.archives"};
+inline constexpr QLatin1String versionArchivedHeader{"version.archivedHeader"};
+inline constexpr QLatin1String versionArchivedLines{"version.archivedLines"};
+
 // The version of a contract library's schema: whether its table is there (a count), and the
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
 inline constexpr QLatin1String schemaVersionTable{"schema.versionTable"};
 inline constexpr QLatin1String schemaVersion{"schema.version"};
-inline constexpr int contractSchemaVersion = 2;
+inline constexpr int contractSchemaVersion = 3;
 
 // Fragments of the contract search's list: the select, the key list's from and scope
 // clause, one clause for each condition ticked, the key list's order. Each condition's
@@ -133,6 +158,11 @@ inline constexpr std::array statements{
     ordernoReserved,
     serverNow,
     salerDept,
+    recordReleasedOrderno,
+    ledgerContracts,
+    ledgerReserved,
+    ledgerReleased,
+    ledgerSerials,
     signChecker,
     signChairman,
     signGeneralManager,
@@ -142,6 +172,11 @@ inline constexpr std::array statements{
     signatureCheck,
     signatureMismatches,
     signedFingerprint,
+    versionHeader,
+    versionLines,
+    versionArchives,
+    versionArchivedHeader,
+    versionArchivedLines,
     schemaVersionTable,
     schemaVersion,
     qrOrderListSelect,

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cmath>
 
 namespace corvane::report {
 
@@ -14,18 +15,31 @@ QString trimmedRight(const QString& s) {
     return s.left(n);
 }
 
+// Appends the piece cut after each run of blanks in it.
+void appendCutAtBlanks(const QString& piece, QStringList& pieces) {
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < piece.size(); ++i)
+        if (piece.at(i - 1).isSpace() && !piece.at(i).isSpace()) {
+            pieces.append(piece.mid(start, i - start));
+            start = i;
+        }
+    pieces.append(piece.mid(start));
+}
+
 // Pieces of one paragraph that a line may end after: words with their trailing blanks,
-// single Chinese characters.
+// single Chinese characters. A blank always ends a piece: the line breaker keeps numbers
+// apart by blanks ("0574-87300100, 87300101") together, and a line ending there is far
+// better than one ending inside a number.
 QStringList breakPieces(const QString& paragraph) {
     QStringList pieces;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype end = finder.position();
-        if (end > start) pieces.append(paragraph.mid(start, end - start));
+        if (end > start) appendCutAtBlanks(paragraph.mid(start, end - start), pieces);
         start = end;
     }
-    if (start < paragraph.size()) pieces.append(paragraph.mid(start));
+    if (start < paragraph.size()) appendCutAtBlanks(paragraph.mid(start), pieces);
     return pieces;
 }
 
@@ -73,6 +87,65 @@ QStringList wrapText(const Measurer& m, const FontSpec& font, const QString& tex
     return lines;
 }
 
+double shrinkFloor(double points) {
+    return std::min(points, std::max(points * 0.7, 6.0));
+}
+
+namespace {
+
+// The line shortened until it and "…" fit the width; a surrogate pair goes as a whole.
+QString elided(const Measurer& m, const FontSpec& font, QString line, double width) {
+    static const QString kEllipsis(QChar(0x2026));
+    line = trimmedRight(line);
+    while (!line.isEmpty() && m.textWidth(font, line + kEllipsis) > width) {
+        line.chop(line.size() > 1 && line.back().isLowSurrogate() ? 2 : 1);
+        line = trimmedRight(line);
+    }
+    return line + kEllipsis;
+}
+
+}  // namespace
+
+FittedText fitText(const Measurer& m, const FontSpec& font, const QString& text,
+                   const QSizeF& box) {
+    FittedText fit{font, {}, false};
+    if (text.isEmpty()) return fit;
+    const double width = box.width();
+    if (width <= 0 || m.textWidth(font, text) <= width) {
+        fit.lines = QStringList{text};
+        return fit;
+    }
+    const double floor = shrinkFloor(font.points);
+    // Sizes are counted down from the designed one so that each is a whole number of steps
+    // below it, the floor last.
+    for (int step = 1;; ++step) {
+        fit.font.points = std::max(floor, font.points - step * kShrinkStep);
+        if (m.textWidth(fit.font, text) <= width) {
+            fit.lines = QStringList{text};
+            return fit;
+        }
+        if (fit.font.points <= floor) break;
+    }
+    QStringList lines = wrapText(m, fit.font, text, width);
+    lines.removeAll(QString());  // a blank line of the value is room the box does not have
+    if (lines.isEmpty()) return fit;
+    const double height = box.height() > 0 ? box.height() : m.lineHeight(font);
+    const double pitch = m.lineHeight(fit.font);
+    // A hair of tolerance: heights summed from line heights should hold those lines.
+    const double room = std::max(1.0, std::floor((height + 0.01) / pitch));
+    if (double(lines.size()) > room) {
+        lines = lines.mid(0, qsizetype(room));
+        lines.last() = elided(m, fit.font, lines.last(), width);
+        fit.elided = true;
+    }
+    fit.lines = lines;
+    return fit;
+}
+
+double fittedHeight(const Measurer& m, const FontSpec& designed, const FittedText& fitted) {
+    return std::max(m.lineHeight(designed), fitted.lines.size() * m.lineHeight(fitted.font));
+}
+
 namespace {
 
 class Layouter {
@@ -107,15 +180,36 @@ class Layouter {
             it.penWidth = e.penWidth;
             switch (e.kind) {
                 case ElementKind::Text:
-                case ElementKind::PageNumber:
+                case ElementKind::PageNumber: {
                     it.kind = ElementKind::Text;
-                    it.text = e.kind == ElementKind::PageNumber ? QString::number(page) : e.text;
-                    if (it.text.isEmpty()) continue;
-                    it.rect.setHeight(m_.lineHeight(e.font));
+                    const QString text =
+                        e.kind == ElementKind::PageNumber ? QString::number(page) : e.text;
+                    if (text.isEmpty()) continue;
                     // A left-aligned text without a width of its own is as wide as it is.
-                    if (it.rect.width() <= 0) it.rect.setWidth(m_.textWidth(e.font, it.text));
-                    items.append(it);
+                    if (it.rect.width() <= 0) {
+                        it.text = text;
+                        it.rect.setHeight(m_.lineHeight(e.font));
+                        it.rect.setWidth(m_.textWidth(e.font, it.text));
+                        items.append(it);
+                        break;
+                    }
+                    const FittedText fit = fitText(m_, e.font, text, e.rect.size());
+                    const double pitch = m_.lineHeight(fit.font);
+                    // A single shrunk line sits on the designed line's foot, level with the
+                    // texts beside it; wrapped lines start at the box's top.
+                    const double top = fit.lines.size() == 1
+                                           ? it.rect.y() + m_.lineHeight(e.font) - pitch
+                                           : it.rect.y();
+                    for (int i = 0; i < fit.lines.size(); ++i) {
+                        Item line = it;
+                        line.text = fit.lines[i];
+                        line.font = fit.font;
+                        line.rect = QRectF(it.rect.x(), top + i * pitch, it.rect.width(), pitch);
+                        if (fit.font.points != e.font.points) line.designedPoints = e.font.points;
+                        items.append(line);
+                    }
                     break;
+                }
                 case ElementKind::Block: {
                     const QStringList lines = wrapText(m_, e.font, e.text, e.rect.width());
                     if (e.text.trimmed().isEmpty()) break;
@@ -273,12 +367,14 @@ QString dump(const Document& doc) {
     const auto f = [](double units) { return QString::number(toMm(units), 'f', 1); };
     for (int p = 0; p < doc.pages.size(); ++p) {
         for (const Item& it : doc.pages[p].items) {
+            QString what =
+                it.kind == ElementKind::Text ? it.text : QString::fromLatin1(kindName(it.kind));
+            if (it.designedPoints > 0)
+                what += QStringLiteral(" (%1/%2pt)").arg(it.font.points).arg(it.designedPoints);
             out += QStringLiteral("%1 %2 %3,%4 %5x%6 %7\n")
                        .arg(p + 1)
                        .arg(it.band, f(it.rect.x()), f(it.rect.y()), f(it.rect.width()),
-                            f(it.rect.height()))
-                       .arg(it.kind == ElementKind::Text ? it.text
-                                                         : QString::fromLatin1(kindName(it.kind)));
+                            f(it.rect.height()), what);
         }
     }
     return out;

@@ -17,9 +17,10 @@ QString quoted(const QString& literal) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// The short format as a Qt format for this date: the separator and the month name become
-// quoted literals so that no letter in them is read as a format code.
-QString qtFormatFor(const QDate& date) {
+// The short format as a Qt format: the separator and, for a date given, the month name
+// become quoted literals so that no letter in them is read as a format code. Without a date
+// "MMMM" stays a code (the month named by the locale of whoever writes it).
+QString qtFormatFor(const QDate* date) {
     const DateSettings& s = dateSettings();
     const QString& f = s.shortFormat;
     QString out;
@@ -33,8 +34,8 @@ QString qtFormatFor(const QDate& date) {
         } else if (c == QLatin1Char('/')) {
             out += quoted(QString(s.separator));
             ++i;
-        } else if (f.mid(i, 4) == QLatin1String("MMMM") && s.longMonthNames.size() == 12) {
-            out += quoted(s.longMonthNames.at(date.month() - 1));
+        } else if (date && f.mid(i, 4) == QLatin1String("MMMM") && s.longMonthNames.size() == 12) {
+            out += quoted(s.longMonthNames.at(date->month() - 1));
             i += 4;
         } else {
             out += c;
@@ -48,7 +49,11 @@ QString qtFormatFor(const QDate& date) {
 
 QString formatDate(const QDate& date) {
     if (!date.isValid()) return {};
-    return QLocale::c().toString(date, qtFormatFor(date));
+    return QLocale::c().toString(date, qtFormatFor(&date));
+}
+
+QString dateEditFormat() {
+    return qtFormatFor(nullptr);
 }
 
 QString formatDateTime(const QDateTime& dateTime) {

@@ -18,6 +18,10 @@ struct DateSettings {
 DateSettings& dateSettings();
 
 QString formatDate(const QDate& date);
+// The short format as the display format of a date edit (QDateTimeEdit's letters), so that
+// a date picker writes its date as formatDate does. A month written by name takes its name
+// from the edit's locale: give it QLocale::c(), whose names are those the module sets.
+QString dateEditFormat();
 // The short date, a blank and the time as hh:mm:ss.
 QString formatDateTime(const QDateTime& dateTime);
 // Reads a date written in the order of the short format with the separator between its

@@ -67,7 +67,14 @@ void DatasetTableModel::fieldChanged(int field) {
     if (!dataset_ || dataset_->recNo() < 0) return;
     const int row = dataset_->recNo();
     for (int c = 0; c < fieldIndex_.size(); ++c)
-        if (fieldIndex_.at(c) == field) emit dataChanged(index(row, c), index(row, c));
+        if (fieldIndex_.at(c) == field || columns_.at(c).computed)
+            emit dataChanged(index(row, c), index(row, c));
+}
+
+void DatasetTableModel::refreshComputed() {
+    if (rows_ == 0) return;
+    for (int c = 0; c < columns_.size(); ++c)
+        if (columns_.at(c).computed) emit dataChanged(index(0, c), index(rows_ - 1, c));
 }
 
 int DatasetTableModel::fieldOf(int column) const {
@@ -85,8 +92,13 @@ int DatasetTableModel::columnCount(const QModelIndex& parent) const {
 QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !dataset_ || index.row() >= rows_) return {};
     const int f = fieldOf(index.column());
-    if (role == Qt::BackgroundRole)
-        return columns_.at(index.column()).white ? QVariant(QColor(Qt::white)) : QVariant();
+    const GridColumn& column = columns_.at(index.column());
+    if (role == Qt::BackgroundRole) return column.white ? QVariant(QColor(Qt::white)) : QVariant();
+    if (column.computed) {
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        return column.computed(index.row());
+    }
     if (f >= 0 && role == Qt::TextAlignmentRole && dataset_->columns().at(f).isNumber())
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (f < 0 || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
@@ -114,8 +126,8 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
 
 Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && columns_.at(index.column()).editable && dataset_ &&
-        !dataset_->readOnly())
+    if (index.isValid() && columns_.at(index.column()).editable &&
+        !columns_.at(index.column()).computed && dataset_ && !dataset_->readOnly())
         f |= Qt::ItemIsEditable;
     return f;
 }

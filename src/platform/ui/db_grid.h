@@ -17,6 +17,9 @@ struct GridColumn {
     bool editable = false;  // may be typed into in the grid
     bool white = false;     // drawn on white over the grid's grey
     QStringList pickList;   // offered as a drop-down while editing
+    // A column of no field: the text shown for a row, figured from the row as it stands,
+    // right-aligned and never typed into.
+    std::function<QString(int row)> computed = {};
 };
 
 // The rows of a dataset as a table, read on demand from the dataset; edits go through the
@@ -43,6 +46,9 @@ class DatasetTableModel : public QAbstractTableModel {
     // Asked before rows are changed in place; true makes it a reset (an editor open on a
     // cell must not stay open over another row's value).
     void setResetWhen(std::function<bool()> mustReset) { mustReset_ = std::move(mustReset); }
+    // The computed columns are figured again from what they read outside the row (a
+    // header's value, say); a change of the row itself updates its own at once.
+    void refreshComputed();
 
   signals:
     // The rows were read again (after a reset or in place).
