@@ -383,8 +383,8 @@ TEST_P(ContractPdf, ContractSpillingOverThreePagesKeepsItsRowsOffTheFooter) {
 }
 
 // The contract report's own reference: demo contracts of each form (one of them signed, with
-// its signature picture) laid out on the fixed-width measurer and dumped item
-// by item, band, place, size and text, the same from either engine.
+// its signature picture) laid out on the fixed-width measurer and dumped item by item, band,
+// place, size and text, the same from either engine.
 // CORVANE_WRITE_REFERENCE=1 writes the reference anew from the SQLite run.
 TEST_P(ContractPdf, LayoutOfDemoContractsMatchesTheReference) {
     QString got;
@@ -408,7 +408,7 @@ TEST_P(ContractPdf, LayoutOfDemoContractsMatchesTheReference) {
     const QStringList lines = got.split('\n');
     // Line by line, so that a difference names its item.
     for (int i = 0; i < std::min(want.size(), lines.size()); ++i)
-        ASSERT_EQ(lines[i], want[i]) << "line " << i + 1;
+        ASSERT_EQ(lines[i].toStdString(), want[i].toStdString()) << "line " << i + 1;
     EXPECT_EQ(lines.size(), want.size());
 }
 

@@ -101,13 +101,16 @@ int releaseReservations(const Target& t, const QList<ledger::Reservation>& reser
         if (here.isEmpty()) continue;
         db::Connection conn(QStringLiteral("numbers"));
         openLibrary(conn, t, dbName);
-        db::TransactionScope transaction(conn);
-        for (const ledger::Reservation& r : here) {
-            const QVariantMap number{{QStringLiteral("orderno"), r.orderno}};
-            conn.run(conn.statement(db::stmt::recordReleasedOrderno), number);
-            released += conn.run(conn.statement(db::stmt::releaseOrderno), number);
-        }
-        transaction.commit();
+        released += db::runTransaction(conn, [&](db::TransactionScope& transaction) {
+            int releasedHere = 0;
+            for (const ledger::Reservation& r : here) {
+                const QVariantMap number{{QStringLiteral("orderno"), r.orderno}};
+                conn.run(conn.statement(db::stmt::recordReleasedOrderno), number);
+                releasedHere += conn.run(conn.statement(db::stmt::releaseOrderno), number);
+            }
+            transaction.commit();
+            return releasedHere;
+        });
         conn.close();
     }
     return released;

@@ -58,10 +58,11 @@ void DataModule::prReleaseOrderno() {
     try {
         // The record of a number given back goes with the reservation, or neither does.
         const QVariantMap number{{QStringLiteral("orderno"), storedOrderno(pending_orderno)}};
-        db::TransactionScope release(dbOrd);
-        dbOrd.run(dbOrd.statement(db::stmt::recordReleasedOrderno), number);
-        dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno), number);
-        release.commit();
+        db::runTransaction(dbOrd, [&](db::TransactionScope& release) {
+            dbOrd.run(dbOrd.statement(db::stmt::recordReleasedOrderno), number);
+            dbOrd.run(dbOrd.statement(db::stmt::releaseOrderno), number);
+            release.commit();
+        });
     } catch (const db::ConnectionLostError&) {
         // The number is only a reservation: with the server gone it stays reserved, and
         // abandoning goes on without a word.
