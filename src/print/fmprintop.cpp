@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
+#include "data/contract_history.h"
+#include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/report/output.h"
+#include "print/changes_report.h"
+#include "print/fmhistory.h"
 #include "print/printerchoice.h"
 #include "ui_fmprintop.h"
 
@@ -59,20 +63,86 @@ namespace corvane::print {
 
 PrintCommands::PrintCommands(DataModule* dm, QWidget* fmMain, TfmPrintOP* fmPrintOP,
                              std::function<TfmPrint*()> reportForm, QObject* parent)
-    : QObject(parent), dm_(dm), fmPrintOP_(fmPrintOP) {
+    : QObject(parent), dm_(dm), fmMain_(fmMain), fmPrintOP_(fmPrintOP) {
     fmPrintOP_->setReportForm(std::move(reportForm));
     fmPrintOP_->setPreviewParent(fmMain);
     if (auto* button = fmMain->findChild<QAbstractButton*>(QStringLiteral("btpreview"))) {
         button->setEnabled(true);
         connect(button, &QAbstractButton::clicked, this, &PrintCommands::btpreviewClick);
     }
+    btChanges_ = fmMain->findChild<QAbstractButton*>(QStringLiteral("btChanges"));
+    if (btChanges_)
+        connect(btChanges_, &QAbstractButton::clicked, this, &PrintCommands::btChangesClick);
+    if (auto* button = fmMain->findChild<QAbstractButton*>(QStringLiteral("btHistory"))) {
+        button->setEnabled(true);
+        connect(button, &QAbstractButton::clicked, this, &PrintCommands::btHistoryClick);
+    }
+    connect(&dm_->tbA, &db::Dataset::currentChanged, this, &PrintCommands::updateChangesCommand);
+    connect(&dm_->tbA, &db::Dataset::dataReset, this, &PrintCommands::updateChangesCommand);
+    updateChangesCommand();
+}
+
+bool PrintCommands::refusedWhileEditing() {
+    if (!dm_->tbA.editing()) return false;
+    prompt::dialogs().info(QStringLiteral("请存盘或放弃存盘后再执行该操作!"));
+    return true;
+}
+
+void PrintCommands::updateChangesCommand() {
+    if (!btChanges_) return;
+    bool archived = false;
+    db::Table& a = dm_->tbA;
+    if (a.active() && !a.isEmpty() && dm_->dbOrd.isOpen()) {
+        try {
+            archived = !contract_diff::readArchives(
+                            dm_->dbOrd, gbk::rtrim(a.value(QStringLiteral("orderno")).toString()))
+                            .isEmpty();
+        } catch (...) {
+            // The command waits for the next contract; the window reports a lost connection.
+        }
+    }
+    btChanges_->setEnabled(archived);
+}
+
+void PrintCommands::previewComparison(const contract_history::Comparison& comparison) {
+    ChangesReport changes;
+    changes.setComparison(comparison);
+    report::ReportPreview preview(
+        &chosenPrinter(), changes.report().pageSize,
+        [&changes](QPaintDevice& device) { return changes.run(device); }, fmMain_);
+    preview.setObjectName(QStringLiteral("ChangesPreview"));
+    preview.setWindowTitle(QStringLiteral("更改对比"));
+    preview.setWindowModality(Qt::ApplicationModal);
+    prompt::dialogs().execModal(&preview);
+}
+
+void PrintCommands::btChangesClick() {
+    if (refusedWhileEditing()) return;
+    if (!dm_->tbA.active() || dm_->tbA.isEmpty()) return;
+    const auto comparison = contract_history::compareWithLatest(
+        dm_->dbOrd, gbk::rtrim(dm_->tbA.value(QStringLiteral("orderno")).toString()));
+    if (!comparison) {
+        prompt::dialogs().info(QStringLiteral("该合同没有存档版本，无可对比。"));
+        return;
+    }
+    previewComparison(*comparison);
+}
+
+void PrintCommands::btHistoryClick() {
+    if (refusedWhileEditing()) return;
+    if (!dm_->tbA.active() || dm_->tbA.isEmpty()) return;
+    TfmHistory dialog(fmMain_);
+    contract_history::ContractHistory rules(dm_->dbOrd, dialog);
+    dialog.setRules(&rules);
+    dialog.setComparisonShower(
+        [this](const contract_history::Comparison& c) { previewComparison(c); });
+    rules.open(gbk::rtrim(dm_->tbA.value(QStringLiteral("orderno")).toString()));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    prompt::dialogs().execModal(&dialog);
 }
 
 void PrintCommands::btpreviewClick() {
-    if (dm_->tbA.editing()) {
-        prompt::dialogs().info(QStringLiteral("请存盘或放弃存盘后再执行该操作!"));
-        return;
-    }
+    if (refusedWhileEditing()) return;
     if (!dm_->tbA.active() || dm_->tbA.isEmpty()) return;  // nothing to print
     fmPrintOP_->setWindowTitle(QStringLiteral("合同打印"));
     prompt::dialogs().execModal(fmPrintOP_);
