@@ -93,7 +93,8 @@ TEST_P(ContractHistoryOnEngines, AnAmendedTwiceContractListsBothCopiesAndBothDoc
         {{"no", no}});
     conn.run(
         "insert into contract_signature(orderno,level,signer,signed_at,fingerprint)"
-        " select orderno,'checker','F001',inputdate,null from ordera where rtrim(orderno)=:no",
+        " select orderno,'checker',sign_checker,inputdate,null from ordera where "
+        "rtrim(orderno)=:no",
         {{"no", no}});
     const double signedPrice = firstPrice();
     amend(no, "张伟");
@@ -114,12 +115,20 @@ TEST_P(ContractHistoryOnEngines, AnAmendedTwiceContractListsBothCopiesAndBothDoc
     EXPECT_EQ(h.versions[1].entry.info.archivedBy, "张伟");
     EXPECT_TRUE(h.versions[1].entry.info.archived.isValid());
     EXPECT_EQ(h.versions[1].entry.signers.value(0), "M001");
-    EXPECT_EQ(signaturesText(h.versions[1].signatures).split('\n').size(), 2);
-    ASSERT_EQ(h.versions[1].signatures.size(), 2);
-    EXPECT_EQ(h.versions[1].signatures[0].level, "depart_manager");
-    EXPECT_TRUE(h.versions[1].signatures[0].hasFingerprint);
-    EXPECT_EQ(h.versions[1].signatures[1].signer, "F001");
-    EXPECT_FALSE(h.versions[1].signatures[1].hasFingerprint);
+    // The copy's own three signatures; only the manager's was recorded with a fingerprint.
+    const QVector<ArchivedSignature>& carried = h.versions[1].signatures;
+    ASSERT_EQ(carried.size(), 3) << signaturesText(carried).toStdString();
+    EXPECT_EQ(carried[0].level, "depart_manager");
+    EXPECT_EQ(carried[0].signer, "M001");
+    EXPECT_TRUE(carried[0].hasFingerprint);
+    EXPECT_TRUE(carried[0].signedAt.isValid());
+    EXPECT_EQ(carried[1].level, "checker");
+    EXPECT_FALSE(carried[1].hasFingerprint);
+    EXPECT_EQ(carried[2].level, "general_manager");
+    EXPECT_EQ(carried[2].signer, "G001");
+    EXPECT_FALSE(carried[2].hasFingerprint);
+    EXPECT_FALSE(carried[2].signedAt.isValid()) << "signed before records were kept";
+    EXPECT_EQ(signaturesText(carried).split('\n').size(), 3);
 
     ASSERT_EQ(h.documents.size(), 2);
     EXPECT_EQ(h.documents[0].user, "李娜") << "newest first";

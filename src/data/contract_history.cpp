@@ -21,16 +21,31 @@ QDateTime timeOf(const QVariant& v) {
 History readHistory(db::Connection& conn, const QString& orderno) {
     History h;
     h.orderno = gbk::rtrim(orderno);
-    for (const contract_diff::ArchiveEntry& e : contract_diff::readArchives(conn, h.orderno))
-        h.versions.push_back({e, {}});
+    // The signatures a copy carried are its own columns; the records add when each was given
+    // and whether a fingerprint was taken (signatures older than fingerprints have none).
+    static const char* const levels[] = {"depart_manager", "checker", "general_manager",
+                                         "chairman"};
+    for (const contract_diff::ArchiveEntry& e : contract_diff::readArchives(conn, h.orderno)) {
+        ArchivedVersion v{e, {}};
+        for (int i = 0; i < 4; ++i)
+            if (!e.signers.value(i).isEmpty())
+                v.signatures.push_back({QLatin1String(levels[i]), e.signers.value(i), {}, false});
+        h.versions.push_back(v);
+    }
     const QVariantMap key{{QStringLiteral("orderno"), h.orderno}};
     conn.select(conn.statement(db::stmt::historySignatures), key, [&](QVector<QVariant>& row) {
         const int archiveNo = row.value(0).toInt();
-        for (ArchivedVersion& v : h.versions)
-            if (v.entry.info.archiveNo == archiveNo)
-                v.signatures.push_back({gbk::rtrim(row.value(1).toString()),
-                                        gbk::rtrim(row.value(2).toString()), timeOf(row.value(3)),
-                                        row.value(4).toInt() != 0});
+        const QString level = gbk::rtrim(row.value(1).toString());
+        const QString signer = gbk::rtrim(row.value(2).toString());
+        for (ArchivedVersion& v : h.versions) {
+            if (v.entry.info.archiveNo != archiveNo) continue;
+            for (ArchivedSignature& s : v.signatures)
+                if (s.level == level && s.signer == signer) {
+                    // The latest record of that signature, as the standing check reads it.
+                    s.signedAt = timeOf(row.value(3));
+                    s.hasFingerprint = row.value(4).toInt() != 0;
+                }
+        }
     });
     conn.select(conn.statement(db::stmt::historyDocuments), key, [&](QVector<QVariant>& row) {
         h.documents.push_back({timeOf(row.value(0)), gbk::rtrim(row.value(1).toString()),
@@ -82,11 +97,14 @@ QString levelCaption(const QString& level) {
 QString signaturesText(const QVector<ArchivedSignature>& signatures) {
     QStringList lines;
     for (const ArchivedSignature& s : signatures)
-        lines << QStringLiteral("%1 %2 %3 %4")
+        lines << QStringLiteral("%1 %2%3 %4")
                      .arg(levelCaption(s.level), s.signer,
-                          s.signedAt.toString(QStringLiteral("yyyy.MM.dd HH:mm")),
-                          s.hasFingerprint ? QStringLiteral("有指纹")
-                                           : QStringLiteral("无指纹，无法核对"));
+                          s.signedAt.isValid()
+                              ? QLatin1Char(' ') +
+                                    s.signedAt.toString(QStringLiteral("yyyy.MM.dd HH:mm"))
+                              : QString(),
+                          s.hasFingerprint ? QStringLiteral("有内容指纹")
+                                           : QStringLiteral("无内容指纹，无法核对"));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -18,11 +18,11 @@ class Connection;
 // compares from it.
 namespace contract_history {
 
-// A signature an archived copy carried, as recorded when it was given.
+// A signature an archived copy carried, with its record when it has one.
 struct ArchivedSignature {
     QString level;  // depart_manager, checker, general_manager, chairman
     QString signer;
-    QDateTime signedAt;
+    QDateTime signedAt;  // invalid without a record
     bool hasFingerprint = false;
 };
 
@@ -71,7 +71,7 @@ std::optional<Comparison> compareWithLatest(db::Connection& conn, const QString&
 
 // A signature's place as the window names it ("经理签字", ...).
 QString levelCaption(const QString& level);
-// One line per signature an archived copy carried: "经理签字 M001 2026.03.05 09:30 有指纹".
+// One line per signature an archived copy carried: "经理签字 M001 2026.03.05 09:30 有内容指纹".
 QString signaturesText(const QVector<ArchivedSignature>& signatures);
 
 // What the history needs of its window.
