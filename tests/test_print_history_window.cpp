@@ -150,6 +150,8 @@ TEST_P(HistoryWindow, HistoryListsTheCopiesAndComparesOneWithTheNext) {
     EXPECT_TRUE(newer.contains(QStringLiteral("原：第2次存档"))) << newer.toStdString();
     EXPECT_TRUE(newer.contains(QStringLiteral("现：当前合同")));
     EXPECT_TRUE(newer.contains("222"));
+    const QString shots = qEnvironmentVariable("CORVANE_SCREENSHOTS");
+    if (!shots.isEmpty()) QFile::copy(compared[0], QDir(shots).filePath("changes.pdf"));
     for (const QString& f : compared) QFile::remove(f);
 }
 
