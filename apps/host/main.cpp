@@ -30,6 +30,7 @@ struct Module {
     const char* (*dlllasterror)() = nullptr;
     void (*dllscriptprompts)(const char*, const char*) = nullptr;
     bool (*dllprintpdf)(const char*, const char*) = nullptr;
+    bool (*dllprintchangespdf)(const char*, const char*) = nullptr;
 
     bool load(const QString& path, QString* error) {
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -45,6 +46,8 @@ struct Module {
         dllscriptprompts =
             reinterpret_cast<decltype(dllscriptprompts)>(dlsym(handle, "dllscriptprompts"));
         dllprintpdf = reinterpret_cast<decltype(dllprintpdf)>(dlsym(handle, "dllprintpdf"));
+        dllprintchangespdf =
+            reinterpret_cast<decltype(dllprintchangespdf)>(dlsym(handle, "dllprintchangespdf"));
         if (!dllmain || !dllbringtofront || !dllonscreen) {
             *error = QStringLiteral("%1 lacks the module exports").arg(path);
             return false;
@@ -158,8 +161,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption contractOpt(QStringLiteral("contract"),
                                          QStringLiteral("The contract number for --pdf."),
                                          QStringLiteral("orderno"));
+    const QCommandLineOption changesOpt(
+        QStringLiteral("changes"),
+        QStringLiteral("With --pdf: write the comparison of the contract with its last archived "
+                       "version instead of the contract."));
     cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, prefixOpt, libraryOpt, shotOpt,
-                    quitOpt, scriptOpt, logOpt, pdfOpt, contractOpt});
+                    quitOpt, scriptOpt, logOpt, pdfOpt, contractOpt, changesOpt});
     cli.process(app);
     if (cli.isSet(logOpt) && !cli.isSet(scriptOpt)) {
         std::fprintf(stderr, "corvane-host: --ui-log needs --ui-script\n");
@@ -167,6 +174,10 @@ int main(int argc, char** argv) {
     }
     if (cli.isSet(pdfOpt) != cli.isSet(contractOpt)) {
         std::fprintf(stderr, "corvane-host: --pdf and --contract go together\n");
+        return 2;
+    }
+    if (cli.isSet(changesOpt) && !cli.isSet(pdfOpt)) {
+        std::fprintf(stderr, "corvane-host: --changes needs --pdf and --contract\n");
         return 2;
     }
 
@@ -266,13 +277,14 @@ int main(int argc, char** argv) {
             }
         }
         if (up && cli.isSet(pdfOpt)) {
-            const bool written = module.dllprintpdf &&
-                                 module.dllprintpdf(cli.value(contractOpt).toUtf8().constData(),
-                                                    cli.value(pdfOpt).toUtf8().constData());
+            const auto print =
+                cli.isSet(changesOpt) ? module.dllprintchangespdf : module.dllprintpdf;
+            const bool written = print && print(cli.value(contractOpt).toUtf8().constData(),
+                                                cli.value(pdfOpt).toUtf8().constData());
             if (!written) {
                 std::fprintf(stderr, "corvane-host: no PDF written: %s\n",
-                             module.dllprintpdf ? qPrintable(module.lastError())
-                                                : "the library cannot print without the window");
+                             print ? qPrintable(module.lastError())
+                                   : "the library cannot print without the window");
                 exitCode = 1;
             }
         }
