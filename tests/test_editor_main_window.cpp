@@ -532,8 +532,26 @@ TEST_F(MainWindow, LineNavigatorInsertOpensTheInsertPanelAndDoubleClicksAddLines
     auto* grid = child<ui::DbGrid>("DBGrid5");
     EXPECT_EQ(grid->model()->rowCount(), dm().QrS_Detail.recordCount());
     EXPECT_GT(dm().QrS_Detail.recordCount(), 0);
+    // Each export line shows what the purchase contracts bought of its goods and what is open.
+    QAbstractItemModel* m = grid->model();
+    ASSERT_EQ(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("已收购"));
+    ASSERT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("未收购"));
+    const QVariant goods = dm().QrS_Detail.rowValue(0, dm().QrS_Detail.fieldIndex("goodno"));
+    const coverage::GoodsCoverage first = dm().exportCoverage(goods);
+    EXPECT_EQ(m->index(0, 3).data().toString(), QString::number(first.bought, 'g', 15));
+    EXPECT_EQ(m->index(0, 4).data().toString(), coverage::openText(first));
+    // The demo's export contract is bought three times over: each line added asks, and the
+    // line added first counts for the second.
+    dialogs.answerConfirm(true);
+    dialogs.answerConfirm(true);
     w()->DBGrid5DblClick();
     w()->DBGrid5DblClick();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+              (QStringList{QStringLiteral("货号 HF26-101 已超过外销合同数量（外销 1200，已收购 "
+                                          "3600），仍要添加吗？"),
+                           QStringLiteral("货号 HF26-101 已超过外销合同数量（外销 1200，已收购 "
+                                          "4800），仍要添加吗？")}));
+    dialogs.messages.clear();
     EXPECT_EQ(dm().TbB.recordCount(), before + 2);
     EXPECT_EQ(dm().TbB.state(), db::Dataset::Insert);
     const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
