@@ -471,7 +471,7 @@ TEST(ExportCoverageRules, QuestionAndOpenText) {
         EXPECT_EQ(q.has_value(), c.asks);
         EXPECT_EQ(coverage::openText(c.before), c.open);
     }
-    EXPECT_EQ(*coverage::overCoverageQuestion(kGoods, {10, 4}, 7),
+    EXPECT_EQ(coverage::overCoverageQuestion(kGoods, {10, 4}, 7).value_or(QString()),
               QStringLiteral("货号 G'%_货 已超过外销合同数量（外销 10，已收购 4），仍要添加吗？"));
 }
 
