@@ -614,6 +614,8 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
     child<QCheckBox>("cbReadPrice")->setChecked(false);
     child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
     ASSERT_TRUE(child("PanelInsert")->isVisible());
+    // The demo's purchase contracts bought all of HF26-141 already: adding it asks, once.
+    dialogs.answerConfirm(true);
     for (const auto& l : lines) {
         w()->DBGrid5DblClick();
         ASSERT_EQ(dm().TbB.state(), db::Dataset::Insert);
@@ -634,6 +636,10 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
         EXPECT_FALSE(dm().TbB.editing());
     }
     EXPECT_EQ(dm().TbB.recordCount(), 2);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+              QStringList{QStringLiteral("货号 HF26-141 已超过外销合同数量（外销 2000，已收购 "
+                                         "2000），仍要添加吗？")});
+    dialogs.messages.clear();
     EXPECT_EQ(child<QLabel>("lbbuy_price")->text(), QStringLiteral("购买单价"));
 
     child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Post)->click();

@@ -234,8 +234,13 @@ void DataModule::checkTypedCoverage() {
     const QVariant typed = TbB.value(QStringLiteral("quantity"));
     if (typed.isNull() || goodno.toString().trimmed().isEmpty()) return;
     // Read afresh: another buyer may have bought meanwhile, and the export contract is the
-    // one the header names now.
-    prReadExportCoverage();
+    // one the header names now. Without the server the typed value is kept unasked: the
+    // save says the connection is lost and keeps the change, and the question is only advice.
+    try {
+        prReadExportCoverage();
+    } catch (const db::ConnectionLostError&) {
+        return;
+    }
     // The line counts with the quantity just typed; the question weighs the rest against it.
     if (!confirmCoverage(goodno, typed.toDouble(), typed.toDouble())) throw db::AbortError();
 }
