@@ -433,6 +433,9 @@ TEST_P(ContractRules, NumbersPastTheRangeAreRefusedNamingTheField) {
         SCOPED_TRACE(c.field);
         dm.TbB.first();
         dm.TbB.edit();
+        // The demo's HF26-101 is bought already: the quantity set in each case is asked about
+        // first (and taken), then the product is refused.
+        dialogs.answerConfirm(true);
         dm.TbB.setValue(QLatin1String(c.other), c.otherValue);
         dm.TbB.setValue(QStringLiteral("IsPrint_quantity"), QStringLiteral("Y"));
         const QVariant had = dm.TbB.value(QLatin1String(c.field));

@@ -691,7 +691,11 @@ TEST_P(MainWindowOnEngines, AllGoodsAddedToANewContractAreShownTotalledAndPrinte
     ASSERT_FALSE(dm().tbA.editing());
 
     child<QCheckBox>("cbReadPrice")->setChecked(true);
+    // The demo's purchase contracts cover that export contract already: one question.
+    dialogs.answerConfirm(true);
     child<QPushButton>("btInsertAll")->click();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);
+    dialogs.messages.clear();
     QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
     q.prepare(
         QStringLiteral("select count(*), sum(quantity*price) from orderb "

@@ -197,7 +197,7 @@ class DataModule : public QObject {
   private:
     // Asks before that quantity of a goods number goes on the contract past the export
     // quantity; false when the user says no.
-    bool confirmCoverage(const QVariant& goodno, double adding, double leaveOut = 0);
+    bool confirmCoverage(const QVariant& goodno, double adding, bool leaveOutCurrent = false);
     // The typed quantity of the current line, checked against the export coverage.
     void checkTypedCoverage();
     coverage::Quantities windowQuantities();

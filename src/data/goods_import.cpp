@@ -219,10 +219,20 @@ coverage::GoodsCoverage DataModule::exportCoverage(const QVariant& goodno) {
             coverageOthers_.value(key) + windowQuantities().value(key)};
 }
 
-bool DataModule::confirmCoverage(const QVariant& goodno, double adding, double leaveOut) {
-    if (!coverageExported_.contains(goodsKey(goodno))) return true;
+bool DataModule::confirmCoverage(const QVariant& goodno, double adding, bool leaveOutCurrent) {
+    const QString key = goodsKey(goodno);
+    if (!coverageExported_.contains(key)) return true;
     coverage::GoodsCoverage before = exportCoverage(goodno);
-    before.bought -= leaveOut;
+    if (leaveOutCurrent) {
+        // Summed without the current line rather than taken off: a huge typed value would
+        // swallow the rest in the subtraction.
+        coverage::Quantities rest;
+        const int g = TbB.fieldIndex(QStringLiteral("goodno"));
+        const int q = TbB.fieldIndex(QStringLiteral("quantity"));
+        for (int row = 0; row < TbB.recordCount(); ++row)
+            if (row != TbB.recNo()) coverage::add(rest, TbB.rowValue(row, g), TbB.rowValue(row, q));
+        before.bought = coverageOthers_.value(key) + rest.value(key);
+    }
     const std::optional<QString> question =
         coverage::overCoverageQuestion(goodno.toString(), before, adding);
     return !question || prompt::dialogs().confirm(*question);
@@ -242,7 +252,7 @@ void DataModule::checkTypedCoverage() {
         return;
     }
     // The line counts with the quantity just typed; the question weighs the rest against it.
-    if (!confirmCoverage(goodno, typed.toDouble(), typed.toDouble())) throw db::AbortError();
+    if (!confirmCoverage(goodno, typed.toDouble(), true)) throw db::AbortError();
 }
 
 }  // namespace corvane
