@@ -146,6 +146,15 @@ Module::Module() {
     // Signing, application and amendment wire their own buttons.
     approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
     new search::SearchCommands(fmdata_, fmMain_, fmSearch_, this);  // the search button
+    // The search list's batch print goes through the report of the run.
+    fmSearch_->setListPrinter([this](const QStringList& numbers, const QString& path,
+                                     const std::function<bool(int, int)>& progress) {
+        search::ListPrintResult result;
+        if (!fmPrint_) return search::ListPrintResult{QStringLiteral("收购合同没有启动"), false};
+        result.error = fmPrint_->writeContractsPdf(numbers, path, print::PrintOptions{}, progress,
+                                                   &result.cancelled);
+        return result;
+    });
     printCommands_ = new print::PrintCommands(
         fmdata_, fmMain_, fmPrintOP_, [this] { return fmPrint_.get(); }, this);
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);

@@ -348,6 +348,12 @@ const Catalog& mssqlCatalog() {
              "( select goodno from orderb\r\n"
              "where orderno=:orderno\r\n"
              ")"},
+            {stmt::exportCoverage,
+             "select rtrim(b.goodno) as goodno, sum(b.quantity) as bought\r\n"
+             "from dbo.ordera a join dbo.orderb b on b.orderno=a.orderno\r\n"
+             "where a.numc=:numc\r\n"
+             "and a.orderno<>:orderno\r\n"
+             "group by rtrim(b.goodno)"},
             {stmt::QrSourceNoOrder,
              " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
             // Procedure calls: one row back whose columns are the outputs.

@@ -239,6 +239,13 @@ const Catalog& portableCatalog() {
              "( select rtrim(goodno) from orderb\n"
              "where rtrim(orderno)=rtrim(:orderno)\n"
              ")"},
+            // By the export number's index on ordera and the lines' index on their number.
+            {stmt::exportCoverage,
+             "select rtrim(b.goodno) as goodno, sum(b.quantity) as bought\n"
+             "from ordera a join orderb b on rtrim(b.orderno)=rtrim(a.orderno)\n"
+             "where rtrim(a.numc)=rtrim(:numc)\n"
+             "and rtrim(a.orderno)<>rtrim(:orderno)\n"
+             "group by rtrim(b.goodno)"},
         });
     return catalog;
 }

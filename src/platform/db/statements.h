@@ -123,6 +123,9 @@ inline constexpr QLatin1String insertAllSelect{"insertAll.select"};
 inline constexpr QLatin1String insertAllPriceValues{"insertAll.priceValues"};
 inline constexpr QLatin1String insertAllCommentValue{"insertAll.commentValue"};
 inline constexpr QLatin1String insertAllFrom{"insertAll.from"};
+// Quantities on the purchase contracts of an export contract, by goods number, leaving out
+// one contract (the one in the window, whose lines are counted as they stand there).
+inline constexpr QLatin1String exportCoverage{"exportCoverage"};
 
 // Server procedures. A server engine calls procedure NAME through the statement
 // "proc.NAME"; the embedded engine runs them as code and has no such statements.
@@ -208,6 +211,7 @@ inline constexpr std::array statements{
     insertAllPriceValues,
     insertAllCommentValue,
     insertAllFrom,
+    exportCoverage,
 };
 inline constexpr std::array procedures{get_next_orderno_n,    order_update_compare,
                                        order_update_archieve, get_password_display,
