@@ -77,6 +77,9 @@ TEST_P(ContractRules, NewContractFromNumberToSave) {
     EXPECT_EQ(a("IsDrawback"), QStringLiteral("Y"));
     EXPECT_FALSE(a("telephone").isEmpty());
 
+    // The demo's purchase contracts cover that export contract already: the question is
+    // answered yes, as a buyer buying more on purpose would.
+    for (int i = 0; i < 2; ++i) dialogs.answerConfirm(true);
     typeLine(QStringLiteral("HF26-201"), 10, 5.0);
     EXPECT_EQ(dm.TbB.field(QStringLiteral("sequence")).asInteger(), 10);
     EXPECT_EQ(dm.TbB.field(QStringLiteral("chinese_description")).asString().left(1),
@@ -90,6 +93,7 @@ TEST_P(ContractRules, NewContractFromNumberToSave) {
     EXPECT_EQ(dm.TbB.field(QStringLiteral("chinese_description")).text(),
               QStringLiteral("防寒外衣"));
     EXPECT_EQ(view.priceCaption, QStringLiteral("购买金额"));
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 2) << "one question a line";
 
     dm.tbA.post();
     EXPECT_FALSE(dm.tbA.editing());
@@ -429,6 +433,9 @@ TEST_P(ContractRules, NumbersPastTheRangeAreRefusedNamingTheField) {
         SCOPED_TRACE(c.field);
         dm.TbB.first();
         dm.TbB.edit();
+        // The demo's HF26-101 is bought already: the quantity set in each case is asked about
+        // first (and taken), then the product is refused.
+        dialogs.answerConfirm(true);
         dm.TbB.setValue(QLatin1String(c.other), c.otherValue);
         dm.TbB.setValue(QStringLiteral("IsPrint_quantity"), QStringLiteral("Y"));
         const QVariant had = dm.TbB.value(QLatin1String(c.field));

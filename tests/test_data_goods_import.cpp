@@ -3,6 +3,7 @@
 // notes; the calendar's texts and month moves.
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "data/calendar_dates.h"
@@ -124,7 +125,8 @@ TEST_P(GoodsImport, DoubleClickNumbersByTheOption) {
         if (!c.lines.isEmpty()) dm.TbB.moveTo(c.cursor);
         QList<int> got;
         for (int i = 0; i < c.expected.size(); ++i) {
-            pick(QStringLiteral("G-1"));
+            // A goods number each time: a second G-1 would go past its export quantity.
+            pick(i == 0 ? QStringLiteral("G-1") : QStringLiteral("G-2"));
             dm.DBGrid5DblClick({});
             EXPECT_EQ(dm.TbB.state(), db::Dataset::Insert) << "left being inserted";
             got << seq();
@@ -238,8 +240,11 @@ TEST_P(GoodsImport, AddAllOnAContractSavedInThisRunShowsTotalsAndKeepsNoOrphans)
             .toDouble();
     ASSERT_GT(exportAmount, 0.0);
 
+    // The demo's purchase contracts cover that export contract already: one question.
+    dialogs.answerConfirm(true);
     const int added = dm.btInsertAllClick({.readPrice = true, .readComment = false});
     ASSERT_GT(added, 0);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);
     EXPECT_EQ(dm.TbB.recordCount(), added) << "the lines are shown at once";
     dm.tbA.post();
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select total_amount from ordera where "
@@ -403,6 +408,178 @@ TEST_P(GoodsImport, NotesAppendDirectlyAndNotUnderTheLock) {
     EXPECT_THROW(dm.btnote1Click(), db::AbortError);
     EXPECT_FALSE(dm.tbA.editing());
     EXPECT_TRUE(dm.tbA.value(QStringLiteral("comments")).isNull());
+}
+
+// ---- Export coverage ----
+
+class ExportCoverage : public GoodsImport {
+  protected:
+    // Another unsigned purchase contract on export contract numc with these lines (goods
+    // number and quantity), in the library the name says.
+    void otherPurchase(const QString& library, const QString& orderno, const QString& numc,
+                       const QList<QPair<QString, double>>& lines) {
+        QSqlQuery q(demo().openUnlocked(library));
+        q.prepare(
+            QStringLiteral("insert into ordera (orderno, numc, trade_method, depart, saler, "
+                           "inputer, supplier) values (?, ?, 'A', '01', 'S101', 'S101', "
+                           "'F0001')"));
+        q.addBindValue(orderno);
+        q.addBindValue(numc);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        int sequence = 10;
+        for (const auto& [goodno, quantity] : lines) {
+            q.prepare(
+                QStringLiteral("insert into orderb (orderno, goodno, sequence, quantity, "
+                               "price, amount, IsPrint_quantity) values (?, ?, ?, ?, 1, ?, "
+                               "'Y')"));
+            for (const QVariant& v : QVariantList{orderno, goodno, sequence, quantity, quantity})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            sequence += 10;
+        }
+    }
+    double bought(const QString& goodno) { return dm.exportCoverage(goodno).bought; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ExportCoverage, test::bothEngines());
+
+// Numbers with quotes, LIKE's wildcards and Chinese text: a contract whose export number or
+// goods number differs only where a wildcard stands is not counted.
+const QString kNumc = QStringLiteral("E'\"%_外销1");
+const QString kGoods = QStringLiteral("G'%_货");
+
+TEST(ExportCoverageRules, QuestionAndOpenText) {
+    struct Case {
+        const char* why;
+        coverage::GoodsCoverage before;
+        double adding;
+        bool asks;
+        QString open;
+    };
+    const QList<Case> cases = {
+        {"within the export quantity", {10, 4}, 6, false, QStringLiteral("6")},
+        {"reaching it exactly is no excess", {10, 4}, 6.0000001, false, QStringLiteral("6")},
+        {"one past it", {10, 4}, 7, true, QStringLiteral("6")},
+        {"already covered by others, any addition", {10, 10}, 1, true, QStringLiteral("已满")},
+        {"over-covered already: still full", {10, 12}, 1, true, QStringLiteral("已满")},
+        {"nothing added asks nothing", {10, 12}, 0, false, QStringLiteral("已满")},
+        {"fractions", {2.5, 1.25}, 1.25, false, QStringLiteral("1.25")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<QString> q = coverage::overCoverageQuestion(kGoods, c.before, c.adding);
+        EXPECT_EQ(q.has_value(), c.asks);
+        EXPECT_EQ(coverage::openText(c.before), c.open);
+    }
+    EXPECT_EQ(coverage::overCoverageQuestion(kGoods, {10, 4}, 7).value_or(QString()),
+              QStringLiteral("货号 G'%_货 已超过外销合同数量（外销 10，已收购 4），仍要添加吗？"));
+}
+
+TEST_P(ExportCoverage, CountsEveryPurchaseContractWithTheWindowsLinesAsTheyStand) {
+    exportContract(
+        kNumc, {{kGoods, QVariant(), 6, 1.0, QStringLiteral("Y"), 10, QString()},
+                {kGoods, QVariant(), 4, 1.0, QStringLiteral("Y"), 20, QString()},
+                {QStringLiteral("G-2"), QVariant(), 4, 1.0, QStringLiteral("Y"), 30, QString()}});
+    otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900001"), kNumc,
+                  {{kGoods, 3}});
+    otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900002"), kNumc,
+                  {{kGoods + QStringLiteral("  "), 2}, {QStringLiteral("g-2"), 4}});
+    // Not counted: an export number or a goods number that a pattern would match, and the
+    // history library.
+    otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900003"),
+                  QStringLiteral("E'\"%a外销1"), {{kGoods, 100}});
+    otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900004"), kNumc,
+                  {{QStringLiteral("G'%a货"), 100}});
+    otherPurchase(QStringLiteral("ctr_history"), QStringLiteral("PS101E25900005"), kNumc,
+                  {{kGoods, 50}});
+    purchase(kNumc, {{kGoods, 10}});  // the shown contract: one line of 1
+    ASSERT_TRUE(dm.DBNavigator4BeforeInsert());
+
+    EXPECT_DOUBLE_EQ(dm.exportCoverage(kGoods).exported, 10) << "both export lines of it";
+    EXPECT_DOUBLE_EQ(bought(kGoods), 6) << "3 + 2 on two other contracts, 1 on the shown one";
+    EXPECT_EQ(coverage::openText(dm.exportCoverage(kGoods)), QStringLiteral("4"));
+    EXPECT_TRUE(dm.exportCoverage(QStringLiteral("G-2")).full()) << "case and blanks aside";
+    EXPECT_EQ(coverage::openText(dm.exportCoverage(QStringLiteral("G-2"))), QStringLiteral("已满"));
+
+    // The shown contract's stored line counts as the window has it, unsaved.
+    dm.TbB.first();
+    dm.TbB.edit();
+    dm.TbB.setValue(QStringLiteral("quantity"), 3);
+    EXPECT_DOUBLE_EQ(bought(kGoods), 8);
+    dm.TbB.post();
+    dm.TbB.insert();
+    dm.TbB.setValue(QStringLiteral("goodno"), kGoods);
+    dm.TbB.setValue(QStringLiteral("quantity"), 1);
+    EXPECT_DOUBLE_EQ(bought(kGoods), 9) << "a line being inserted counts";
+    dm.TbB.cancel();
+    EXPECT_DOUBLE_EQ(bought(kGoods), 8);
+    dm.tbA.cancel();
+    dm.TbB.cancel();
+}
+
+// Each way of adding asks once when it goes past the export quantity; No adds nothing.
+TEST_P(ExportCoverage, AsksBeforeGoingPastTheExportQuantity) {
+    const QString numc = QStringLiteral("EX-OVER");
+    exportContract(
+        numc, {{QStringLiteral("G-A"), QVariant(), 10, 1.0, QStringLiteral("Y"), 10, QString()},
+               {QStringLiteral("G-B"), QVariant(), 5, 1.0, QStringLiteral("Y"), 20, QString()}});
+    otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900001"), numc,
+                  {{QStringLiteral("G-A"), 8}});
+    const QString question =
+        QStringLiteral("货号 G-A 已超过外销合同数量（外销 10，已收购 8），仍要添加吗？");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        {
+            SCOPED_TRACE("double-click");
+            purchase(numc, {});
+            ASSERT_TRUE(dm.DBNavigator4BeforeInsert());
+            pick(QStringLiteral("G-A"));
+            dialogs.answerConfirm(yes);
+            dm.DBGrid5DblClick({});
+            EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")), QStringList{question});
+            EXPECT_EQ(dm.TbB.state() == db::Dataset::Insert, yes);
+            EXPECT_EQ(dm.TbB.recordCount(), yes ? 1 : 0);
+            dm.TbB.cancel();
+            dm.tbA.cancel();
+            dialogs.messages.clear();
+        }
+        {
+            SCOPED_TRACE("add all: one question for both goods numbers");
+            otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900002"), numc,
+                          {{QStringLiteral("G-B"), 5}});
+            purchase(numc, {});
+            dialogs.answerConfirm(yes);
+            EXPECT_EQ(dm.btInsertAllClick({}), yes ? 2 : 0);
+            EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")), QStringList{question});
+            EXPECT_EQ(lineCount(), yes ? 2 : 0);
+            dm.tbA.cancel();
+            exec(QStringLiteral("delete from orderb where rtrim(orderno)='PS101E26900002'"));
+            exec(QStringLiteral("delete from ordera where rtrim(orderno)='PS101E26900002'"));
+            dialogs.messages.clear();
+        }
+        {
+            SCOPED_TRACE("a quantity typed on a line");
+            purchase(numc, {{QStringLiteral("G-A"), 10}});
+            dm.TbB.first();
+            dm.TbB.edit();
+            dm.TbB.setValue(QStringLiteral("quantity"), 2);  // 8 + 2: no question
+            EXPECT_TRUE(dialogs.texts(QStringLiteral("confirm")).isEmpty());
+            dialogs.answerConfirm(yes);
+            if (yes)
+                dm.TbB.setValue(QStringLiteral("quantity"), 5);
+            else
+                EXPECT_THROW(dm.TbB.setValue(QStringLiteral("quantity"), 5), db::AbortError);
+            EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+                      QStringList{QStringLiteral(
+                          "货号 G-A 已超过外销合同数量（外销 10，已收购 8），仍要添加吗？")});
+            EXPECT_DOUBLE_EQ(dm.TbB.field(QStringLiteral("quantity")).asFloat(), yes ? 5 : 2);
+            EXPECT_DOUBLE_EQ(dm.TbB.field(QStringLiteral("amount")).asFloat(), yes ? 35 : 14)
+                << "the amount follows only a quantity taken";
+            dm.TbB.cancel();
+            dm.tbA.cancel();
+            dialogs.messages.clear();
+        }
+    }
 }
 
 TEST(CalendarDates, TextsWithoutLeadingZerosAndMonthMoves) {

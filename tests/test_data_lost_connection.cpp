@@ -85,6 +85,8 @@ class LostConnection : public ::testing::Test {
         dm.tbA.setValue(QStringLiteral("sign_site"), QStringLiteral("舟山"));
         dm.TbB.first();
         dm.TbB.edit();
+        // The demo's export line HF26-101 is bought already: more is asked about.
+        dialogs.answerConfirm(true);
         dm.TbB.setValue(QStringLiteral("quantity"), 4321.0);
         dm.TbB.post();
         dm.TbB.append();
@@ -184,3 +186,16 @@ TEST_F(LostConnection, AbandonNeedsNoServer) {
 }
 
 }  // namespace
+
+// The coverage question reads the library; without a server the typed quantity is still
+// taken (the save then tells of the lost connection and keeps it).
+TEST_F(LostConnection, QuantityTypedWithoutTheServerIsTakenUnasked) {
+    server->stop();
+    dm.TbB.first();
+    dm.TbB.edit();
+    EXPECT_NO_THROW(dm.TbB.setValue(QStringLiteral("quantity"), 4321.0));
+    EXPECT_EQ(dm.TbB.field(QStringLiteral("quantity")).asFloat(), 4321.0);
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("confirm")).isEmpty());
+    EXPECT_NO_THROW(dm.abandonContract());
+    server->start();
+}

@@ -532,8 +532,26 @@ TEST_F(MainWindow, LineNavigatorInsertOpensTheInsertPanelAndDoubleClicksAddLines
     auto* grid = child<ui::DbGrid>("DBGrid5");
     EXPECT_EQ(grid->model()->rowCount(), dm().QrS_Detail.recordCount());
     EXPECT_GT(dm().QrS_Detail.recordCount(), 0);
+    // Each export line shows what the purchase contracts bought of its goods and what is open.
+    QAbstractItemModel* m = grid->model();
+    ASSERT_EQ(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("已收购"));
+    ASSERT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("未收购"));
+    const QVariant goods = dm().QrS_Detail.rowValue(0, dm().QrS_Detail.fieldIndex("goodno"));
+    const coverage::GoodsCoverage first = dm().exportCoverage(goods);
+    EXPECT_EQ(m->index(0, 3).data().toString(), QString::number(first.bought, 'g', 15));
+    EXPECT_EQ(m->index(0, 4).data().toString(), coverage::openText(first));
+    // The demo's export contract is bought three times over: each line added asks, and the
+    // line added first counts for the second.
+    dialogs.answerConfirm(true);
+    dialogs.answerConfirm(true);
     w()->DBGrid5DblClick();
     w()->DBGrid5DblClick();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+              (QStringList{QStringLiteral("货号 HF26-101 已超过外销合同数量（外销 1200，已收购 "
+                                          "3600），仍要添加吗？"),
+                           QStringLiteral("货号 HF26-101 已超过外销合同数量（外销 1200，已收购 "
+                                          "4800），仍要添加吗？")}));
+    dialogs.messages.clear();
     EXPECT_EQ(dm().TbB.recordCount(), before + 2);
     EXPECT_EQ(dm().TbB.state(), db::Dataset::Insert);
     const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
@@ -596,6 +614,8 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
     child<QCheckBox>("cbReadPrice")->setChecked(false);
     child<ui::DbNavigator>("DBNavigator4")->button(ui::DbNavigator::Insert)->click();
     ASSERT_TRUE(child("PanelInsert")->isVisible());
+    // The demo's purchase contracts bought all of HF26-141 already: adding it asks, once.
+    dialogs.answerConfirm(true);
     for (const auto& l : lines) {
         w()->DBGrid5DblClick();
         ASSERT_EQ(dm().TbB.state(), db::Dataset::Insert);
@@ -616,6 +636,10 @@ TEST_F(MainWindow, NewContractWrittenThroughTheWindowIsSavedAndListed) {
         EXPECT_FALSE(dm().TbB.editing());
     }
     EXPECT_EQ(dm().TbB.recordCount(), 2);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
+              QStringList{QStringLiteral("货号 HF26-141 已超过外销合同数量（外销 2000，已收购 "
+                                         "2000），仍要添加吗？")});
+    dialogs.messages.clear();
     EXPECT_EQ(child<QLabel>("lbbuy_price")->text(), QStringLiteral("购买单价"));
 
     child<ui::DbNavigator>("DBNavigator971")->button(ui::DbNavigator::Post)->click();
@@ -667,7 +691,11 @@ TEST_P(MainWindowOnEngines, AllGoodsAddedToANewContractAreShownTotalledAndPrinte
     ASSERT_FALSE(dm().tbA.editing());
 
     child<QCheckBox>("cbReadPrice")->setChecked(true);
+    // The demo's purchase contracts cover that export contract already: one question.
+    dialogs.answerConfirm(true);
     child<QPushButton>("btInsertAll")->click();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);
+    dialogs.messages.clear();
     QSqlQuery q(demo().open(QStringLiteral("ctr_current")));
     q.prepare(
         QStringLiteral("select count(*), sum(quantity*price) from orderb "

@@ -288,6 +288,31 @@ TEST_P(SchemaQueries, KeyListIsReadFromItsIndexAlreadyInOrder) {
     }
 }
 
+TEST_P(SchemaQueries, ExportCoverageIsReadThroughTheExportNumbersIndex) {
+    // The insert panel runs it at each opening: the export number's index finds the purchase
+    // contracts, the lines' index their lines, with no scan of the library.
+    const bool pg = GetParam() == Engine::Postgres;
+    QSqlQuery q(ord);
+    if (pg) {
+        ASSERT_TRUE(q.exec("vacuum analyze ordera")) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("vacuum analyze orderb")) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("set enable_seqscan = off"));
+    }
+    QString text = sql("exportCoverage");
+    text.replace(":numc", "'26HF-E0001'").replace(":orderno", "'PS101E26000001'");
+    ASSERT_TRUE(q.exec((pg ? "explain " : "explain query plan ") + text))
+        << q.lastError().text().toStdString();
+    QString plan;
+    while (q.next()) plan += q.value(pg ? 0 : 3).toString() + "\n";
+    SCOPED_TRACE(plan.toStdString());
+    EXPECT_TRUE(plan.contains(QRegularExpression(R"(\bordera_numc\b)")));
+    EXPECT_TRUE(plan.contains(QRegularExpression(R"(\borderb_orderno_trim\b)")));
+    EXPECT_FALSE(plan.contains(pg ? "Seq Scan" : "SCAN ")) << "no table is read whole";
+    if (pg) {
+        ASSERT_TRUE(q.exec("reset enable_seqscan"));
+    }
+}
+
 TEST_P(SchemaQueries, KeyListTextMarksLetterSignaturesAndCompletion) {
     const QVariant null;
     const struct {

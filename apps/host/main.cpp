@@ -30,6 +30,7 @@ struct Module {
     const char* (*dlllasterror)() = nullptr;
     void (*dllscriptprompts)(const char*, const char*) = nullptr;
     bool (*dllprintpdf)(const char*, const char*) = nullptr;
+    bool (*dllprintchangespdf)(const char*, const char*) = nullptr;
 
     bool load(const QString& path, QString* error) {
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -45,6 +46,8 @@ struct Module {
         dllscriptprompts =
             reinterpret_cast<decltype(dllscriptprompts)>(dlsym(handle, "dllscriptprompts"));
         dllprintpdf = reinterpret_cast<decltype(dllprintpdf)>(dlsym(handle, "dllprintpdf"));
+        dllprintchangespdf =
+            reinterpret_cast<decltype(dllprintchangespdf)>(dlsym(handle, "dllprintchangespdf"));
         if (!dllmain || !dllbringtofront || !dllonscreen) {
             *error = QStringLiteral("%1 lacks the module exports").arg(path);
             return false;
@@ -88,6 +91,39 @@ void warnWhenDemoMissing(const QString& server) {
 }
 
 }  // namespace
+
+// One PDF per contract into folder, each under a temporary name until it is whole, so that a
+// failed or interrupted run leaves no half-written file under a contract's name. The empty
+// text when all were written, else what went wrong (the files written before stay).
+static QString printContracts(Module& module, const QString& folder, const QStringList& numbers) {
+    if (!module.dllprintpdf) return QStringLiteral("the library cannot print without the window");
+    const QDir dir(folder);
+    const QString probe = dir.filePath(QStringLiteral(".corvane-probe"));
+    QFile test(probe);
+    if (!dir.exists() || !test.open(QIODevice::WriteOnly))
+        return QStringLiteral("文件夹不能写入：%1").arg(dir.absolutePath());
+    test.close();
+    test.remove();
+    for (const QString& raw : numbers) {
+        const QString orderno = raw.trimmed();
+        if (orderno.isEmpty()) continue;
+        if (orderno.contains(QLatin1Char('/')) || orderno.startsWith(QLatin1Char('.')))
+            return QStringLiteral("合同号不能作文件名：%1").arg(orderno);
+        const QString final = dir.filePath(orderno + QStringLiteral(".pdf"));
+        const QString temp =
+            dir.filePath(QStringLiteral(".") + orderno + QStringLiteral(".pdf.part"));
+        if (!module.dllprintpdf(orderno.toUtf8().constData(), temp.toUtf8().constData())) {
+            QFile::remove(temp);
+            return module.lastError();
+        }
+        QFile::remove(final);
+        if (!QFile::rename(temp, final)) {
+            QFile::remove(temp);
+            return QStringLiteral("文件夹不能写入：%1").arg(dir.absolutePath());
+        }
+    }
+    return {};
+}
 
 // Printing without the window needs no display: the offscreen platform is enough.
 bool wantsPdfOnly(int argc, char** argv) {
@@ -153,20 +189,38 @@ int main(int argc, char** argv) {
     const QCommandLineOption pdfOpt(
         QStringLiteral("pdf"),
         QStringLiteral("With --contract: write that contract's PDF, as the preview shows it, to "
-                       "this file and quit (exit 0 when written)."),
+                       "this file and quit (exit 0 when written). With --contracts: the folder "
+                       "that gets one PDF per contract, named by its number."),
         QStringLiteral("file"));
     const QCommandLineOption contractOpt(QStringLiteral("contract"),
                                          QStringLiteral("The contract number for --pdf."),
                                          QStringLiteral("orderno"));
+    const QCommandLineOption changesOpt(
+        QStringLiteral("changes"),
+        QStringLiteral("With --pdf: write the comparison of the contract with its last archived "
+                       "version instead of the contract."));
+    const QCommandLineOption contractsOpt(
+        QStringLiteral("contracts"),
+        QStringLiteral("Comma-separated contract numbers for --pdf FOLDER: each contract's PDF "
+                       "goes to FOLDER/NUMBER.pdf (exit 0 when all were written)."),
+        QStringLiteral("orderno,..."));
     cli.addOptions({profileOpt, serverOpt, userOpt, passwordOpt, prefixOpt, libraryOpt, shotOpt,
-                    quitOpt, scriptOpt, logOpt, pdfOpt, contractOpt});
+                    quitOpt, scriptOpt, logOpt, pdfOpt, contractOpt, changesOpt, contractsOpt});
     cli.process(app);
     if (cli.isSet(logOpt) && !cli.isSet(scriptOpt)) {
         std::fprintf(stderr, "corvane-host: --ui-log needs --ui-script\n");
         return 2;
     }
-    if (cli.isSet(pdfOpt) != cli.isSet(contractOpt)) {
-        std::fprintf(stderr, "corvane-host: --pdf and --contract go together\n");
+    if (cli.isSet(contractOpt) && cli.isSet(contractsOpt)) {
+        std::fprintf(stderr, "corvane-host: --contract and --contracts exclude each other\n");
+        return 2;
+    }
+    if (cli.isSet(pdfOpt) != (cli.isSet(contractOpt) || cli.isSet(contractsOpt))) {
+        std::fprintf(stderr, "corvane-host: --pdf goes with --contract or --contracts\n");
+        return 2;
+    }
+    if (cli.isSet(changesOpt) && !cli.isSet(contractOpt)) {
+        std::fprintf(stderr, "corvane-host: --changes needs --pdf and --contract\n");
         return 2;
     }
 
@@ -265,14 +319,22 @@ int main(int argc, char** argv) {
                 exitCode = 1;
             }
         }
-        if (up && cli.isSet(pdfOpt)) {
-            const bool written = module.dllprintpdf &&
-                                 module.dllprintpdf(cli.value(contractOpt).toUtf8().constData(),
-                                                    cli.value(pdfOpt).toUtf8().constData());
+        if (up && cli.isSet(pdfOpt) && cli.isSet(contractsOpt)) {
+            const QString error = printContracts(module, cli.value(pdfOpt),
+                                                 cli.value(contractsOpt).split(QLatin1Char(',')));
+            if (!error.isEmpty()) {
+                std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
+                exitCode = 1;
+            }
+        } else if (up && cli.isSet(pdfOpt)) {
+            const auto print =
+                cli.isSet(changesOpt) ? module.dllprintchangespdf : module.dllprintpdf;
+            const bool written = print && print(cli.value(contractOpt).toUtf8().constData(),
+                                                cli.value(pdfOpt).toUtf8().constData());
             if (!written) {
                 std::fprintf(stderr, "corvane-host: no PDF written: %s\n",
-                             module.dllprintpdf ? qPrintable(module.lastError())
-                                                : "the library cannot print without the window");
+                             print ? qPrintable(module.lastError())
+                                   : "the library cannot print without the window");
                 exitCode = 1;
             }
         }

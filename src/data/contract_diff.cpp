@@ -114,21 +114,46 @@ QString shown(Kind kind, const QVariant& value) {
 
 namespace {
 
+// A line's key: its id (the archive keeps it), or its number for a line without one.
 QString lineKey(const QVariantMap& line) {
     const QVariant id = line.value(QStringLiteral("id"));
-    if (!id.isNull() && id.isValid() && !id.toString().isEmpty())
-        return QStringLiteral("id:") + id.toString();
+    if (!id.isNull() && id.isValid()) {
+        bool whole = false;
+        const qlonglong n = id.toLongLong(&whole);
+        if (whole) return QStringLiteral("id:") + QString::number(n);
+        if (!id.toString().isEmpty()) return QStringLiteral("id:") + id.toString();
+    }
     return QStringLiteral("seq:") + text(line.value(QStringLiteral("sequence")));
 }
 
-QVector<FieldChange> differences(const QVector<Column>& columns, const QVariantMap& before,
+// The columns' names and labels as strings, made once: a comparison of many lines looks each
+// of them up in every line.
+struct Named {
+    QString name, label;
+    Column::Kind kind;
+};
+QVector<Named> namedColumns(const QVector<Column>& columns) {
+    QVector<Named> out;
+    for (const Column& c : columns)
+        out.push_back({QLatin1String(c.name), QString::fromUtf8(c.label), c.kind});
+    return out;
+}
+const QVector<Named>& headerNamed() {
+    static const QVector<Named> columns = namedColumns(headerColumns());
+    return columns;
+}
+const QVector<Named>& lineNamed() {
+    static const QVector<Named> columns = namedColumns(lineColumns());
+    return columns;
+}
+
+QVector<FieldChange> differences(const QVector<Named>& columns, const QVariantMap& before,
                                  const QVariantMap& after) {
     QVector<FieldChange> out;
-    for (const Column& c : columns) {
-        const QString name = QLatin1String(c.name);
-        const QVariant a = before.value(name), b = after.value(name);
+    for (const Named& c : columns) {
+        const QVariant a = before.value(c.name), b = after.value(c.name);
         if (sameValue(c.kind, a, b)) continue;
-        out.push_back({name, QString::fromUtf8(c.label), shown(c.kind, a), shown(c.kind, b)});
+        out.push_back({c.name, c.label, shown(c.kind, a), shown(c.kind, b)});
     }
     return out;
 }
@@ -136,13 +161,11 @@ QVector<FieldChange> differences(const QVector<Column>& columns, const QVariantM
 // What a line holds, for an added or removed one: every column with a value.
 QVector<FieldChange> contents(const QVariantMap& line, bool asBefore) {
     QVector<FieldChange> out;
-    for (const Column& c : lineColumns()) {
-        const QString name = QLatin1String(c.name);
-        if (name == QLatin1String("sequence") || name == QLatin1String("goodno")) continue;
-        const QString v = shown(c.kind, line.value(name));
+    for (const Named& c : lineNamed()) {
+        if (c.name == QLatin1String("sequence") || c.name == QLatin1String("goodno")) continue;
+        const QString v = shown(c.kind, line.value(c.name));
         if (v.isEmpty()) continue;
-        out.push_back(
-            {name, QString::fromUtf8(c.label), asBefore ? v : QString(), asBefore ? QString() : v});
+        out.push_back({c.name, c.label, asBefore ? v : QString(), asBefore ? QString() : v});
     }
     return out;
 }
@@ -155,10 +178,12 @@ int sequenceOf(const QVariantMap& line) {
 
 Difference compare(const Version& before, const Version& after) {
     Difference d;
-    d.header = differences(headerColumns(), before.header, after.header);
+    d.header = differences(headerNamed(), before.header, after.header);
     QHash<QString, const QVariantMap*> old;
+    old.reserve(before.lines.size());
     for (const QVariantMap& line : before.lines) old.insert(lineKey(line), &line);
     QHash<QString, bool> matched;
+    matched.reserve(before.lines.size());
     for (const QVariantMap& line : after.lines) {
         const QString key = lineKey(line);
         const auto it = old.constFind(key);
@@ -171,7 +196,7 @@ Difference compare(const Version& before, const Version& after) {
             ++d.added;
         } else {
             matched.insert(key, true);
-            change.fields = differences(lineColumns(), **it, line);
+            change.fields = differences(lineNamed(), **it, line);
             if (change.fields.isEmpty()) continue;
             change.kind = LineChange::Kind::Changed;
             ++d.changed;

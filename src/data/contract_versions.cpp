@@ -22,16 +22,29 @@ QStringList lineNames() {
     return names;
 }
 
-QVariantMap named(const QStringList& names, const QVector<QVariant>& values) {
+// The names in key order with their place in the row: a row's map is then built front to
+// back, each insert at the end, without comparing names.
+struct Places {
+    QStringList names;
+    QVector<int> places;
+    explicit Places(const QStringList& columns) {
+        names = columns;
+        names.sort();
+        for (const QString& n : names) places << columns.indexOf(n);
+    }
+};
+
+QVariantMap named(const Places& p, const QVector<QVariant>& values) {
     QVariantMap m;
-    for (int i = 0; i < names.size() && i < values.size(); ++i) m.insert(names[i], values[i]);
+    for (int i = 0; i < p.names.size(); ++i)
+        if (p.places[i] < values.size()) m.insert(m.cend(), p.names[i], values[p.places[i]]);
     return m;
 }
 
 Version read(db::Connection& conn, QLatin1String header, QLatin1String lines,
              const QVariantMap& binds) {
     Version v;
-    const QStringList h = headerNames(), l = lineNames();
+    static const Places h(headerNames()), l(lineNames());
     conn.select(conn.statement(header), binds,
                 [&](QVector<QVariant>& row) { v.header = named(h, row); });
     conn.select(conn.statement(lines), binds,

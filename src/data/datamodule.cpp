@@ -33,6 +33,8 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
         {&qrDepts, db::stmt::qrDepts},
         {&QrS_Master, db::stmt::QrS_Master},
         {&QrS_Detail, db::stmt::QrS_Detail},
+        {&qrCoverageExport, db::stmt::QrS_Detail},
+        {&qrExportCoverage, db::stmt::exportCoverage},
     };
     for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
     bindContractTables();
@@ -42,6 +44,10 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     registerHeaderRules();
     registerHeaderEditRules();
     registerLineRules();
+    // The window's lines are summed again for the export coverage after any change to them.
+    for (auto signal : {&db::Dataset::dataReset, &db::Dataset::stateChanged})
+        connect(&TbB, signal, this, [this] { windowQuantities_.reset(); });
+    connect(&TbB, &db::Dataset::fieldChanged, this, [this](int) { windowQuantities_.reset(); });
 }
 
 void DataModule::bindContractTables() {

@@ -7,6 +7,7 @@
 
 #include "data/contract_view.h"
 #include "data/control_state.h"
+#include "data/export_coverage.h"
 #include "data/goods_import.h"
 #include "data/header_edit.h"
 #include "data/line_rules.h"
@@ -55,6 +56,9 @@ class DataModule : public QObject {
     db::Query QrS_Master{&dbOrd, QStringLiteral("QrS_Master")};
     db::Query QrS_Detail{&dbOrd, QStringLiteral("QrS_Detail")};
     db::Query qrGeneral{&dbOrd, QStringLiteral("qrGeneral")};
+    // The export coverage's two reads: the export lines, and the other purchase contracts'.
+    db::Query qrCoverageExport{&dbOrd, QStringLiteral("qrCoverageExport")};
+    db::Query qrExportCoverage{&dbOrd, QStringLiteral("qrExportCoverage")};
     db::Table tbA{&dbOrd, QStringLiteral("tbA")};
     db::Table TbB{&dbOrd, QStringLiteral("TbB")};
 
@@ -175,6 +179,14 @@ class DataModule : public QObject {
     // number, where that price is not 0.
     void btReadPriceClick();
 
+    // ---- Export coverage (goods_import.cpp) ----
+
+    // Reads again how far the purchase contracts cover the shown contract's export contract.
+    void prReadExportCoverage();
+    // The coverage of a goods number of the export contract as last read, the window's lines
+    // counted as they stand now.
+    coverage::GoodsCoverage exportCoverage(const QVariant& goodno);
+
     // ---- Standard notes (notes_rules.cpp) ----
 
     // Appends the current standard note to the contract's notes ("选择为说明") or to its
@@ -183,6 +195,17 @@ class DataModule : public QObject {
     void btnote3Click();
 
   private:
+    // Asks before that quantity of a goods number goes on the contract past the export
+    // quantity; false when the user says no.
+    bool confirmCoverage(const QVariant& goodno, double adding, bool leaveOutCurrent = false);
+    // The typed quantity of the current line, checked against the export coverage.
+    void checkTypedCoverage();
+    coverage::Quantities windowQuantities();
+    coverage::Quantities coverageExported_, coverageOthers_;
+    QStringList coverageGoods_;  // the export goods numbers in the export lines' order
+    std::optional<coverage::Quantities> windowQuantities_;  // cleared whenever TbB changes
+    bool coverageMuted_ = false;  // while a line is copied after its question was asked
+
     void registerHeaderRules();
     void registerHeaderEditRules();
     void registerLineRules();

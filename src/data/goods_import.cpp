@@ -2,6 +2,7 @@
 // the insert panel (held in the lines' cache like typed lines), all at once (written straight
 // to the server), and the purchase prices read again.
 #include <QHash>
+#include <QScopedValueRollback>
 
 #include "data/datamodule.h"
 #include "platform/db/errors.h"
@@ -17,10 +18,7 @@ namespace {
 
 const QString kNoExportContract = QStringLiteral("请输入外销合同号!");
 
-// Goods numbers match without regard to case or trailing blanks.
-QString goodsKey(const QVariant& goodno) {
-    return gbk::rtrim(goodno.toString()).toLower();
-}
+using coverage::goodsKey;
 
 }  // namespace
 
@@ -34,6 +32,7 @@ void DataModule::prOpenExportLines() {
     QrS_Detail.close();
     QrS_Detail.setParam(QStringLiteral("numc"), tbA.value(QStringLiteral("numc")));
     QrS_Detail.open();
+    prReadExportCoverage();
 }
 
 bool DataModule::DBNavigator4BeforeInsert() {
@@ -54,6 +53,11 @@ bool DataModule::DBNavigator4BeforeInsert() {
 void DataModule::DBGrid5DblClick(const ImportOptions& options) {
     requireInputEnabled();
     if (!QrS_Detail.active() || QrS_Detail.isEmpty()) return;
+    if (!confirmCoverage(QrS_Detail.value(QStringLiteral("goodno")),
+                         QrS_Detail.value(QStringLiteral("quantity")).toDouble()))
+        return;
+    // Asked once: the quantity copied below is not asked about again.
+    const QScopedValueRollback<bool> muted(coverageMuted_, true);
     TbB.insert();
     auto copy = [this](const char* from, const char* to) {
         TbB.setValue(QLatin1String(to), QrS_Detail.value(QLatin1String(from)));
@@ -81,6 +85,22 @@ int DataModule::btInsertAllClick(const ImportOptions& options) {
     if (gbk::rtrim(tbA.value(QStringLiteral("numc")).toString()).trimmed().isEmpty()) {
         prompt::dialogs().info(kNoExportContract);
         return 0;
+    }
+    {
+        // The goods numbers not on the contract yet are added with their export quantities;
+        // one question covers them all.
+        prReadExportCoverage();
+        const coverage::Quantities window = windowQuantities();
+        for (const QString& goodno : coverageGoods_) {
+            const QString key = goodsKey(goodno);
+            if (window.contains(key)) continue;
+            const double exported = coverageExported_.value(key);
+            const std::optional<QString> question = coverage::overCoverageQuestion(
+                goodno, {exported, coverageOthers_.value(key)}, exported);
+            if (!question) continue;
+            if (!prompt::dialogs().confirm(*question)) return 0;
+            break;
+        }
     }
     QString sql = dbOrd.statement(db::stmt::insertAllInto);
     if (options.readPrice) sql += dbOrd.statement(db::stmt::insertAllPriceColumns);
@@ -142,6 +162,96 @@ void DataModule::btReadPriceClick() {
         }
         TbB.next();
     }
+}
+
+void DataModule::prReadExportCoverage() {
+    coverageExported_.clear();
+    coverageOthers_.clear();
+    coverageGoods_.clear();
+    windowQuantities_.reset();
+    if (!tbA.active() || tbA.isEmpty()) return;
+    const QVariant numc = tbA.value(QStringLiteral("numc"));
+    qrCoverageExport.close();
+    qrCoverageExport.setParam(QStringLiteral("numc"), numc);
+    qrCoverageExport.open();
+    const int goodno = qrCoverageExport.fieldIndex(QStringLiteral("goodno"));
+    const int quantity = qrCoverageExport.fieldIndex(QStringLiteral("quantity"));
+    for (int row = 0; row < qrCoverageExport.recordCount(); ++row) {
+        const QVariant g = qrCoverageExport.rowValue(row, goodno);
+        if (!coverageExported_.contains(goodsKey(g))) coverageGoods_ << gbk::rtrim(g.toString());
+        coverage::add(coverageExported_, g, qrCoverageExport.rowValue(row, quantity));
+    }
+    qrCoverageExport.close();
+    // Only the current library counts: the history library holds the closed contracts of
+    // archived years, whose export contracts are done, so nothing there can still be bought
+    // against an export contract being filled now. The history view adds no lines either.
+    if (state::mainState().view_history == 1 || coverageExported_.isEmpty()) return;
+    qrExportCoverage.close();
+    qrExportCoverage.setParam(QStringLiteral("numc"), numc);
+    qrExportCoverage.setParam(QStringLiteral("orderno"),
+                              storedOrderno(tbA.value(QStringLiteral("orderno")).toString()));
+    qrExportCoverage.open();
+    const int bgoodno = qrExportCoverage.fieldIndex(QStringLiteral("goodno"));
+    const int bought = qrExportCoverage.fieldIndex(QStringLiteral("bought"));
+    for (int row = 0; row < qrExportCoverage.recordCount(); ++row)
+        coverage::add(coverageOthers_, qrExportCoverage.rowValue(row, bgoodno),
+                      qrExportCoverage.rowValue(row, bought));
+    qrExportCoverage.close();
+}
+
+coverage::Quantities DataModule::windowQuantities() {
+    if (windowQuantities_) return *windowQuantities_;
+    coverage::Quantities sum;
+    if (TbB.active()) {
+        const int goodno = TbB.fieldIndex(QStringLiteral("goodno"));
+        const int quantity = TbB.fieldIndex(QStringLiteral("quantity"));
+        for (int row = 0; row < TbB.recordCount(); ++row)
+            coverage::add(sum, TbB.rowValue(row, goodno), TbB.rowValue(row, quantity));
+    }
+    windowQuantities_ = sum;
+    return sum;
+}
+
+coverage::GoodsCoverage DataModule::exportCoverage(const QVariant& goodno) {
+    const QString key = goodsKey(goodno);
+    return {coverageExported_.value(key),
+            coverageOthers_.value(key) + windowQuantities().value(key)};
+}
+
+bool DataModule::confirmCoverage(const QVariant& goodno, double adding, bool leaveOutCurrent) {
+    const QString key = goodsKey(goodno);
+    if (!coverageExported_.contains(key)) return true;
+    coverage::GoodsCoverage before = exportCoverage(goodno);
+    if (leaveOutCurrent) {
+        // Summed without the current line rather than taken off: a huge typed value would
+        // swallow the rest in the subtraction.
+        coverage::Quantities rest;
+        const int g = TbB.fieldIndex(QStringLiteral("goodno"));
+        const int q = TbB.fieldIndex(QStringLiteral("quantity"));
+        for (int row = 0; row < TbB.recordCount(); ++row)
+            if (row != TbB.recNo()) coverage::add(rest, TbB.rowValue(row, g), TbB.rowValue(row, q));
+        before.bought = coverageOthers_.value(key) + rest.value(key);
+    }
+    const std::optional<QString> question =
+        coverage::overCoverageQuestion(goodno.toString(), before, adding);
+    return !question || prompt::dialogs().confirm(*question);
+}
+
+void DataModule::checkTypedCoverage() {
+    if (coverageMuted_ || !TbB.editing()) return;
+    const QVariant goodno = TbB.value(QStringLiteral("goodno"));
+    const QVariant typed = TbB.value(QStringLiteral("quantity"));
+    if (typed.isNull() || goodno.toString().trimmed().isEmpty()) return;
+    // Read afresh: another buyer may have bought meanwhile, and the export contract is the
+    // one the header names now. Without the server the typed value is kept unasked: the
+    // save says the connection is lost and keeps the change, and the question is only advice.
+    try {
+        prReadExportCoverage();
+    } catch (const db::ConnectionLostError&) {
+        return;
+    }
+    // The line counts with the quantity just typed; the question weighs the rest against it.
+    if (!confirmCoverage(goodno, typed.toDouble(), true)) throw db::AbortError();
 }
 
 }  // namespace corvane

@@ -45,6 +45,9 @@ void DataModule::registerLineRules() {
     TbB.afterCancel = [this](db::Dataset&) { TbBAfterCancel(); };
     TbB.afterDelete = [this](db::Dataset&) { TbBAfterDelete(); };
     TbB.onFieldChange = [this](db::Dataset&, const db::Field& f) {
+        // The coverage question first: a quantity refused there leaves the amount alone.
+        if (f.name().compare(QLatin1String("quantity"), Qt::CaseInsensitive) == 0)
+            checkTypedCoverage();
         if (isAmountInput(f.name())) tbBQuantityChange(f.name());
     };
     // A contract without lines scrolls to no line, yet its first new line must start at 10:

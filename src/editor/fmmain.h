@@ -111,6 +111,7 @@ class TfmMain : public QMainWindow,
     void bindKeySelector();
     void connectCommands();
     void connectInsertPanel();
+    void showExportCoverage();
     void connectCalendarAndNotes();
     corvane::ImportOptions importOptions() const;
     void keyListReset();

@@ -1,5 +1,6 @@
 // The library's face to the MIS host: three exports with C linkage, plus dlllasterror for
-// hosts that want to know why a start failed and dllprintpdf for printing without the window.
+// hosts that want to know why a start failed, dllprintpdf and dllprintchangespdf for printing
+// without the window.
 // A build for tests adds script_export.cpp. No exception may cross this boundary.
 #include "host/exports.h"
 
@@ -43,6 +44,18 @@ CORVANE_EXPORT bool dllprintpdf(const char* orderno, const char* pdfPath) noexce
     try {
         if (!orderno || !pdfPath) return false;
         return Module::ensure().printPdf(QString::fromUtf8(orderno), QString::fromUtf8(pdfPath));
+    } catch (...) {
+        return false;
+    }
+}
+
+// The same for the comparison of the contract with its last archived version (what changed
+// since it was last signed). False as well for a contract never amended.
+CORVANE_EXPORT bool dllprintchangespdf(const char* orderno, const char* pdfPath) noexcept {
+    try {
+        if (!orderno || !pdfPath) return false;
+        return Module::ensure().printChangesPdf(QString::fromUtf8(orderno),
+                                                QString::fromUtf8(pdfPath));
     } catch (...) {
         return false;
     }

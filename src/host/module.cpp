@@ -7,6 +7,7 @@
 #include "approval/approval_commands.h"
 #include "approval/fmapply.h"
 #include "approval/fmsign.h"
+#include "data/contract_history.h"
 #include "data/datamodule.h"
 #include "editor/fmmain.h"
 #include "host/fmsetoption.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/dateformat.h"
 #include "platform/ui/enter_as_tab.h"
 #include "platform/ui/message_boxes.h"
+#include "print/changes_report.h"
 #include "print/fmprint.h"
 #include "print/fmprintop.h"
 #include "search/fmsearch.h"
@@ -144,6 +146,15 @@ Module::Module() {
     // Signing, application and amendment wire their own buttons.
     approvalCommands_ = new approval::ApprovalCommands(fmdata_, fmMain_, fmSign_, fmApply_, this);
     new search::SearchCommands(fmdata_, fmMain_, fmSearch_, this);  // the search button
+    // The search list's batch print goes through the report of the run.
+    fmSearch_->setListPrinter([this](const QStringList& numbers, const QString& path,
+                                     const std::function<bool(int, int)>& progress) {
+        search::ListPrintResult result;
+        if (!fmPrint_) return search::ListPrintResult{QStringLiteral("收购合同没有启动"), false};
+        result.error = fmPrint_->writeContractsPdf(numbers, path, print::PrintOptions{}, progress,
+                                                   &result.cancelled);
+        return result;
+    });
     printCommands_ = new print::PrintCommands(
         fmdata_, fmMain_, fmPrintOP_, [this] { return fmPrint_.get(); }, this);
     connect(fmMain_, &TfmMain::shown, this, &Module::FormShow);
@@ -227,6 +238,28 @@ void Module::dllbringtofront() {
 }
 
 bool Module::printPdf(const QString& orderno, const QString& path) {
+    return printToPdf(
+        orderno,
+        [this, &path](const QString&) {
+            fmPrint_->prepare(print::PrintOptions{});
+            return fmPrint_->writePdf(path);
+        },
+        path);
+}
+
+bool Module::printChangesPdf(const QString& orderno, const QString& path) {
+    return printToPdf(
+        orderno,
+        [this, &path](const QString& wanted) {
+            const auto comparison = contract_history::compareWithLatest(fmdata_->dbOrd, wanted);
+            if (!comparison) throw std::runtime_error("合同没有存档版本: " + wanted.toStdString());
+            return print::writeChangesPdf(*comparison, path);
+        },
+        path);
+}
+
+bool Module::printToPdf(const QString& orderno, const std::function<bool(const QString&)>& write,
+                        const QString& path) {
     g_lastError.clear();
     try {
         if (!g_onScreen || !fmPrint_) throw std::runtime_error("收购合同没有启动");
@@ -240,9 +273,7 @@ bool Module::printPdf(const QString& orderno, const QString& path) {
         fmdata_->showKeyListContract();
         if (fmdata_->tbA.value(QStringLiteral("orderno")).toString().trimmed() != wanted)
             throw std::runtime_error("没有这个合同: " + wanted.toStdString());
-        fmPrint_->prepare(print::PrintOptions{});
-        if (!fmPrint_->writePdf(path))
-            throw std::runtime_error("PDF文件写不进去: " + path.toStdString());
+        if (!write(wanted)) throw std::runtime_error("PDF文件写不进去: " + path.toStdString());
         return true;
     } catch (...) {
         g_lastError = failureText(std::current_exception()).toUtf8();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "state/tdll_para.h"
@@ -59,6 +60,8 @@ class Module : public QObject {
     // their start values, to a PDF file. Needs a run on screen; false with the reason in
     // lastError() otherwise.
     bool printPdf(const QString& orderno, const QString& path);
+    // The same for the contract beside its last archived version.
+    bool printChangesPdf(const QString& orderno, const QString& path);
 
     // The connection and library steps, also run by a restart. Throws db::DbError.
     void prBtStartDll();
@@ -89,6 +92,9 @@ class Module : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Moves to the contract and has write print it; the reason of a refusal in lastError().
+    bool printToPdf(const QString& orderno, const std::function<bool(const QString&)>& write,
+                    const QString& path);
     Module();
     ~Module() override;
     void failStart(const QString& message);

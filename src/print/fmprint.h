@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "data/datamodule.h"
 #include "platform/report/output.h"
@@ -37,6 +39,15 @@ class TfmPrint : public QObject {
     corvane::report::Producer producer();
     // Writes the prepared report to a PDF file as the preview shows it.
     bool writePdf(const QString& path);
+
+    // Writes the contracts of these numbers, each as the preview shows it, one after the other
+    // into one PDF file: one writer and one report for the batch, the file under a temporary
+    // name beside path until the last page is written. progress(done, total) after each
+    // contract; false stops the batch and nothing is left. The contract shown before is shown
+    // again at the end. The empty text when written, the reason otherwise ("" when stopped).
+    QString writeContractsPdf(const QStringList& ordernos, const QString& path,
+                              const corvane::print::PrintOptions& options,
+                              const std::function<bool(int, int)>& progress, bool* cancelled);
 
     // Discards the printer and device settings chosen during the run.
     static void releasePrinterChoice();

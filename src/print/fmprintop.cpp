@@ -3,9 +3,13 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
+#include "data/contract_history.h"
+#include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/report/output.h"
 #include "platform/ui/commands.h"
+#include "print/changes_report.h"
+#include "print/fmhistory.h"
 #include "print/printerchoice.h"
 #include "ui_fmprintop.h"
 
@@ -60,15 +64,77 @@ namespace corvane::print {
 
 PrintCommands::PrintCommands(DataModule* dm, QWidget* fmMain, TfmPrintOP* fmPrintOP,
                              std::function<TfmPrint*()> reportForm, QObject* parent)
-    : QObject(parent), dm_(dm), fmPrintOP_(fmPrintOP) {
+    : QObject(parent), dm_(dm), fmMain_(fmMain), fmPrintOP_(fmPrintOP) {
     fmPrintOP_->setReportForm(std::move(reportForm));
     fmPrintOP_->setPreviewParent(fmMain);
     ui::connectCommand(fmMain, QLatin1String("btpreview"), this, &PrintCommands::btpreviewClick);
+    ui::connectCommand(fmMain, QLatin1String("btChanges"), this, &PrintCommands::btChangesClick);
+    btChanges_ = ui::commandButton(fmMain, QLatin1String("btChanges"));
+    ui::connectCommand(fmMain, QLatin1String("btHistory"), this, &PrintCommands::btHistoryClick);
+    connect(&dm_->tbA, &db::Dataset::currentChanged, this, &PrintCommands::updateChangesCommand);
+    connect(&dm_->tbA, &db::Dataset::dataReset, this, &PrintCommands::updateChangesCommand);
+    updateChangesCommand();
+}
+
+// What is printed or compared is what is stored: nothing typed and not saved, header or
+// lines; and there must be a contract.
+bool PrintCommands::refusedWhileEditing() {
+    return !dm_->prcheckTableState();
+}
+
+void PrintCommands::updateChangesCommand() {
+    if (!btChanges_) return;
+    bool archived = false;
+    db::Table& a = dm_->tbA;
+    if (a.active() && !a.isEmpty() && dm_->dbOrd.isOpen()) {
+        try {
+            archived = !contract_diff::readArchives(
+                            dm_->dbOrd, gbk::rtrim(a.value(QStringLiteral("orderno")).toString()))
+                            .isEmpty();
+        } catch (...) {
+            // The command waits for the next contract; the window reports a lost connection.
+        }
+    }
+    btChanges_->setEnabled(archived);
+}
+
+void PrintCommands::previewComparison(const contract_history::Comparison& comparison) {
+    ChangesReport changes;
+    changes.setComparison(comparison);
+    report::ReportPreview preview(
+        &chosenPrinter(), changes.report().pageSize,
+        [&changes](QPaintDevice& device) { return changes.run(device); }, fmMain_);
+    preview.setObjectName(QStringLiteral("ChangesPreview"));
+    preview.setWindowTitle(QStringLiteral("更改对比"));
+    preview.setWindowModality(Qt::ApplicationModal);
+    prompt::dialogs().execModal(&preview);
+}
+
+void PrintCommands::btChangesClick() {
+    if (refusedWhileEditing()) return;
+    const auto comparison = contract_history::compareWithLatest(
+        dm_->dbOrd, gbk::rtrim(dm_->tbA.value(QStringLiteral("orderno")).toString()));
+    if (!comparison) {
+        prompt::dialogs().info(QStringLiteral("该合同没有存档版本，无可对比。"));
+        return;
+    }
+    previewComparison(*comparison);
+}
+
+void PrintCommands::btHistoryClick() {
+    if (refusedWhileEditing()) return;
+    TfmHistory dialog(fmMain_);
+    contract_history::ContractHistory rules(dm_->dbOrd, dialog);
+    dialog.setRules(&rules);
+    dialog.setComparisonShower(
+        [this](const contract_history::Comparison& c) { previewComparison(c); });
+    rules.open(gbk::rtrim(dm_->tbA.value(QStringLiteral("orderno")).toString()));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    prompt::dialogs().execModal(&dialog);
 }
 
 void PrintCommands::btpreviewClick() {
-    // What is printed is what is stored: nothing typed and not saved, header or lines.
-    if (!dm_->prcheckTableState()) return;
+    if (refusedWhileEditing()) return;
     fmPrintOP_->setWindowTitle(QStringLiteral("合同打印"));
     prompt::dialogs().execModal(fmPrintOP_);
 }

@@ -4,8 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include "data/contract_history.h"
 #include "data/datamodule.h"
 #include "print/fmprint.h"
+
+class QAbstractButton;
 
 namespace Ui {
 class TfmPrintOP;
@@ -55,10 +58,21 @@ class PrintCommands : public QObject {
   public slots:
     // Refuses while the header is being edited; otherwise shows the options dialog.
     void btpreviewClick();
+    // The shown contract beside its latest archived version, in the preview window.
+    void btChangesClick();
+    // The shown contract's archived versions and change documents.
+    void btHistoryClick();
+    // The comparison command is there only for a contract that has an archived version.
+    void updateChangesCommand();
 
   private:
+    bool refusedWhileEditing();
+    void previewComparison(const contract_history::Comparison& comparison);
+
     DataModule* dm_;
+    QWidget* fmMain_;
     TfmPrintOP* fmPrintOP_;
+    QAbstractButton* btChanges_ = nullptr;
 };
 
 }  // namespace corvane::print

@@ -1,10 +1,15 @@
 #include "search/fmsearch.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include "platform/db/gbk.h"
+#include "platform/prompt/dialogs.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/dateformat.h"
 #include "state/mainstate.h"
@@ -57,6 +62,8 @@ TfmSearch::TfmSearch(corvane::DataModule* dm, QWidget* parent)
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TfmSearch::DBGrid1DblClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TfmSearch::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TfmSearch::BitBtn2Click);
+    connect(ui->btExportCsv, &QPushButton::clicked, this, &TfmSearch::btExportCsvClick);
+    connect(ui->btPrintList, &QPushButton::clicked, this, &TfmSearch::btPrintListClick);
 }
 
 TfmSearch::~TfmSearch() = default;
@@ -144,4 +151,64 @@ void TfmSearch::BitBtn1Click() {
 
 void TfmSearch::BitBtn2Click() {
     reject();
+}
+
+QString TfmSearch::askSavePath(const QString& caption, const QString& filter,
+                               const QString& suffix) {
+    QFileDialog box(this, caption, QDir::homePath(), filter);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setDefaultSuffix(suffix);
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    if (corvane::prompt::dialogs().execModal(&box) != QDialog::Accepted) return {};
+    const QStringList chosen = box.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+bool TfmSearch::exportList(const QString& path) {
+    if (!dm || !dm->qrOrderList.active() || dm->qrOrderList.isEmpty()) {
+        corvane::prompt::dialogs().info(QStringLiteral("列表中没有合同，请先查询。"));
+        return false;
+    }
+    const QString error = corvane::search::writeListCsv(dm->qrOrderList, path);
+    if (!error.isEmpty()) corvane::prompt::dialogs().info(error);
+    return error.isEmpty();
+}
+
+bool TfmSearch::printList(const QString& path) {
+    const QStringList numbers =
+        dm ? corvane::search::listedContracts(dm->qrOrderList) : QStringList();
+    if (numbers.isEmpty()) {
+        corvane::prompt::dialogs().info(QStringLiteral("列表中没有合同，请先查询。"));
+        return false;
+    }
+    if (!listPrinter) return false;
+    // Shown only when the batch takes a while; its Cancel stops after the contract in hand.
+    QProgressDialog progress(QStringLiteral("正在打印合同..."), QStringLiteral("取消"), 0,
+                             int(numbers.size()), this);
+    progress.setWindowTitle(QStringLiteral("打印PDF"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    const corvane::search::ListPrintResult result =
+        listPrinter(numbers, path, [&progress](int done, int total) {
+            progress.setLabelText(QStringLiteral("正在打印合同 %1 / %2").arg(done).arg(total));
+            progress.setValue(done);
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    progress.reset();
+    if (result.cancelled) return false;
+    if (!result.error.isEmpty()) corvane::prompt::dialogs().info(result.error);
+    return result.error.isEmpty();
+}
+
+void TfmSearch::btExportCsvClick() {
+    const QString path = askSavePath(QStringLiteral("导出CSV"), QStringLiteral("CSV文件 (*.csv)"),
+                                     QStringLiteral("csv"));
+    if (!path.isEmpty()) exportList(path);
+}
+
+void TfmSearch::btPrintListClick() {
+    const QString path = askSavePath(QStringLiteral("打印PDF"), QStringLiteral("PDF文件 (*.pdf)"),
+                                     QStringLiteral("pdf"));
+    if (!path.isEmpty()) printList(path);
 }

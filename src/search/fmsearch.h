@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "data/datamodule.h"
+#include "search/list_export.h"
 #include "search/search_rules.h"
 
 class QComboBox;
@@ -23,12 +24,22 @@ class TfmSearch : public QDialog {
     QString answer() const;
     corvane::search::SearchConditions conditions() const;
 
+    // The host's batch print of contracts to one PDF file; without it the list is not printed.
+    void setListPrinter(corvane::search::ListPrinter printer) { listPrinter = std::move(printer); }
+    // Saves the listed contracts as CSV to path; false after telling the user why not.
+    bool exportList(const QString& path);
+    // Prints every listed contract to the PDF file at path, with a progress dialog that can
+    // stop it; false after telling the user why not (and quietly when stopped).
+    bool printList(const QString& path);
+
   public slots:
     void FormShow();
     void Button1Click();
     void DBGrid1DblClick();
     void BitBtn1Click();
     void BitBtn2Click();
+    void btExportCsvClick();
+    void btPrintListClick();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -38,6 +49,10 @@ class TfmSearch : public QDialog {
     // The date pickers write their dates in the module's date form.
     void showModuleDates();
 
+    // Asks where to save, through the module's dialogs; empty when cancelled.
+    QString askSavePath(const QString& caption, const QString& filter, const QString& suffix);
+
     std::unique_ptr<Ui::TfmSearch> ui;
+    corvane::search::ListPrinter listPrinter;
     corvane::DataModule* dm;
 };

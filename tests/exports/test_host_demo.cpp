@@ -155,4 +155,30 @@ TEST(HostDemo, StartsOnlyOnAWholeDemoOrTheServerGiven) {
     }
 }
 
+// The batch print from the host: one PDF per contract into the folder given; a folder that
+// cannot be written is named and nothing is written anywhere.
+TEST(HostDemo, PdfOfSeveralContractsIntoAFolder) {
+    User user;
+    const QString out = user.home.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QStringList numbers = {QStringLiteral("PS101E26000001"),
+                                 QStringLiteral("PS101E26000002")};
+    const HostRun run =
+        user.host({QStringLiteral("--profile"), QStringLiteral("general"), QStringLiteral("--pdf"),
+                   out, QStringLiteral("--contracts"), numbers.join(QLatin1Char(','))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(
+        QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList{QStringLiteral("PS101E26000001.pdf"), QStringLiteral("PS101E26000002.pdf")}));
+
+    const QString missing = user.home.filePath(QStringLiteral("missing"));
+    const HostRun refused =
+        user.host({QStringLiteral("--profile"), QStringLiteral("general"), QStringLiteral("--pdf"),
+                   missing, QStringLiteral("--contracts"), numbers.first()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("文件夹不能写入")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 }  // namespace

@@ -24,8 +24,8 @@ const Build kBuilds[] = {
 #endif
 };
 
-const char* const kExports[] = {"dllmain", "dllbringtofront", "dllonscreen", "dlllasterror",
-                                "dllprintpdf"};
+const char* const kExports[] = {"dllmain",      "dllbringtofront", "dllonscreen",
+                                "dlllasterror", "dllprintpdf",     "dllprintchangespdf"};
 
 TEST(ShippedLibrary, HasTheExportsAndNoScriptedAnswers) {
     for (const Build& b : kBuilds) {

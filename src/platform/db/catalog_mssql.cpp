@@ -273,6 +273,15 @@ const Catalog& mssqlCatalog() {
              "comments\r\n"
              " from dbo.backup_orderb where orderno=:orderno and archive_no=:archive_no\r\n"
              " order by sequence"},
+            {stmt::historySignatures,
+             "select archive_no,level,signer,signed_at,\r\n"
+             " case when fingerprint is null then 0 else 1 end as has_fingerprint\r\n"
+             " from dbo.backup_contract_signature where orderno=:orderno\r\n"
+             " order by archive_no desc,id"},
+            {stmt::historyDocuments,
+             "select created,user_name,backup_n,archive_no,document\r\n"
+             " from dbo.order_change_document where orderno=:orderno\r\n"
+             " order by id desc"},
             {stmt::schemaVersion, "select max(version) from dbo.corvane_schema"},
             // The contract search: select + key from + key where + conditions + key order.
             {stmt::qrOrderListSelect,
@@ -339,6 +348,12 @@ const Catalog& mssqlCatalog() {
              "( select goodno from orderb\r\n"
              "where orderno=:orderno\r\n"
              ")"},
+            {stmt::exportCoverage,
+             "select rtrim(b.goodno) as goodno, sum(b.quantity) as bought\r\n"
+             "from dbo.ordera a join dbo.orderb b on b.orderno=a.orderno\r\n"
+             "where a.numc=:numc\r\n"
+             "and a.orderno<>:orderno\r\n"
+             "group by rtrim(b.goodno)"},
             {stmt::QrSourceNoOrder,
              " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
             // Procedure calls: one row back whose columns are the outputs.

@@ -181,6 +181,15 @@ const Catalog& portableCatalog() {
              "comments\n"
              " from backup_orderb where rtrim(orderno)=rtrim(:orderno) and archive_no=:archive_no\n"
              " order by sequence"},
+            {stmt::historySignatures,
+             "select archive_no,level,signer,signed_at,\n"
+             " case when fingerprint is null then 0 else 1 end as has_fingerprint\n"
+             " from backup_contract_signature where rtrim(orderno)=rtrim(:orderno)\n"
+             " order by archive_no desc,id"},
+            {stmt::historyDocuments,
+             "select created,user_name,backup_n,archive_no,document\n"
+             " from order_change_document where rtrim(orderno)=rtrim(:orderno)\n"
+             " order by id desc"},
             {stmt::schemaVersion, "select max(version) from corvane_schema"},
             // Fixed-width codes compare without their trailing blanks, as the server's char
             // columns do.
@@ -230,6 +239,13 @@ const Catalog& portableCatalog() {
              "( select rtrim(goodno) from orderb\n"
              "where rtrim(orderno)=rtrim(:orderno)\n"
              ")"},
+            // By the export number's index on ordera and the lines' index on their number.
+            {stmt::exportCoverage,
+             "select rtrim(b.goodno) as goodno, sum(b.quantity) as bought\n"
+             "from ordera a join orderb b on rtrim(b.orderno)=rtrim(a.orderno)\n"
+             "where rtrim(a.numc)=rtrim(:numc)\n"
+             "and rtrim(a.orderno)<>rtrim(:orderno)\n"
+             "group by rtrim(b.goodno)"},
         });
     return catalog;
 }

@@ -80,6 +80,12 @@ inline constexpr QLatin1String versionLines{"version.lines"};
 inline constexpr QLatin1String versionArchives{"version.archives"};
 inline constexpr QLatin1String versionArchivedHeader{"version.archivedHeader"};
 inline constexpr QLatin1String versionArchivedLines{"version.archivedLines"};
+// A contract's history: the signatures its archived copies carried (historySignatures:
+// archive_no, level, signer, signed_at, has_fingerprint 1 or 0; newest copy first, in the
+// order they were given) and the change documents of its applications (historyDocuments:
+// created, user_name, backup_n, archive_no, document; newest first), of :orderno.
+inline constexpr QLatin1String historySignatures{"history.signatures"};
+inline constexpr QLatin1String historyDocuments{"history.documents"};
 
 // The version of a contract library's schema: whether its table is there (a count), and the
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
@@ -117,6 +123,9 @@ inline constexpr QLatin1String insertAllSelect{"insertAll.select"};
 inline constexpr QLatin1String insertAllPriceValues{"insertAll.priceValues"};
 inline constexpr QLatin1String insertAllCommentValue{"insertAll.commentValue"};
 inline constexpr QLatin1String insertAllFrom{"insertAll.from"};
+// Quantities on the purchase contracts of an export contract, by goods number, leaving out
+// one contract (the one in the window, whose lines are counted as they stand there).
+inline constexpr QLatin1String exportCoverage{"exportCoverage"};
 
 // Server procedures. A server engine calls procedure NAME through the statement
 // "proc.NAME"; the embedded engine runs them as code and has no such statements.
@@ -177,6 +186,8 @@ inline constexpr std::array statements{
     versionArchives,
     versionArchivedHeader,
     versionArchivedLines,
+    historySignatures,
+    historyDocuments,
     schemaVersionTable,
     schemaVersion,
     qrOrderListSelect,
@@ -200,6 +211,7 @@ inline constexpr std::array statements{
     insertAllPriceValues,
     insertAllCommentValue,
     insertAllFrom,
+    exportCoverage,
 };
 inline constexpr std::array procedures{get_next_orderno_n,    order_update_compare,
                                        order_update_archieve, get_password_display,
