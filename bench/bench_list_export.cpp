@@ -59,9 +59,7 @@ struct Company {
         fill();
         if (!pg) seed::bulkFill(target, kPrinted);
         bench::signOnWholeCompany(target);
-        host::prInitialDatabase(dm);
-        host::prOpenDictionary(dm);
-        host::prOpenDatabase(dm);
+        host::openLibrary(dm);
         dm.tbA.setRange({kContract}, {kContract});
         dm.tbA.applyRange();
         dm.tbAAfterScroll();
