@@ -628,7 +628,9 @@ TEST_P(ClientDb, TransactionRunsAgainOnlyWhenTheEngineGaveItUp) {
         EXPECT_EQ(told, c.ends);
         EXPECT_EQ(runs, c.runs);
         EXPECT_FALSE(conn.inTransaction());
-        EXPECT_EQ(count(QString("select count(*) from orderb where sequence = %1").arg(sequence)),
+        EXPECT_EQ(conn.selectValue("select count(*) from orderb where sequence = :sequence",
+                                   {{"sequence", sequence}})
+                      .toInt(),
                   c.stored ? 1 : 0);
     }
 }
