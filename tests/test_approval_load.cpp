@@ -264,6 +264,24 @@ void checkChange(const Change& c, int index) {
         EXPECT_EQ(blankless(c.after[i.toInt()]), blankless(c.before[i.toInt()])) << i.toStdString();
 }
 
+// Whether the contract stood open (no letter, no locking signature) after the last finance
+// check given to it.
+bool openedAfterCheck(const QList<Change>& changes) {
+    int check = -1;
+    for (int i = 0; i < changes.size(); ++i) {
+        const Change& c = changes[i];
+        if (c.after[5] != c.before[5] && c.after[5].endsWith(QStringLiteral("赵敏, 签字\r")))
+            check = i;
+    }
+    for (int i = check + 1; check >= 0 && i < changes.size(); ++i) {
+        const QStringList& a = changes[i].after;
+        if (!QStringList({"Z", "W", "X"}).contains(blankless(a[0])) && blankless(a[1]).isEmpty() &&
+            blankless(a[3]).isEmpty() && blankless(a[4]).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
     QSqlQuery q(db);
     QStringList contracts;
@@ -356,13 +374,6 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
         RecordProperty("intruder_landed", m.captured(1).toStdString());
     }
     EXPECT_GT(refused, 0) << "the direct writes met locked contracts";
-    // Nothing landed in a signed contract: every standing signature still covers its content.
-    QProcess verify;
-    verify.setProcessChannelMode(QProcess::MergedChannels);
-    verify.start(CORVANE_DB_TOOL, QStringList{"verify"} + demo->toolArgs());
-    ASSERT_TRUE(verify.waitForFinished(60000));
-    EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
-
     // Each contract's changes in commit order: every one starts where the one before left
     // it (nothing lost), follows the table, and the last is what is stored.
     QSqlQuery a(db);
@@ -400,6 +411,28 @@ TEST_P(ApprovalWorkers, EightWorkstationsKeepLettersAndSignaturesInStep) {
     }
     EXPECT_GT(changes, 0);
     RecordProperty("changes", changes);
+
+    // Nothing landed in a locked contract: every standing signature still covers its content.
+    // The finance check alone locks nothing: once an application without ticks has opened
+    // the contract after it, a save or another program may change lines and notes under it,
+    // and verify rightly names it.
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(CORVANE_DB_TOOL, QStringList{"verify"} + demo->toolArgs());
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const QString report = QString::fromUtf8(verify.readAll());
+    int openedChecks = 0;
+    for (const QString& line : report.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.size() < 5) continue;
+        const QString no = blankless(f[1]);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(f[2], QStringLiteral("checker")) << "a locking signature no longer matches";
+        EXPECT_TRUE(openedAfterCheck(byContract[no])) << "a finance check on a closed contract";
+        ++openedChecks;
+    }
+    if (openedChecks == 0) EXPECT_EQ(verify.exitCode(), 0) << report.toStdString();
+    RecordProperty("checks_on_reopened_contracts", openedChecks);
 }
 
 }  // namespace
