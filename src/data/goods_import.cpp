@@ -178,8 +178,9 @@ void DataModule::prReadExportCoverage() {
     const int quantity = qrCoverageExport.fieldIndex(QStringLiteral("quantity"));
     for (int row = 0; row < qrCoverageExport.recordCount(); ++row) {
         const QVariant g = qrCoverageExport.rowValue(row, goodno);
-        if (!coverageExported_.contains(goodsKey(g))) coverageGoods_ << gbk::rtrim(g.toString());
-        coverage::add(coverageExported_, g, qrCoverageExport.rowValue(row, quantity));
+        const QString key = coverage::goodsKey(g);
+        if (!coverageExported_.contains(key)) coverageGoods_ << gbk::rtrim(g.toString());
+        coverage::add(coverageExported_, key, qrCoverageExport.rowValue(row, quantity));
     }
     qrCoverageExport.close();
     // Only the current library counts: the history library holds the closed contracts of

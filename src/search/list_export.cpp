@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstdio>
+#include <optional>
 
 #include "platform/db/dataset.h"
 #include "platform/db/gbk.h"
+#include "platform/money/money.h"
 
 namespace corvane::search {
 
@@ -27,33 +30,142 @@ const QList<ListColumn>& listColumns() {
     return columns;
 }
 
+namespace {
+
+// A money value as a plain number with two places, rounded as every amount of the module is
+// (money::fen): "1234567.50", "-12.35". Written into buf, its length returned; 0 for none.
+int moneyText(const QVariant& value, char (&buf)[40]) {
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    const std::optional<qint64> fen = ok ? money::fen(d) : std::nullopt;
+    if (!fen) return 0;
+    const quint64 magnitude = *fen < 0 ? 0 - quint64(*fen) : quint64(*fen);
+    const int n = std::snprintf(buf, sizeof buf, "%s%llu.%02llu", *fen < 0 ? "-" : "",
+                                static_cast<unsigned long long>(magnitude / 100),
+                                static_cast<unsigned long long>(magnitude % 100));
+    return n > 0 ? n : 0;
+}
+
+QDate dateOf(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::QDate:
+            return value.toDate();
+        case QMetaType::QDateTime:
+            return value.toDateTime().date();
+        default:
+            break;
+    }
+    // Stored text ("2026-03-05 10:00:00.000"): the day is its first ten characters.
+    const QString s = value.toString();
+    if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-') {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid()) return d;
+    }
+    return value.toDateTime().date();
+}
+
+bool startsFormula(QStringView text) {
+    if (text.isEmpty()) return false;
+    const char16_t c = text.front().unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+bool needsQuotes(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') return true;
+    }
+    return false;
+}
+
+// Appends text as UTF-8: ASCII byte by byte, anything else through the encoder.
+void appendUtf8(QByteArray& out, QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) {
+            out += text.mid(i).toUtf8();
+            return;
+        }
+        out += char(u);
+    }
+}
+
+// One field as it stands in the file: quoted when it holds a comma, a quote or a line break,
+// a formula's start behind a single quote.
+void appendField(QByteArray& out, QStringView text) {
+    const bool formula = startsFormula(text);
+    if (!needsQuotes(text)) {
+        if (formula) out += '\'';
+        appendUtf8(out, text);
+        return;
+    }
+    out += '"';
+    if (formula) out += '\'';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'"') continue;
+        appendUtf8(out, text.mid(from, i + 1 - from));
+        out += '"';
+        from = i + 1;
+    }
+    appendUtf8(out, text.mid(from));
+    out += '"';
+}
+
+// A value appended as its field (csvField(csvValue(...)) without the strings between).
+void appendValue(QByteArray& out, const ListColumn& column, const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return;
+    switch (column.kind) {
+        case ListColumn::Kind::Money: {
+            char buf[40];
+            out.append(buf, moneyText(value, buf));
+            return;
+        }
+        case ListColumn::Kind::Date: {
+            const QDate d = dateOf(value);
+            if (!d.isValid()) return;
+            char buf[16];
+            const int n =
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+            if (d.year() >= 0 && d.year() <= 9999 && n > 0)
+                out.append(buf, n);
+            else
+                out += d.toString(Qt::ISODate).toUtf8();
+            return;
+        }
+        case ListColumn::Kind::Text:
+            break;
+    }
+    const QString text = value.toString();
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ') --n;
+    appendField(out, QStringView(text).left(n));
+}
+
+}  // namespace
+
 QString csvValue(const ListColumn& column, const QVariant& value) {
     if (value.isNull() || !value.isValid()) return {};
     switch (column.kind) {
         case ListColumn::Kind::Money: {
-            bool ok = false;
-            const double d = value.toDouble(&ok);
             // Not the locale's form: a spreadsheet anywhere reads a point and no grouping.
-            return ok ? QString::number(d, 'f', 2) : QString();
+            char buf[40];
+            return QString::fromLatin1(buf, moneyText(value, buf));
         }
         case ListColumn::Kind::Date: {
-            const QDate d =
-                value.typeId() == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
+            const QDate d = dateOf(value);
             return d.isValid() ? d.toString(Qt::ISODate) : QString();
         }
         case ListColumn::Kind::Text:
             break;
     }
     const QString text = gbk::rtrim(value.toString());
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && formulaStarts.contains(text.front())) return QLatin1Char('\'') + text;
+    if (startsFormula(text)) return QLatin1Char('\'') + text;
     return text;
 }
 
 QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
+    if (!needsQuotes(text)) return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
@@ -87,19 +199,23 @@ QString writeListCsv(db::Dataset& list, const QString& path) {
         return cannot + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
     QStringList header;
     QList<int> fields;
-    for (const ListColumn& c : listColumns()) {
+    const QList<ListColumn>& columns = listColumns();
+    for (const ListColumn& c : columns) {
         header << c.caption;
         fields << (list.active() ? list.fieldIndex(c.field) : -1);
     }
+    // The whole file built as UTF-8 in one buffer, each value written straight into it.
+    const int rows = list.active() ? list.recordCount() : 0;
     QByteArray out("\xEF\xBB\xBF");
     out += csvRecord(header).toUtf8();
-    for (int row = 0; list.active() && row < list.recordCount(); ++row) {
-        QStringList values;
-        for (int i = 0; i < fields.size(); ++i)
-            values << (fields.at(i) < 0
-                           ? QString()
-                           : csvValue(listColumns().at(i), list.rowValue(row, fields.at(i))));
-        out += csvRecord(values).toUtf8();
+    out.reserve(out.size() + qsizetype(rows) * 16 * columns.size());
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i) out += ',';
+            if (fields.at(i) >= 0)
+                appendValue(out, columns.at(i), list.rowValue(row, fields.at(i)));
+        }
+        out += "\r\n";
     }
     if (file.write(out) != out.size() || !file.commit())
         return cannot + QStringLiteral("（") + file.errorString() + QStringLiteral("）");
