@@ -6,7 +6,7 @@
 //    already as text, with plain C++ streams;
 //  - pdf: 100 listed contracts printed into one PDF against the sum of the report engine's
 //    own time for each contract (laid out and painted, contract already read, the writer and
-//    its fonts set up once outside the sum).
+//    its fonts set up once outside the sum) and the file's finish, once.
 // SQLite always; the coverage on PostgreSQL too when CORVANE_TEST_PG and
 // CORVANE_TEST_PG_USER are set. The ratio is module time / yardstick time (medians).
 #include <benchmark/benchmark.h>
@@ -275,9 +275,10 @@ void BM_pdf(benchmark::State& state) {
                      .isEmpty())
                 throw std::runtime_error("batch PDF not written");
         };
-        // The report engine's own time for each contract: laid out and painted into one
+        // The report engine's own time for each contract, laid out and painted into one
         // writer whose painter and fonts were set up before the clock (a first contract
-        // painted there), the file finished after it. Only each contract's time is summed.
+        // painted there), and the file's finish once (its fonts and page index written), as
+        // any PDF of these pages pays it: the batch may add reading each contract only.
         const auto engine = [&] {
             QPdfWriter writer(c.dir.filePath(QStringLiteral("engine.pdf")));
             const QSizeF size = form.QuickRep2().report().pageSize;
@@ -297,7 +298,7 @@ void BM_pdf(benchmark::State& state) {
                     writer.newPage();
                     report::paintDocument(painter, writer, doc);
                 });
-            painter.end();
+            sum += bench::secondsOf([&] { painter.end(); });
             return sum;
         };
         double m, e;

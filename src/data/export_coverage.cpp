@@ -31,9 +31,16 @@ void add(Quantities& sum, const QVariant& goodno, const QVariant& quantity) {
 }
 
 void add(Quantities& sum, const QString& key, const QVariant& quantity) {
+    addTo(sum[key], quantity);
+}
+
+void addTo(double& total, const QVariant& quantity) {
+    if (quantity.typeId() == QMetaType::Double) {
+        total += *static_cast<const double*>(quantity.constData());
+        return;
+    }
     bool ok = false;
     const double q = quantity.isNull() ? 0.0 : quantity.toDouble(&ok);
-    double& total = sum[key];
     if (ok) total += q;
 }
 

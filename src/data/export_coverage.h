@@ -29,6 +29,8 @@ using Quantities = QHash<QString, double>;
 // the key is listed all the same).
 void add(Quantities& sum, const QVariant& goodno, const QVariant& quantity);
 void add(Quantities& sum, const QString& key, const QVariant& quantity);
+// Adds a quantity to a total kept already (a blank or non-number quantity adds nothing).
+void addTo(double& total, const QVariant& quantity);
 
 // The coverage of every goods number of the export lines: export quantities against the
 // stored lines of the other purchase contracts plus the lines of the contract in the window
