@@ -145,6 +145,11 @@ void BM_Compare500Lines(benchmark::State& state, Engine engine) {
                 r.push_back(
                     bench::secondsOf([&] { contract_diff::readCurrent(lib.conn, kOrderno); }));
             state.counters["read_current_ms"] = bench::PairedTimes::median(r) * 1e3;
+            std::vector<double> ra;
+            for (int i = 0; i < 20; ++i)
+                ra.push_back(
+                    bench::secondsOf([&] { contract_diff::readArchived(lib.conn, kOrderno, 1); }));
+            state.counters["read_archived_ms"] = bench::PairedTimes::median(ra) * 1e3;
         }
         state.counters["statements"] = double(steps.size());
         state.counters["rows"] = double(engineRows);

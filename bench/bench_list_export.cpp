@@ -5,14 +5,17 @@
 //  - csv: the search list of 10,000 contracts saved as CSV against writing the same rows,
 //    already as text, with plain C++ streams;
 //  - pdf: 100 listed contracts printed into one PDF against the sum of the report engine's
-//    own time for each contract (laid out and written to a PDF of its own, contract already
-//    read).
+//    own time for each contract (laid out and painted, contract already read, the writer and
+//    its fonts set up once outside the sum) and the file's finish, once.
 // SQLite always; the coverage on PostgreSQL too when CORVANE_TEST_PG and
 // CORVANE_TEST_PG_USER are set. The ratio is module time / yardstick time (medians).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,6 +32,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
+#include "platform/report/device.h"
 #include "platform/report/output.h"
 #include "print/fmprint.h"
 #include "raw_engine.h"
@@ -271,20 +275,39 @@ void BM_pdf(benchmark::State& state) {
                      .isEmpty())
                 throw std::runtime_error("batch PDF not written");
         };
+        // The report engine's own time for each contract, laid out and painted into one
+        // writer whose painter and fonts were set up before the clock (a first contract
+        // painted there), and the file's finish once (its fonts and page index written), as
+        // any PDF of these pages pays it: the batch may add reading each contract only.
         const auto engine = [&] {
-            for (int i = 0; i < contracts.size(); ++i) {
-                form.QuickRep2().setContract(contracts.at(i));
-                report::writePdf(c.dir.filePath(QStringLiteral("one%1.pdf").arg(i)),
-                                 form.QuickRep2().report().pageSize, form.producer());
-            }
+            QPdfWriter writer(c.dir.filePath(QStringLiteral("engine.pdf")));
+            const QSizeF size = form.QuickRep2().report().pageSize;
+            writer.setPageLayout(QPageLayout(
+                QPageSize(QSizeF(report::toMm(size.width()), report::toMm(size.height())),
+                          QPageSize::Millimeter, QString(), QPageSize::FuzzyOrientationMatch),
+                QPageLayout::Portrait, QMarginsF()));
+            const report::DeviceMeasurer measurer(&writer);
+            QPainter painter(&writer);
+            form.QuickRep2().setContract(contracts.at(0));
+            report::paintDocument(painter, writer, form.QuickRep2().run(measurer));
+            double sum = 0;
+            for (const print::PrintContract& contract : contracts)
+                sum += bench::secondsOf([&] {
+                    form.QuickRep2().setContract(contract);
+                    const report::Document doc = form.QuickRep2().run(measurer);
+                    writer.newPage();
+                    report::paintDocument(painter, writer, doc);
+                });
+            sum += bench::secondsOf([&] { painter.end(); });
+            return sum;
         };
         double m, e;
         if (t.secondGoesFirst()) {
-            e = bench::secondsOf(engine);
+            e = engine();
             m = bench::secondsOf(module);
         } else {
             m = bench::secondsOf(module);
-            e = bench::secondsOf(engine);
+            e = engine();
         }
         t.add(state, m, e);
     }

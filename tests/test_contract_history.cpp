@@ -121,6 +121,7 @@ TEST_P(ContractHistoryOnEngines, AnAmendedTwiceContractListsBothCopiesAndBothDoc
     EXPECT_EQ(carried[0].level, "depart_manager");
     EXPECT_EQ(carried[0].signer, "M001");
     EXPECT_TRUE(carried[0].hasFingerprint);
+    EXPECT_TRUE(carried[0].matches) << "the copy holds what the manager signed";
     EXPECT_TRUE(carried[0].signedAt.isValid());
     EXPECT_EQ(carried[1].level, "checker");
     EXPECT_FALSE(carried[1].hasFingerprint);
@@ -129,6 +130,8 @@ TEST_P(ContractHistoryOnEngines, AnAmendedTwiceContractListsBothCopiesAndBothDoc
     EXPECT_FALSE(carried[2].hasFingerprint);
     EXPECT_FALSE(carried[2].signedAt.isValid()) << "signed before records were kept";
     EXPECT_EQ(signaturesText(carried).split('\n').size(), 3);
+    EXPECT_EQ(fingerprintCheck(carried).text,
+              "内容指纹相符；财务审核、总经理签字早于内容指纹记录，无法核对");
 
     ASSERT_EQ(h.documents.size(), 2);
     EXPECT_EQ(h.documents[0].user, "李娜") << "newest first";
@@ -176,6 +179,103 @@ TEST_P(ContractHistoryOnEngines, AnAmendedTwiceContractListsBothCopiesAndBothDoc
     EXPECT_EQ(latest->beforeInfo.archiveNo, 2);
     EXPECT_FALSE(latest->afterInfo);
     EXPECT_FALSE(compareWithLatest(conn, "PS101E26000001")) << "never amended";
+}
+
+// An archived copy's signatures are checked against the copy's own archive rows: a copy
+// changed after it was archived no longer gives the fingerprint its signer's record holds,
+// whatever part was changed, while another contract's untouched copy still does.
+TEST_P(ContractHistoryOnEngines, AnArchivedCopyChangedSinceShowsItsFingerprintsNoLongerMatch) {
+    const QString tampered = "PS101E25000012", untouched = "PS101E25000010";
+    for (const QString& no : {tampered, untouched}) {
+        conn.run(
+            "insert into contract_signature(orderno,level,signer,signed_at,fingerprint)"
+            " select orderno,'depart_manager','M001',inputdate,contract_fingerprint(orderno)"
+            " from ordera where rtrim(orderno)=:no",
+            {{"no", no}});
+        firstLineId = conn.selectValue(
+            "select id from orderb where rtrim(orderno)=:no order by sequence", {{"no", no}});
+        amend(no, "张伟");
+    }
+    const auto check = [&](const QString& no) {
+        const History h = readHistory(conn, no);
+        EXPECT_EQ(h.versions.size(), 1);
+        if (h.versions.isEmpty() || h.versions[0].signatures.isEmpty()) return FingerprintCheck{};
+        EXPECT_EQ(h.versions[0].signatures[0].level, "depart_manager");
+        return fingerprintCheck(h.versions[0].signatures);
+    };
+    const QString match = "内容指纹相符";
+    EXPECT_TRUE(check(tampered).text.startsWith(match)) << check(tampered).text.toStdString();
+    const QVariantMap key{{"no", tampered}};
+    const struct {
+        const char* why;
+        const char* change;
+        const char* undo;
+    } cases[] = {
+        {"a line's price",
+         "update backup_orderb set price=price+1 where rtrim(orderno)=:no and archive_no=1"
+         " and sequence=(select min(sequence) from backup_orderb where rtrim(orderno)=:no)",
+         "update backup_orderb set price=price-1 where rtrim(orderno)=:no and archive_no=1"
+         " and sequence=(select min(sequence) from backup_orderb where rtrim(orderno)=:no)"},
+        {"the header's total",
+         "update backup_ordera set total_amount=total_amount+1"
+         " where rtrim(orderno)=:no and archive_no=1",
+         "update backup_ordera set total_amount=total_amount-1"
+         " where rtrim(orderno)=:no and archive_no=1"},
+        {"a line taken out of the copy",
+         "update backup_orderb set archive_no=99 where rtrim(orderno)=:no and archive_no=1"
+         " and sequence=(select max(sequence) from backup_orderb where rtrim(orderno)=:no)",
+         "update backup_orderb set archive_no=1 where rtrim(orderno)=:no and archive_no=99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        conn.run(c.change, key);
+        const FingerprintCheck changed = check(tampered);
+        EXPECT_TRUE(changed.warning);
+        EXPECT_EQ(changed.text, "警告：存档内容在签字后已被改动，与经理签字时的内容指纹不符！");
+        const History h = readHistory(conn, tampered);
+        if (!h.versions.isEmpty() && !h.versions[0].signatures.isEmpty())
+            EXPECT_TRUE(signaturesText(h.versions[0].signatures).contains("内容指纹不符"));
+        EXPECT_TRUE(check(untouched).text.startsWith(match)) << "another contract's copy";
+        conn.run(c.undo, key);
+        EXPECT_TRUE(check(tampered).text.startsWith(match)) << "undone, the copy matches again";
+    }
+}
+
+TEST(ContractHistoryFingerprints, AVersionSaysWhetherItsSignaturesStillMatch) {
+    const auto sig = [](const char* level, bool recorded, bool matches) {
+        ArchivedSignature s;
+        s.level = level;
+        s.signer = "M001";
+        s.hasFingerprint = recorded;
+        s.matches = matches;
+        return s;
+    };
+    const struct {
+        const char* why;
+        QVector<ArchivedSignature> signatures;
+        const char* text;
+        bool warning;
+    } cases[] = {
+        {"a copy without signatures has nothing to check", {}, "", false},
+        {"every recorded fingerprint matches",
+         {sig("depart_manager", true, true), sig("general_manager", true, true)},
+         "内容指纹相符",
+         false},
+        {"one broken fingerprint is a warning naming that signature, the others aside",
+         {sig("depart_manager", true, true), sig("checker", false, false),
+          sig("general_manager", true, false)},
+         "警告：存档内容在签字后已被改动，与总经理签字时的内容指纹不符！",
+         true},
+        {"signatures older than the records cannot be checked",
+         {sig("checker", false, false)},
+         "财务审核早于内容指纹记录，无法核对",
+         false},
+    };
+    for (const auto& c : cases) {
+        const FingerprintCheck got = fingerprintCheck(c.signatures);
+        EXPECT_EQ(got.text, QString::fromUtf8(c.text)) << c.why;
+        EXPECT_EQ(got.warning, c.warning) << c.why;
+    }
 }
 
 }  // namespace

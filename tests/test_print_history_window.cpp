@@ -111,6 +111,10 @@ TEST_P(HistoryWindow, HistoryListsTheCopiesAndComparesOneWithTheNext) {
         EXPECT_EQ(versions->item(0, 2)->text(), QStringLiteral("李娜"));
         EXPECT_TRUE(versions->item(1, 4)->text().contains(QStringLiteral("董事长签字")))
             << versions->item(1, 4)->text().toStdString();
+        // Each copy says whether it still gives its signatures' fingerprints.
+        EXPECT_EQ(versions->horizontalHeaderItem(5)->text(), QStringLiteral("指纹核对"));
+        EXPECT_TRUE(versions->item(1, 5) && !versions->item(1, 5)->text().isEmpty())
+            << "the copy carried signatures";
         EXPECT_EQ(documents->rowCount(), 2);
         documents->setCurrentCell(1, 0);
         EXPECT_TRUE(in<QPlainTextEdit>(d, "mmDocument")

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/db/backend.h"
@@ -105,18 +106,21 @@ QString columnList(const Column (&columns)[N]) {
     return names.join(QLatin1Char(','));
 }
 
-// The rows of a select on one contract number, each as its canonical fields.
+// The rows of a select on one contract number (and one archive number of an archive table),
+// each as its canonical fields.
 template <std::size_t N>
 QList<QStringList> readRows(sqlite3* h, const char* table, const Column (&columns)[N],
-                            const QString& orderno) {
-    const QByteArray sql = QStringLiteral("select %1 from %2 where rtrim(orderno)=rtrim(?1)")
-                               .arg(columnList(columns), QLatin1String(table))
+                            const QString& orderno, std::optional<int> archiveNo) {
+    const QByteArray sql = QStringLiteral("select %1 from %2 where rtrim(orderno)=rtrim(?1)%3")
+                               .arg(columnList(columns), QLatin1String(table),
+                                    archiveNo ? QStringLiteral(" and archive_no=?2") : QString())
                                .toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
         throw db::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
     const QByteArray key = orderno.toUtf8();
     sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    if (archiveNo) sqlite3_bind_int(st, 2, *archiveNo);
     QList<QStringList> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -129,12 +133,20 @@ QList<QStringList> readRows(sqlite3* h, const char* table, const Column (&column
     return rows;
 }
 
-void fingerprintFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// contract_fingerprint(orderno), and archive_fingerprint(orderno, archive_no) of an archived
+// copy.
+void fingerprintFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::optional<int> archiveNo;
+    if (argc > 1) {
+        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        archiveNo = sqlite3_value_int(argv[1]);
+    }
     const QString orderno = QString::fromUtf8(
         reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
     try {
-        const QByteArray hex = fingerprint(sqlite3_context_db_handle(ctx), orderno).toLatin1();
+        const QByteArray hex =
+            fingerprint(sqlite3_context_db_handle(ctx), orderno, archiveNo).toLatin1();
         if (hex.isEmpty()) return sqlite3_result_null(ctx);
         sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
     } catch (const db::DbError& e) {
@@ -185,15 +197,17 @@ QString fourDecimals(double v) {
     return QString::fromLatin1(out.c_str());
 }
 
-QString fingerprintText(sqlite3* h, const QString& orderno) {
-    const QList<QStringList> header = readRows(h, "ordera", kHeader, orderno);
+QString fingerprintText(sqlite3* h, const QString& orderno, std::optional<int> archiveNo) {
+    const QList<QStringList> header =
+        readRows(h, archiveNo ? "backup_ordera" : "ordera", kHeader, orderno, archiveNo);
     if (header.isEmpty()) return {};
     struct Line {
         qint64 sequence;
         QByteArray text;
     };
     QList<Line> lines;
-    for (const QStringList& fields : readRows(h, "orderb", kLine, orderno))
+    for (const QStringList& fields :
+         readRows(h, archiveNo ? "backup_orderb" : "orderb", kLine, orderno, archiveNo))
         lines.append({fields.at(2).toLongLong(),
                       (QStringLiteral("L|") + fields.join(QLatin1Char('|'))).toUtf8()});
     // By sequence, then by the line's own text in byte order, as the server's "C" collation
@@ -206,8 +220,8 @@ QString fingerprintText(sqlite3* h, const QString& orderno) {
     return out;
 }
 
-QString fingerprint(sqlite3* h, const QString& orderno) {
-    const QString canonical = fingerprintText(h, orderno);
+QString fingerprint(sqlite3* h, const QString& orderno, std::optional<int> archiveNo) {
+    const QString canonical = fingerprintText(h, orderno, archiveNo);
     if (canonical.isNull()) return {};
     return QString::fromLatin1(
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -215,6 +229,8 @@ QString fingerprint(sqlite3* h, const QString& orderno) {
 
 void addFunctions(sqlite3* h) {
     sqlite3_create_function_v2(h, "contract_fingerprint", 1, SQLITE_UTF8, nullptr,
+                               &fingerprintFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "archive_fingerprint", 2, SQLITE_UTF8, nullptr,
                                &fingerprintFunction, nullptr, nullptr, nullptr);
 }
 

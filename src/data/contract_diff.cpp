@@ -1,6 +1,7 @@
 #include "data/contract_diff.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 #include "platform/db/gbk.h"
@@ -47,12 +48,53 @@ const QVector<Column>& lineColumns() {
 
 namespace {
 
+QStringList sortedNames(const QVector<Column>& columns, bool withId) {
+    QStringList names;
+    if (withId) names << QStringLiteral("id");
+    for (const Column& c : columns) names << QLatin1String(c.name);
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+const QStringList& headerKeys() {
+    static const QStringList keys = sortedNames(headerColumns(), false);
+    return keys;
+}
+
+const QStringList& lineKeys() {
+    static const QStringList keys = sortedNames(lineColumns(), true);
+    return keys;
+}
+
+namespace {
+
 QString text(const QVariant& v) {
     return v.isNull() ? QString() : gbk::rtrim(v.toString());
 }
 
+// A stored text without its trailing blanks, a null as blank, seen without a copy.
+QStringView blankless(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ') --n;
+    return QStringView(s).left(n);
+}
+// The text a stored value holds, without a copy when it is one already.
+const QString& textOf(const QVariant& v, QString& converted) {
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    if (!v.isNull()) converted = v.toString();
+    return converted;
+}
+bool sameText(const QVariant& a, const QVariant& b) {
+    QString ca, cb;
+    return blankless(textOf(a, ca)) == blankless(textOf(b, cb));
+}
+
 // A number as a whole count of ten-thousandths; nothing for a null or what is no number.
 std::optional<qint64> stored(const QVariant& v) {
+    if (v.typeId() == QMetaType::Double)
+        return money::stored(*static_cast<const double*>(v.constData()));
     if (v.isNull() || !v.isValid()) return std::nullopt;
     bool ok = false;
     const double d = v.toDouble(&ok);
@@ -76,7 +118,7 @@ QDate day(const QVariant& v) {
 bool sameValue(Kind kind, const QVariant& a, const QVariant& b) {
     switch (kind) {
         case Kind::Text:
-            return text(a) == text(b);
+            return sameText(a, b);
         case Kind::Number:
         case Kind::Money:
             return stored(a) == stored(b);
@@ -112,105 +154,174 @@ QString shown(Kind kind, const QVariant& value) {
     return {};
 }
 
-namespace {
-
-// A line's key: its id (the archive keeps it), or its number for a line without one.
-QString lineKey(const QVariantMap& line) {
-    const QVariant id = line.value(QStringLiteral("id"));
-    if (!id.isNull() && id.isValid()) {
-        bool whole = false;
-        const qlonglong n = id.toLongLong(&whole);
-        if (whole) return QStringLiteral("id:") + QString::number(n);
-        if (!id.toString().isEmpty()) return QStringLiteral("id:") + id.toString();
+const QString& ShownValue::text() const {
+    if (!written_) {
+        text_ = shown(kind_, value_);
+        written_ = true;
     }
-    return QStringLiteral("seq:") + text(line.value(QStringLiteral("sequence")));
+    return text_;
 }
 
-// The columns' names and labels as strings, made once: a comparison of many lines looks each
-// of them up in every line.
+namespace {
+
+// The columns' names and labels as strings, made once, each with its place among the keys.
 struct Named {
     QString name, label;
     Column::Kind kind;
+    int place;
 };
-QVector<Named> namedColumns(const QVector<Column>& columns) {
+QVector<Named> namedColumns(const QVector<Column>& columns, const QStringList& keys) {
     QVector<Named> out;
-    for (const Column& c : columns)
-        out.push_back({QLatin1String(c.name), QString::fromUtf8(c.label), c.kind});
+    for (const Column& c : columns) {
+        const int place = int(keys.indexOf(QLatin1String(c.name)));
+        out.push_back({keys.at(place), QString::fromUtf8(c.label), c.kind, place});
+    }
     return out;
 }
 const QVector<Named>& headerNamed() {
-    static const QVector<Named> columns = namedColumns(headerColumns());
+    static const QVector<Named> columns = namedColumns(headerColumns(), headerKeys());
     return columns;
 }
 const QVector<Named>& lineNamed() {
-    static const QVector<Named> columns = namedColumns(lineColumns());
+    static const QVector<Named> columns = namedColumns(lineColumns(), lineKeys());
     return columns;
 }
 
-QVector<FieldChange> differences(const QVector<Named>& columns, const QVariantMap& before,
-                                 const QVariantMap& after) {
+// A version's map by place among its keys: taken in order when it was keyed with the very
+// key strings (as the reader keys it), looked up by name otherwise.
+class Row {
+  public:
+    Row() = default;
+    Row(const QVariantMap& map, const QStringList& keys) : map_(&map) {
+        if (map.size() != keys.size() || keys.size() > kMax) return;
+        int i = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
+            if (it.key().constData() != keys.at(i).constData()) return;
+            at_[i] = &it.value();
+        }
+        aligned_ = true;
+    }
+    const QVariant& value(const Named& c) const {
+        if (aligned_) return *at_[c.place];
+        static const QVariant none;
+        const auto it = map_->constFind(c.name);
+        return it == map_->cend() ? none : *it;
+    }
+
+  private:
+    static constexpr int kMax = 16;
+    const QVariantMap* map_ = nullptr;
+    const QVariant* at_[kMax] = {};
+    bool aligned_ = false;
+};
+
+const Named& lineColumn(const char* name) {
+    for (const Named& c : lineNamed())
+        if (c.name == QLatin1String(name)) return c;
+    Q_UNREACHABLE();
+}
+
+// A line's key: its id (the archive keeps it), or its number for a line without one.
+struct LineKey {
+    enum class By { Id, IdText, Sequence } by = By::Sequence;
+    qint64 number = 0;
+    QString text;
+    bool operator==(const LineKey& o) const {
+        return by == o.by && number == o.number && text == o.text;
+    }
+};
+size_t qHash(const LineKey& k, size_t seed = 0) {
+    return qHashMulti(seed, int(k.by), k.number, k.text);
+}
+LineKey lineKey(const Row& line) {
+    static const Named id{QStringLiteral("id"),
+                          {},
+                          Column::Kind::Number,
+                          int(lineKeys().indexOf(QStringLiteral("id")))};
+    const QVariant& v = line.value(id);
+    if (!v.isNull() && v.isValid()) {
+        bool whole = false;
+        const qlonglong n = v.toLongLong(&whole);
+        if (whole) return {LineKey::By::Id, n, {}};
+        if (!v.toString().isEmpty()) return {LineKey::By::IdText, 0, v.toString()};
+    }
+    return {LineKey::By::Sequence, 0, text(line.value(lineColumn("sequence")))};
+}
+
+QVector<FieldChange> differences(const QVector<Named>& columns, const Row& before,
+                                 const Row& after) {
     QVector<FieldChange> out;
     for (const Named& c : columns) {
-        const QVariant a = before.value(c.name), b = after.value(c.name);
+        const QVariant &a = before.value(c), &b = after.value(c);
         if (sameValue(c.kind, a, b)) continue;
-        out.push_back({c.name, c.label, shown(c.kind, a), shown(c.kind, b)});
+        // Written only when someone reads the change.
+        out.push_back({c.name, c.label, ShownValue(c.kind, a), ShownValue(c.kind, b)});
     }
     return out;
 }
 
 // What a line holds, for an added or removed one: every column with a value.
-QVector<FieldChange> contents(const QVariantMap& line, bool asBefore) {
+QVector<FieldChange> contents(const Row& line, bool asBefore) {
     QVector<FieldChange> out;
     for (const Named& c : lineNamed()) {
         if (c.name == QLatin1String("sequence") || c.name == QLatin1String("goodno")) continue;
-        const QString v = shown(c.kind, line.value(c.name));
+        const QString v = shown(c.kind, line.value(c));
         if (v.isEmpty()) continue;
         out.push_back({c.name, c.label, asBefore ? v : QString(), asBefore ? QString() : v});
     }
     return out;
 }
 
-int sequenceOf(const QVariantMap& line) {
-    return line.value(QStringLiteral("sequence")).toInt();
+int sequenceOf(const Row& line) {
+    return line.value(lineColumn("sequence")).toInt();
+}
+
+QString goodnoOf(const Row& line) {
+    return text(line.value(lineColumn("goodno")));
 }
 
 }  // namespace
 
 Difference compare(const Version& before, const Version& after) {
     Difference d;
-    d.header = differences(headerNamed(), before.header, after.header);
-    QHash<QString, const QVariantMap*> old;
+    d.header = differences(headerNamed(), Row(before.header, headerKeys()),
+                           Row(after.header, headerKeys()));
+    QVector<Row> oldRows;
+    QVector<LineKey> oldKeys;
+    oldRows.reserve(before.lines.size());
+    oldKeys.reserve(before.lines.size());
+    QHash<LineKey, qsizetype> old;
     old.reserve(before.lines.size());
-    for (const QVariantMap& line : before.lines) old.insert(lineKey(line), &line);
-    QHash<QString, bool> matched;
+    for (const QVariantMap& line : before.lines) {
+        oldRows.push_back(Row(line, lineKeys()));
+        oldKeys.push_back(lineKey(oldRows.back()));
+        old.insert(oldKeys.back(), oldRows.size() - 1);
+    }
+    QSet<LineKey> matched;
     matched.reserve(before.lines.size());
-    for (const QVariantMap& line : after.lines) {
-        const QString key = lineKey(line);
+    for (const QVariantMap& map : after.lines) {
+        const Row line(map, lineKeys());
+        const LineKey key = lineKey(line);
         const auto it = old.constFind(key);
-        LineChange change;
-        change.sequence = sequenceOf(line);
-        change.goodno = text(line.value(QStringLiteral("goodno")));
+        QVector<FieldChange> fields;
+        LineChange::Kind kind = LineChange::Kind::Changed;
         if (it == old.constEnd()) {
-            change.kind = LineChange::Kind::Added;
-            change.fields = contents(line, false);
+            kind = LineChange::Kind::Added;
+            fields = contents(line, false);
             ++d.added;
         } else {
-            matched.insert(key, true);
-            change.fields = differences(lineNamed(), **it, line);
-            if (change.fields.isEmpty()) continue;
-            change.kind = LineChange::Kind::Changed;
+            matched.insert(key);
+            fields = differences(lineNamed(), oldRows[*it], line);
+            if (fields.isEmpty()) continue;
             ++d.changed;
         }
-        d.lines.push_back(change);
+        d.lines.push_back({kind, sequenceOf(line), goodnoOf(line), std::move(fields)});
     }
-    for (const QVariantMap& line : before.lines) {
-        if (matched.contains(lineKey(line))) continue;
-        LineChange change;
-        change.kind = LineChange::Kind::Removed;
-        change.sequence = sequenceOf(line);
-        change.goodno = text(line.value(QStringLiteral("goodno")));
-        change.fields = contents(line, true);
-        d.lines.push_back(change);
+    for (qsizetype i = 0; i < oldRows.size(); ++i) {
+        if (matched.contains(oldKeys[i])) continue;
+        const Row& line = oldRows[i];
+        d.lines.push_back(
+            {LineChange::Kind::Removed, sequenceOf(line), goodnoOf(line), contents(line, true)});
         ++d.removed;
     }
     return d;
@@ -221,15 +332,15 @@ namespace {
 QString fieldText(const FieldChange& f, LineChange::Kind kind) {
     switch (kind) {
         case LineChange::Kind::Added:
-            return QStringLiteral("%1 %2").arg(f.label, f.after);
+            return QStringLiteral("%1 %2").arg(f.label, f.after.text());
         case LineChange::Kind::Removed:
-            return QStringLiteral("%1 %2").arg(f.label, f.before);
+            return QStringLiteral("%1 %2").arg(f.label, f.before.text());
         case LineChange::Kind::Changed:
             break;
     }
     return QStringLiteral("%1 %2 → %3")
-        .arg(f.label, f.before.isEmpty() ? QStringLiteral("(空)") : f.before,
-             f.after.isEmpty() ? QStringLiteral("(空)") : f.after);
+        .arg(f.label, f.before.isEmpty() ? QStringLiteral("(空)") : f.before.text(),
+             f.after.isEmpty() ? QStringLiteral("(空)") : f.after.text());
 }
 
 QString lineText(const LineChange& l) {

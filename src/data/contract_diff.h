@@ -25,10 +25,51 @@ struct ArchiveInfo {
     QString archivedBy;
 };
 
+// The columns compared, with the labels the window gives them.
+struct Column {
+    const char* name;
+    const char* label;
+    enum class Kind { Text, Number, Money, Date } kind;
+};
+const QVector<Column>& headerColumns();
+const QVector<Column>& lineColumns();
+// The names a version's maps are keyed by, in key order: the header's compared columns, and
+// the lines' with "id" added. A reader that keys its maps with these very strings lets a
+// comparison of many lines take each line's values in order instead of looking each name up.
+const QStringList& headerKeys();
+const QStringList& lineKeys();
+
+// Whether two stored values are the same for a reader of the contract.
+bool sameValue(Column::Kind kind, const QVariant& a, const QVariant& b);
+// A value as the summary shows it.
+QString shown(Column::Kind kind, const QVariant& value);
+
+// A compared value as the summary shows it (shown()), written when first read: a comparison
+// of many lines writes only the values someone reads.
+class ShownValue {
+  public:
+    ShownValue() = default;
+    ShownValue(const QString& text) : text_(text), written_(true) {}
+    ShownValue(Column::Kind kind, const QVariant& value) : kind_(kind), value_(value) {}
+
+    const QString& text() const;
+    operator QString() const { return text(); }
+    bool isEmpty() const { return text().isEmpty(); }
+    friend bool operator==(const ShownValue& a, const QString& b) { return a.text() == b; }
+    friend bool operator==(const QString& a, const ShownValue& b) { return a == b.text(); }
+    friend bool operator!=(const ShownValue& a, const QString& b) { return a.text() != b; }
+
+  private:
+    Column::Kind kind_ = Column::Kind::Text;
+    QVariant value_;
+    mutable QString text_;
+    mutable bool written_ = false;
+};
+
 struct FieldChange {
     QString column;
     QString label;
-    QString before, after;  // as shown: money with two decimals, dates as 2026.03.05
+    ShownValue before, after;  // as shown: money with two decimals, dates as 2026.03.05
 };
 
 struct LineChange {
@@ -45,20 +86,6 @@ struct Difference {
     int added = 0, removed = 0, changed = 0;
     bool empty() const { return header.isEmpty() && lines.isEmpty(); }
 };
-
-// The columns compared, with the labels the window gives them.
-struct Column {
-    const char* name;
-    const char* label;
-    enum class Kind { Text, Number, Money, Date } kind;
-};
-const QVector<Column>& headerColumns();
-const QVector<Column>& lineColumns();
-
-// Whether two stored values are the same for a reader of the contract.
-bool sameValue(Column::Kind kind, const QVariant& a, const QVariant& b);
-// A value as the summary shows it.
-QString shown(Column::Kind kind, const QVariant& value);
 
 // Lines are matched by their id (the archive keeps it); a line without one by its number.
 Difference compare(const Version& before, const Version& after);

@@ -1,5 +1,6 @@
 #include "data/contract_history.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include "platform/db/connection.h"
@@ -33,6 +34,12 @@ History readHistory(db::Connection& conn, const QString& orderno) {
         h.versions.push_back(v);
     }
     const QVariantMap key{{QStringLiteral("orderno"), h.orderno}};
+    // Each copy's fingerprint, made by the engine from the archive rows as it makes the
+    // contract's own.
+    QHash<int, QString> copyFingerprints;
+    conn.select(conn.statement(db::stmt::historyFingerprints), key, [&](QVector<QVariant>& row) {
+        copyFingerprints.insert(row.value(0).toInt(), row.value(1).toString().trimmed());
+    });
     conn.select(conn.statement(db::stmt::historySignatures), key, [&](QVector<QVariant>& row) {
         const int archiveNo = row.value(0).toInt();
         const QString level = gbk::rtrim(row.value(1).toString());
@@ -44,6 +51,9 @@ History readHistory(db::Connection& conn, const QString& orderno) {
                     // The latest record of that signature, as the standing check reads it.
                     s.signedAt = timeOf(row.value(3));
                     s.hasFingerprint = row.value(4).toInt() != 0;
+                    const QString recorded = row.value(5).toString().trimmed();
+                    const QString copy = copyFingerprints.value(archiveNo);
+                    s.matches = s.hasFingerprint && !copy.isEmpty() && recorded == copy;
                 }
         }
     });
@@ -94,6 +104,27 @@ QString levelCaption(const QString& level) {
     return level;
 }
 
+FingerprintCheck fingerprintCheck(const QVector<ArchivedSignature>& signatures) {
+    QStringList broken, unrecorded;
+    for (const ArchivedSignature& s : signatures) {
+        if (!s.hasFingerprint)
+            unrecorded << levelCaption(s.level);
+        else if (!s.matches)
+            broken << levelCaption(s.level);
+    }
+    if (!broken.isEmpty())
+        return {QStringLiteral("警告：存档内容在签字后已被改动，与%1时的内容指纹不符！")
+                    .arg(broken.join(QStringLiteral("、"))),
+                true};
+    if (signatures.isEmpty()) return {};
+    const QString cannot =
+        QStringLiteral("%1早于内容指纹记录，无法核对").arg(unrecorded.join(QStringLiteral("、")));
+    if (unrecorded.size() == signatures.size()) return {cannot, false};
+    return {unrecorded.isEmpty() ? QStringLiteral("内容指纹相符")
+                                 : QStringLiteral("内容指纹相符；") + cannot,
+            false};
+}
+
 QString signaturesText(const QVector<ArchivedSignature>& signatures) {
     QStringList lines;
     for (const ArchivedSignature& s : signatures)
@@ -103,8 +134,9 @@ QString signaturesText(const QVector<ArchivedSignature>& signatures) {
                               ? QLatin1Char(' ') +
                                     s.signedAt.toString(QStringLiteral("yyyy.MM.dd HH:mm"))
                               : QString(),
-                          s.hasFingerprint ? QStringLiteral("有内容指纹")
-                                           : QStringLiteral("无内容指纹，无法核对"));
+                          !s.hasFingerprint ? QStringLiteral("无内容指纹，无法核对")
+                          : s.matches       ? QStringLiteral("内容指纹相符")
+                                            : QStringLiteral("内容指纹不符"));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -24,12 +24,25 @@ struct ArchivedSignature {
     QString signer;
     QDateTime signedAt;  // invalid without a record
     bool hasFingerprint = false;
+    // With a fingerprint: whether the archived copy's content still gives it.
+    bool matches = false;
 };
 
 struct ArchivedVersion {
     contract_diff::ArchiveEntry entry;
     QVector<ArchivedSignature> signatures;
 };
+
+// Whether an archived copy still holds what its signers signed, for the history's column:
+// "内容指纹相符" when every recorded fingerprint matches (and which signatures predate the
+// records), a warning (warning set) naming the signatures whose fingerprint the copy no
+// longer gives, without any recorded fingerprint what cannot be checked, and nothing for a
+// copy that carried no signature.
+struct FingerprintCheck {
+    QString text;
+    bool warning = false;
+};
+FingerprintCheck fingerprintCheck(const QVector<ArchivedSignature>& signatures);
 
 struct ChangeDocument {
     QDateTime created;
@@ -71,7 +84,7 @@ std::optional<Comparison> compareWithLatest(db::Connection& conn, const QString&
 
 // A signature's place as the window names it ("经理签字", ...).
 QString levelCaption(const QString& level);
-// One line per signature an archived copy carried: "经理签字 M001 2026.03.05 09:30 有内容指纹".
+// One line per signature an archived copy carried: "经理签字 M001 2026.03.05 09:30 内容指纹相符".
 QString signaturesText(const QVector<ArchivedSignature>& signatures);
 
 // What the history needs of its window.

@@ -22,29 +22,35 @@ QStringList lineNames() {
     return names;
 }
 
-// The names in key order with their place in the row: a row's map is then built front to
-// back, each insert at the end, without comparing names.
+// The names in key order (the very strings the comparison walks) with their place in the
+// row, and a map of those keys without values: a row's map is a copy of it (the tree copied
+// as it stands, no name compared) with the row's values moved in, front to back.
 struct Places {
     QStringList names;
     QVector<int> places;
-    explicit Places(const QStringList& columns) {
-        names = columns;
-        names.sort();
-        for (const QString& n : names) places << columns.indexOf(n);
+    QVariantMap blank;
+    Places(const QStringList& keys, const QStringList& columns) : names(keys) {
+        for (const QString& n : names) {
+            places << int(columns.indexOf(n));
+            blank.insert(blank.cend(), n, QVariant());
+        }
     }
 };
 
-QVariantMap named(const Places& p, const QVector<QVariant>& values) {
-    QVariantMap m;
-    for (int i = 0; i < p.names.size(); ++i)
-        if (p.places[i] < values.size()) m.insert(m.cend(), p.names[i], values[p.places[i]]);
+QVariantMap named(const Places& p, QVector<QVariant>& values) {
+    QVariantMap m = p.blank;
+    int i = 0;
+    for (auto it = m.begin(); it != m.end(); ++it, ++i) {
+        const int place = p.places[i];
+        if (place >= 0 && place < values.size()) it.value() = std::move(values[place]);
+    }
     return m;
 }
 
 Version read(db::Connection& conn, QLatin1String header, QLatin1String lines,
              const QVariantMap& binds) {
     Version v;
-    static const Places h(headerNames()), l(lineNames());
+    static const Places h(headerKeys(), headerNames()), l(lineKeys(), lineNames());
     conn.select(conn.statement(header), binds,
                 [&](QVector<QVariant>& row) { v.header = named(h, row); });
     conn.select(conn.statement(lines), binds,
@@ -84,8 +90,8 @@ QVector<ArchiveEntry> readArchives(db::Connection& conn, const QString& orderno)
 
 Version shownVersion(const db::Table& header, const db::Table& lines) {
     Version v;
-    for (const QString& name : headerNames()) v.header.insert(name, header.value(name));
-    const QStringList names = lineNames();
+    for (const QString& name : headerKeys()) v.header.insert(name, header.value(name));
+    const QStringList& names = lineKeys();
     QVector<int> fields;
     for (const QString& name : names) fields << lines.fieldIndex(name);
     for (int row = 0; row < lines.recordCount(); ++row) {

@@ -14,18 +14,34 @@ QString quantityText(double q) {
 }  // namespace
 
 QString goodsKey(const QVariant& goodno) {
-    return gbk::rtrim(goodno.toString()).toLower();
+    const QString s = goodno.toString();
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ') --n;
+    // Most numbers are already in their key's form: kept as they are, without a copy.
+    bool asKey = n == s.size();
+    for (qsizetype i = 0; asKey && i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        asKey = c < 0x80 && !(c >= u'A' && c <= u'Z');
+    }
+    return asKey ? s : s.left(n).toLower();
 }
 
 void add(Quantities& sum, const QVariant& goodno, const QVariant& quantity) {
-    bool ok = false;
-    const double q = quantity.isNull() ? 0.0 : quantity.toDouble(&ok);
-    const QString key = goodsKey(goodno);
-    if (!ok) {
-        sum.insert(key, sum.value(key));
+    add(sum, goodsKey(goodno), quantity);
+}
+
+void add(Quantities& sum, const QString& key, const QVariant& quantity) {
+    addTo(sum[key], quantity);
+}
+
+void addTo(double& total, const QVariant& quantity) {
+    if (quantity.typeId() == QMetaType::Double) {
+        total += *static_cast<const double*>(quantity.constData());
         return;
     }
-    sum[key] += q;
+    bool ok = false;
+    const double q = quantity.isNull() ? 0.0 : quantity.toDouble(&ok);
+    if (ok) total += q;
 }
 
 QHash<QString, GoodsCoverage> combine(const Quantities& exported, const Quantities& otherContracts,

@@ -25,8 +25,12 @@ QString goodsKey(const QVariant& goodno);
 // Quantities by goods key.
 using Quantities = QHash<QString, double>;
 
-// Adds a goods line's quantity under its key (a blank or non-number quantity adds nothing).
+// Adds a goods line's quantity under its key (a blank or non-number quantity adds nothing,
+// the key is listed all the same).
 void add(Quantities& sum, const QVariant& goodno, const QVariant& quantity);
+void add(Quantities& sum, const QString& key, const QVariant& quantity);
+// Adds a quantity to a total kept already (a blank or non-number quantity adds nothing).
+void addTo(double& total, const QVariant& quantity);
 
 // The coverage of every goods number of the export lines: export quantities against the
 // stored lines of the other purchase contracts plus the lines of the contract in the window

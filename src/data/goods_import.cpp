@@ -176,10 +176,16 @@ void DataModule::prReadExportCoverage() {
     qrCoverageExport.open();
     const int goodno = qrCoverageExport.fieldIndex(QStringLiteral("goodno"));
     const int quantity = qrCoverageExport.fieldIndex(QStringLiteral("quantity"));
+    coverageExported_.reserve(qrCoverageExport.recordCount());
     for (int row = 0; row < qrCoverageExport.recordCount(); ++row) {
         const QVariant g = qrCoverageExport.rowValue(row, goodno);
-        if (!coverageExported_.contains(goodsKey(g))) coverageGoods_ << gbk::rtrim(g.toString());
-        coverage::add(coverageExported_, g, qrCoverageExport.rowValue(row, quantity));
+        const QString key = coverage::goodsKey(g);
+        auto it = coverageExported_.find(key);
+        if (it == coverageExported_.end()) {
+            coverageGoods_ << gbk::rtrim(g.toString());
+            it = coverageExported_.insert(key, 0.0);
+        }
+        coverage::addTo(*it, qrCoverageExport.rowValue(row, quantity));
     }
     qrCoverageExport.close();
     // Only the current library counts: the history library holds the closed contracts of
@@ -193,6 +199,7 @@ void DataModule::prReadExportCoverage() {
     qrExportCoverage.open();
     const int bgoodno = qrExportCoverage.fieldIndex(QStringLiteral("goodno"));
     const int bought = qrExportCoverage.fieldIndex(QStringLiteral("bought"));
+    coverageOthers_.reserve(qrExportCoverage.recordCount());
     for (int row = 0; row < qrExportCoverage.recordCount(); ++row)
         coverage::add(coverageOthers_, qrExportCoverage.rowValue(row, bgoodno),
                       qrExportCoverage.rowValue(row, bought));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include "platform/db/errors.h"
@@ -51,6 +52,13 @@ QString TfmPrint::writeContractsPdf(const QStringList& ordernos, const QString& 
         writer.setPageLayout(
             QPageLayout(pageSizeOf(report_.report().pageSize), QPageLayout::Portrait, QMarginsF()));
         QPainter painter;
+        // Set up once for the batch: the company, the code lists and the options, the fonts
+        // measured at the writer's resolution, each signer's picture read once.
+        prepareShared(options);
+        const report::DeviceMeasurer measurer(&writer);
+        QHash<QString, QImage> signatures;
+        signatures_ = &signatures;
+        const auto forget = qScopeGuard([this] { signatures_ = nullptr; });
         for (int i = 0; i < ordernos.size() && error.isEmpty(); ++i) {
             const QString wanted = ordernos.at(i).trimmed();
             if (!dm->locateKey(wanted)) {
@@ -58,8 +66,8 @@ QString TfmPrint::writeContractsPdf(const QStringList& ordernos, const QString& 
                 break;
             }
             dm->showKeyListContract();
-            prepare(options);
-            const report::Document doc = report_.run(writer);
+            prepareContract(options);
+            const report::Document doc = report_.run(measurer);
             if (i == 0) {
                 if (!painter.begin(&writer)) {
                     error = cannot;

@@ -51,7 +51,7 @@ QString markOf(ChangeRow::Kind kind) {
 QString contents(const LineChange& l, bool before) {
     QStringList parts;
     for (const contract_diff::FieldChange& f : l.fields)
-        parts << f.label + QLatin1Char(' ') + (before ? f.before : f.after);
+        parts << f.label + QLatin1Char(' ') + (before ? f.before : f.after).text();
     return parts.join(QStringLiteral("；"));
 }
 

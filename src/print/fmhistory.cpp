@@ -49,7 +49,7 @@ TfmHistory::TfmHistory(QWidget* parent) : QDialog(parent) {
     versions_ =
         table(QStringLiteral("gdVersions"),
               {QStringLiteral("存档号"), QStringLiteral("存档时间"), QStringLiteral("存档人"),
-               QStringLiteral("总金额"), QStringLiteral("所带签字")},
+               QStringLiteral("总金额"), QStringLiteral("所带签字"), QStringLiteral("指纹核对")},
               this);
     layout->addWidget(versions_, 3);
     layout->addWidget(new QLabel(QStringLiteral("更改书："), this));
@@ -94,6 +94,9 @@ void TfmHistory::showHistory(const History& h) {
         put(versions_, r, 2, v.entry.info.archivedBy);
         put(versions_, r, 3, corvane::contract_diff::shown(money.kind, v.entry.totalAmount));
         put(versions_, r, 4, signaturesText(v.signatures));
+        const FingerprintCheck check = fingerprintCheck(v.signatures);
+        put(versions_, r, 5, check.text);
+        if (check.warning) versions_->item(r, 5)->setForeground(Qt::red);
     }
     versions_->resizeColumnsToContents();
     versions_->resizeRowsToContents();

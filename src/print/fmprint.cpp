@@ -107,20 +107,29 @@ QImage TfmPrint::signaturePicture(const PrintContract& c) {
                            : !c.signGeneralManager.isEmpty() ? c.signGeneralManager
                                                              : c.signDepartManager;
     if (signer.isEmpty()) return {};
+    // A batch reads each signer's picture once.
+    if (signatures_) {
+        const auto known = signatures_->constFind(signer);
+        if (known != signatures_->constEnd()) return *known;
+    }
     corvane::db::Query& q = dm->qrSign_picture;
     q.close();
     q.setParam(QStringLiteral("para1"), signer);
     q.open();
     if (q.isEmpty()) return {};
     q.first();
-    return QImage::fromData(q.value(QStringLiteral("sign_picture")).toByteArray());
+    const QImage picture = QImage::fromData(q.value(QStringLiteral("sign_picture")).toByteArray());
+    if (signatures_) signatures_->insert(signer, picture);
+    return picture;
 }
 
 void TfmPrint::prepare(const PrintOptions& options) {
+    prepareShared(options);
+    prepareContract(options);
+}
+
+void TfmPrint::prepareShared(const PrintOptions& options) {
     readCompany();
-    const PrintContract contract = readContract(*dm);
-    report_.setForm(formForTradeMethod(contract.tradeMethod));
-    report_.setContract(contract);
     const QHash<QString, QString> units = namesByCode(dm->qrUnit, false);
     const QHash<QString, QString> factories = namesByCode(dm->qrFactory, true);
     report_.setUnitLookup([units](const QString& code) { return units.value(code); });
@@ -128,6 +137,12 @@ void TfmPrint::prepare(const PrintOptions& options) {
         [factories](const QString& code) { return factories.value(code.toLower()); });
     report_.setCompression(options.compressPercent);
     report_.setChinese(options.chinese);
+}
+
+void TfmPrint::prepareContract(const PrintOptions& options) {
+    const PrintContract contract = readContract(*dm);
+    report_.setForm(formForTradeMethod(contract.tradeMethod));
+    report_.setContract(contract);
     report_.setSignature(options.printSign ? signaturePicture(contract) : QImage());
 }
 

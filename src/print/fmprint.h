@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,9 +55,14 @@ class TfmPrint : public QObject {
     static void releasePrinterChoice();
 
   private:
+    // What every contract of a run shares (the company, the code lists, the options), and
+    // the contract shown with its form and signature picture.
+    void prepareShared(const corvane::print::PrintOptions& options);
+    void prepareContract(const corvane::print::PrintOptions& options);
     void readCompany();
     QImage signaturePicture(const corvane::print::PrintContract& c);
 
     corvane::DataModule* dm;
     corvane::print::ContractReport report_;
+    QHash<QString, QImage>* signatures_ = nullptr;  // pictures by signer, while a batch runs
 };

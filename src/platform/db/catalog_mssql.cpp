@@ -28,12 +28,14 @@ QString signUpdate(const char* assignments) {
         .arg(QLatin1String(assignments));
 }
 
-// The fingerprint of the contract whose header is `a`, as the other engines compute it
+// The fingerprint of the contract whose header is `a` (lines from `lines`, matched by
+// `lineMatch`: an archived copy's are of its archive number), as the other engines compute it
 // (contract_fingerprint_text in sql/postgres/schema.sql): the canonical text made here,
 // hashed as UTF-8 (a _UTF8 collation: SQL Server 2019 on) with HASHBYTES, in lower-case hex.
 // Numbers are rounded through decimal(38,4), which agrees with the other engines for the
 // amounts, prices and quantities a contract holds.
-QString fingerprintOf() {
+QString fingerprintOf(const char* lines = "dbo.orderb",
+                      const char* lineMatch = "b.orderno=a.orderno") {
     auto text = [](const char* c) {
         return QStringLiteral(
                    "isnull(replace(replace(replace(rtrim(convert(nvarchar(max),%1)),"
@@ -82,9 +84,10 @@ QString fingerprintOf() {
         QStringLiteral(
             "+isnull((select string_agg(convert(nvarchar(max),char(10)+l.t),'')"
             " within group (order by l.sequence,l.t collate Latin1_General_BIN2)"
-            " from (select b.sequence,N'L|'+%1 as t from dbo.orderb b"
-            " where b.orderno=a.orderno) l),'')")
-            .arg(line.join(QStringLiteral("+'|'+")));
+            " from (select b.sequence,N'L|'+%1 as t from %2 b"
+            " where %3) l),'')")
+            .arg(line.join(QStringLiteral("+'|'+")), QLatin1String(lines),
+                 QLatin1String(lineMatch));
     return QStringLiteral(
                "lower(convert(varchar(64),hashbytes('SHA2_256',convert(varchar(max),"
                "(%1) collate Latin1_General_100_BIN2_UTF8)),2))")
@@ -275,9 +278,15 @@ const Catalog& mssqlCatalog() {
              " order by sequence"},
             {stmt::historySignatures,
              "select archive_no,level,signer,signed_at,\r\n"
-             " case when fingerprint is null then 0 else 1 end as has_fingerprint\r\n"
+             " case when fingerprint is null then 0 else 1 end as has_fingerprint,fingerprint\r\n"
              " from dbo.backup_contract_signature where orderno=:orderno\r\n"
              " order by archive_no desc,id"},
+            {stmt::historyFingerprints,
+             "select a.archive_no,(select " +
+                 fingerprintOf("dbo.backup_orderb",
+                               "b.orderno=a.orderno and b.archive_no=a.archive_no") +
+                 ") as fingerprint\r\n from dbo.backup_ordera a where a.orderno=:orderno\r\n"
+                 " order by a.archive_no desc"},
             {stmt::historyDocuments,
              "select created,user_name,backup_n,archive_no,document\r\n"
              " from dbo.order_change_document where orderno=:orderno\r\n"

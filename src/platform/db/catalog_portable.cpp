@@ -183,7 +183,7 @@ const Catalog& portableCatalog() {
              " order by sequence"},
             {stmt::historySignatures,
              "select archive_no,level,signer,signed_at,\n"
-             " case when fingerprint is null then 0 else 1 end as has_fingerprint\n"
+             " case when fingerprint is null then 0 else 1 end as has_fingerprint,fingerprint\n"
              " from backup_contract_signature where rtrim(orderno)=rtrim(:orderno)\n"
              " order by archive_no desc,id"},
             {stmt::historyDocuments,

@@ -51,6 +51,32 @@ const Catalog& postgresCatalog() {
             {stmt::signNotice,
              "insert into bbs(title,fromwho,content,sendtime,userid,alluser)\n"
              " values(:title,:fromwho,:content,localtimestamp(3),:userid,'N')"},
+            // contract_fingerprint_text() over the archive rows of each copy: the same
+            // canonical text from the same helpers, so the two cannot write it differently.
+            {stmt::historyFingerprints,
+             "select a.archive_no,\n"
+             " encode(sha256(convert_to('H|' || concat_ws('|', fp_text(a.orderno), "
+             "fp_text(a.numc),\n"
+             "  fp_text(a.trade_method), fp_text(a.depart), fp_text(a.saler), fp_text(a.inputer),\n"
+             "  fp_time(a.inputdate), fp_text(a.sign_site), fp_time(a.signdate), "
+             "fp_text(a.supplier),\n"
+             "  fp_text(a.telephone), fp_text(a.fax), fp_number(a.total_quantity),\n"
+             "  fp_number(a.total_amount), fp_text(a.comments), fp_text(a.IsDrawback),\n"
+             "  fp_number(a.total_drawback_Amount), fp_text(a.general_terms))\n"
+             "  || coalesce((select string_agg(chr(10) || l.t, '' order by l.sequence, l.t collate "
+             "\"C\")\n"
+             "   from (select b.sequence,\n"
+             "     'L|' || concat_ws('|', fp_text(b.goodno), fp_text(b.IsPrint_Goodno),\n"
+             "      fp_int(b.sequence), fp_text(b.chinese_description), fp_number(b.quantity),\n"
+             "      fp_text(b.unit), fp_number(b.price), fp_number(b.amount), fp_text(b.hscode),\n"
+             "      fp_number(b.drawback_rate), fp_text(b.comments), fp_text(b.CommentsNoPrint),\n"
+             "      fp_text(b.IsPrint_quantity)) as t\n"
+             "    from backup_orderb b\n"
+             "    where rtrim(b.orderno) = rtrim(a.orderno) and b.archive_no = a.archive_no) l), "
+             "''),\n"
+             "  'UTF8')), 'hex') as fingerprint\n"
+             " from backup_ordera a where rtrim(a.orderno)=rtrim(:orderno)\n"
+             " order by a.archive_no desc"},
             {stmt::signFingerprint,
              "insert into contract_signature(orderno,level,signer,signed_at,fingerprint)\n"
              " select orderno,:level,:signer,localtimestamp(3),contract_fingerprint(orderno)\n"

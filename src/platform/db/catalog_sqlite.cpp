@@ -49,6 +49,9 @@ const Catalog& sqliteCatalog() {
              " select orderno,:level,:signer,strftime('%Y-%m-%d %H:%M:%f','now','localtime'),"
              "contract_fingerprint(orderno)\n"
              " from ordera where rtrim(orderno)=rtrim(:orderno)"},
+            {stmt::historyFingerprints,
+             "select archive_no,archive_fingerprint(orderno,archive_no) as fingerprint\n"
+             " from backup_ordera where rtrim(orderno)=rtrim(:orderno) order by archive_no desc"},
             {stmt::recordReleasedOrderno,
              "insert into orderno_released(orderno,user_code,host,issued,released)\n"
              " select r.orderno,r.user_code,r.host,r.issued,"

@@ -81,11 +81,16 @@ inline constexpr QLatin1String versionArchives{"version.archives"};
 inline constexpr QLatin1String versionArchivedHeader{"version.archivedHeader"};
 inline constexpr QLatin1String versionArchivedLines{"version.archivedLines"};
 // A contract's history: the signatures its archived copies carried (historySignatures:
-// archive_no, level, signer, signed_at, has_fingerprint 1 or 0; newest copy first, in the
-// order they were given) and the change documents of its applications (historyDocuments:
-// created, user_name, backup_n, archive_no, document; newest first), of :orderno.
+// archive_no, level, signer, signed_at, has_fingerprint 1 or 0, fingerprint; newest copy
+// first, in the order they were given) and the change documents of its applications
+// (historyDocuments: created, user_name, backup_n, archive_no, document; newest first), of
+// :orderno.
 inline constexpr QLatin1String historySignatures{"history.signatures"};
 inline constexpr QLatin1String historyDocuments{"history.documents"};
+// The fingerprint of each archived copy of :orderno, made as the contract's own is (the same
+// canonical text) from the archive rows of that archive number: archive_no, fingerprint
+// (null for a copy without its header row); newest first.
+inline constexpr QLatin1String historyFingerprints{"history.fingerprints"};
 
 // The version of a contract library's schema: whether its table is there (a count), and the
 // version it holds. The module starts on a library of contractSchemaVersion or later only.
@@ -188,6 +193,7 @@ inline constexpr std::array statements{
     versionArchivedLines,
     historySignatures,
     historyDocuments,
+    historyFingerprints,
     schemaVersionTable,
     schemaVersion,
     qrOrderListSelect,

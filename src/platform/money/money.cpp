@@ -35,15 +35,26 @@ std::optional<qint64> fen(double amount) {
 
 QString figures(qint64 units, int decimals, bool grouping) {
     decimals = qBound(0, decimals, kStoredDecimals);
-    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
-    QString digits = QString::number(magnitude);
-    if (digits.size() <= decimals) digits = digits.rightJustified(decimals + 1, u'0');
-    QString out = digits.left(digits.size() - decimals);
-    if (grouping)
-        for (qsizetype i = out.size() - 3; i > 0; i -= 3) out.insert(i, u',');
-    if (decimals > 0) out += u'.' + digits.right(decimals);
-    if (units < 0) out.prepend(u'-');
-    return out;
+    quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    // Written backwards into a buffer, then made a string once: the summaries and reports
+    // write thousands of these.
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    int digits = 0;
+    do {
+        if (grouping && digits > 0 && digits % 3 == 0) *--p = ',';
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+        ++digits;
+    } while (magnitude > 0);
+    if (units < 0) *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 }  // namespace corvane::money
