@@ -30,6 +30,7 @@ struct Module {
     const char* (*dlllasterror)() = nullptr;
     void (*dllscriptprompts)(const char*, const char*) = nullptr;
     bool (*dllprintpdf)(const char*, const char*) = nullptr;
+    bool (*dllprintpdfalone)(const corvane::state::Tdll_para*, const char*, const char*) = nullptr;
     bool (*dllprintchangespdf)(const char*, const char*) = nullptr;
 
     bool load(const QString& path, QString* error) {
@@ -46,6 +47,8 @@ struct Module {
         dllscriptprompts =
             reinterpret_cast<decltype(dllscriptprompts)>(dlsym(handle, "dllscriptprompts"));
         dllprintpdf = reinterpret_cast<decltype(dllprintpdf)>(dlsym(handle, "dllprintpdf"));
+        dllprintpdfalone =
+            reinterpret_cast<decltype(dllprintpdfalone)>(dlsym(handle, "dllprintpdfalone"));
         dllprintchangespdf =
             reinterpret_cast<decltype(dllprintchangespdf)>(dlsym(handle, "dllprintchangespdf"));
         if (!dllmain || !dllbringtofront || !dllonscreen) {
@@ -267,6 +270,24 @@ int main(int argc, char** argv) {
     }
 
     HostRecord record;
+    // One contract's PDF needs neither this window nor the module's: the library opens only
+    // what the report reads.
+    if (cli.isSet(pdfOpt) && cli.isSet(contractOpt) && !cli.isSet(changesOpt) &&
+        !cli.isSet(shotOpt) && module.dllprintpdfalone) {
+        if (!demo.ready) {
+            std::fprintf(stderr, "corvane-host: %s\n", qPrintable(demo.message));
+            return 1;
+        }
+        record.fill(signon, dbs);
+        const bool written =
+            module.dllprintpdfalone(record.get(), cli.value(contractOpt).toUtf8().constData(),
+                                    cli.value(pdfOpt).toUtf8().constData());
+        if (!written)
+            std::fprintf(stderr, "corvane-host: no PDF written: %s\n",
+                         qPrintable(module.lastError()));
+        module.unload();
+        return written ? 0 : 1;
+    }
     QWidget host;
     host.setWindowTitle(QStringLiteral("Tamrix外贸MIS"));
     auto* layout = new QVBoxLayout(&host);
