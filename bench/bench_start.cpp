@@ -48,6 +48,10 @@ void BM_Start(benchmark::State& state, const Case& c, int contracts) {
     guarded(state, [&] {
         Library& lib = library(c.postgres, contracts);
         Module& m = recordedModule();
+        // One start off the clock: the library's files in the page cache, the window built.
+        closeModule();
+        m.dllmain(&lib.para);
+        betweenActions();
         std::vector<Sent> last;
         Pair pair;
         for (auto _ : state) {

@@ -2,12 +2,12 @@
 # corvane-host --pdf FILE --contract ORDERNO on a demo company against the minimal Qt program
 # that writes the same page with the same fonts (bench/pdf_minimal.cpp): both whole
 # processes, in turns (the host first in odd runs, the yardstick first in even ones), RUNS
-# times each (default 11). Prints each side's median wall time and their ratio. Builds what
-# it runs first.
+# times each (default 11). Prints each side's median wall time and their ratio. Runs what
+# build/ holds: build corvane, corvane-host, corvane-db and corvane_pdf_minimal first
+# (scripts/build.sh corvane corvane-host corvane-db corvane_pdf_minimal).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-11}"
-"$root/scripts/build.sh" corvane corvane-host corvane-db corvane_pdf_minimal >/dev/null
 build="$root/build"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -33,8 +33,10 @@ struct Module {
     bool (*dllprintpdfalone)(const corvane::state::Tdll_para*, const char*, const char*) = nullptr;
     bool (*dllprintchangespdf)(const char*, const char*) = nullptr;
 
-    bool load(const QString& path, QString* error) {
-        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // lazy binds each function at its first call: a run that only prints calls few of them.
+    bool load(const QString& path, QString* error, bool lazy = false) {
+        handle =
+            dlopen(QFile::encodeName(path).constData(), (lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
         if (!handle) {
             *error = QString::fromLocal8Bit(dlerror());
             return false;
@@ -252,7 +254,9 @@ int main(int argc, char** argv) {
     if (demo.ready) warnWhenDemoMissing(dbs.server);
 
     Module module;
-    if (!module.load(cli.value(libraryOpt), &error)) {
+    const bool printOnly = cli.isSet(pdfOpt) && cli.isSet(contractOpt) && !cli.isSet(changesOpt) &&
+                           !cli.isSet(shotOpt) && !cli.isSet(scriptOpt);
+    if (!module.load(cli.value(libraryOpt), &error, printOnly)) {
         std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
         return 2;
     }
@@ -272,8 +276,7 @@ int main(int argc, char** argv) {
     HostRecord record;
     // One contract's PDF needs neither this window nor the module's: the library opens only
     // what the report reads.
-    if (cli.isSet(pdfOpt) && cli.isSet(contractOpt) && !cli.isSet(changesOpt) &&
-        !cli.isSet(shotOpt) && module.dllprintpdfalone) {
+    if (printOnly && module.dllprintpdfalone) {
         if (!demo.ready) {
             std::fprintf(stderr, "corvane-host: %s\n", qPrintable(demo.message));
             return 1;
