@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantMap>
+#include <algorithm>
 
 #include "platform/db/catalog.h"
 #include "platform/db/connection.h"
@@ -282,6 +283,144 @@ TEST_P(SchemaQueries, KeyListIsReadFromItsIndexAlreadyInOrder) {
         EXPECT_TRUE(plan.contains(through)) << c.where << " reads through " << c.index;
         EXPECT_FALSE(plan.contains(pg ? "Sort" : "TEMP B-TREE")) << c.where << " sorts";
         EXPECT_TRUE(plan.contains(pg ? "Index Only Scan" : "COVERING INDEX")) << c.where;
+    }
+    if (pg) {
+        ASSERT_TRUE(q.exec("reset enable_seqscan"));
+    }
+}
+
+// The key list's statements for reading it a page at a time, as the data module assembles
+// them (data/key_list.cpp).
+struct KeyPageSql {
+    QString count, head, tail, after, before, rank, prefix;
+};
+
+TEST_P(SchemaQueries, KeyListPagesGiveTheWholeListFromEitherEndAndEachRowsPlace) {
+    // Pages of two rows, each read by a seek from the last row read, forward from the first
+    // page and backward from the last, are the list one statement gives; the count, each
+    // row's rank, the offset pages and the prefix search agree with it.
+    const struct {
+        const char* where;
+        QVariantMap binds;
+    } scopes[] = {
+        {"qrKey.whereC", {}},
+        {"qrKey.whereD", {{":depart2", "01"}}},
+        {"qrKey.whereS", {{":scope_code", "S101"}}},
+    };
+    for (const auto& scope : scopes) {
+        SCOPED_TRACE(scope.where);
+        const QString select = sql("qrKey.select") + sql("qrKey.from") + sql(scope.where);
+        const QString order = "\r\n" + sql("qrKey.order") + sql("qrKey.tie");
+        const QString reverse = "\r\n" + sql("qrKey.reverse");
+        const QString count = sql("qrKey.count") + sql("qrKey.from");
+        const KeyPageSql q{count + sql(scope.where),
+                           select + order + sql("qrKey.page"),
+                           select + reverse + sql("qrKey.page"),
+                           select + sql("qrKey.after") + order + sql("qrKey.page"),
+                           select + sql("qrKey.before") + reverse + sql("qrKey.page"),
+                           count + sql(scope.where) + sql("qrKey.before"),
+                           select + sql("qrKey.prefix") + order + sql("qrKey.page")};
+        auto with = [&](QVariantMap more) {
+            for (auto it = scope.binds.begin(); it != scope.binds.end(); ++it)
+                more.insert(it.key(), it.value());
+            return more;
+        };
+        const QList<QVariantMap> whole = rows(ord, keySql(scope.where), scope.binds);
+        ASSERT_GE(whole.size(), 3);
+        const QStringList entries = column(whole, "orderno_list");
+
+        QList<QVariantMap> forward = rows(ord, q.head, with({{":page_rows", 2}, {":skip", 0}}));
+        for (QList<QVariantMap> page = forward; !page.isEmpty();) {
+            page = rows(
+                ord, q.after,
+                with(
+                    {{":anchor", field(page.last(), "orderno")}, {":page_rows", 2}, {":skip", 0}}));
+            forward += page;
+        }
+        EXPECT_EQ(column(forward, "orderno_list"), entries);
+
+        QList<QVariantMap> backward = rows(ord, q.tail, with({{":page_rows", 2}, {":skip", 0}}));
+        for (QList<QVariantMap> page = backward; !page.isEmpty();) {
+            page = rows(
+                ord, q.before,
+                with(
+                    {{":anchor", field(page.last(), "orderno")}, {":page_rows", 2}, {":skip", 0}}));
+            backward += page;
+        }
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(column(backward, "orderno_list"), entries);
+
+        EXPECT_EQ(rows(ord, q.count, scope.binds).value(0).first().toInt(), whole.size());
+        for (int i = 0; i < whole.size(); ++i)
+            EXPECT_EQ(rows(ord, q.rank, with({{":anchor", field(whole[i], "orderno")}}))
+                          .value(0)
+                          .first()
+                          .toInt(),
+                      i);
+        EXPECT_EQ(
+            column(rows(ord, q.head, with({{":page_rows", 1}, {":skip", 2}})), "orderno_list"),
+            QStringList{entries[2]});
+        EXPECT_EQ(
+            column(rows(ord, q.tail, with({{":page_rows", 1}, {":skip", 1}})), "orderno_list"),
+            QStringList{entries[whole.size() - 2]});
+
+        // The first number in list order that begins with the text, by the number's index.
+        for (const QString& prefix : {QString("PS201"), QString("PS101E2"), QString("PS9")}) {
+            QString expected;
+            for (const QVariantMap& r : whole)
+                if (expected.isEmpty() && field(r, "orderno").toString().startsWith(prefix))
+                    expected = corvane::gbk::rtrim(field(r, "orderno").toString());
+            const auto found = rows(ord, q.prefix,
+                                    with({{":prefix", prefix},
+                                          {":prefix_length", int(prefix.size())},
+                                          {":prefix_end", prefix + QChar(0xFFFF)},
+                                          {":page_rows", 1},
+                                          {":skip", 0}}));
+            EXPECT_EQ(column(found, "orderno"),
+                      expected.isEmpty() ? QStringList() : QStringList{expected})
+                << prefix.toStdString();
+        }
+    }
+}
+
+TEST_P(SchemaQueries, KeyListPagesAreSeeksInItsIndex) {
+    // A page is a seek in the key list's index and a few rows read from there: no sort of
+    // the contracts, no scan of the table.
+    const bool pg = GetParam() == Engine::Postgres;
+    QSqlQuery q(ord);
+    if (pg) {
+        ASSERT_TRUE(q.exec("vacuum analyze ordera")) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("set enable_seqscan = off"));
+    }
+    const QString select = sql("qrKey.select") + sql("qrKey.from") + sql("qrKey.whereS");
+    const QString order = "\r\n" + sql("qrKey.order") + sql("qrKey.tie");
+    const QString reverse = "\r\n" + sql("qrKey.reverse");
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"head", select + order + sql("qrKey.page")},
+        {"tail", select + reverse + sql("qrKey.page")},
+        {"after", select + sql("qrKey.after") + order + sql("qrKey.page")},
+        {"before", select + sql("qrKey.before") + reverse + sql("qrKey.page")},
+    };
+    for (const auto& c : cases) {
+        QString text = c.text;
+        text.replace(":scope_code", "'S101'")
+            .replace(":anchor", "'" + padFixed("PS101E25000011", 16) + "'")
+            .replace(":page_rows", "2")
+            .replace(":skip", "0");
+        ASSERT_TRUE(q.exec((pg ? "explain " : "explain query plan ") + text))
+            << q.lastError().text().toStdString();
+        QString plan;
+        while (q.next()) plan += q.value(pg ? 0 : 3).toString() + "\n";
+        SCOPED_TRACE(plan.toStdString());
+        EXPECT_TRUE(plan.contains(QRegularExpression(R"(\bordera_key_list_saler\b)"))) << c.what;
+        // SQLite's index holds the number after the key: no sort at all. The server's holds
+        // the key alone and sorts the rows of equal keys as it reads them (on a table this
+        // small it may sort the few rows of the range instead), never the list.
+        if (!pg) EXPECT_FALSE(plan.contains("TEMP B-TREE")) << c.what << " sorts";
+        EXPECT_FALSE(plan.contains(pg ? "Seq Scan" : "SCAN ordera\n")) << c.what;
     }
     if (pg) {
         ASSERT_TRUE(q.exec("reset enable_seqscan"));

@@ -522,22 +522,43 @@ void fillContracts(DbHandle& h, bool history) {
     h.commit();
 }
 
+static void fillBulkPeriod(DbHandle& h, const QString& group, int serial, int count);
+
 void fillBulk(DbHandle& h, int count) {
     // Bulk contracts take period "24", after the serials already there, so they never
-    // meet a demo number or one the number procedure issues this year.
-    const QString group = QStringLiteral("24");
-    int serial = 0;
-    {
+    // meet a demo number or one the number procedure issues this year; past its 999,999
+    // serials they go on in "23", then "22" (a library of millions).
+    const auto lastSerial = [&h](const QString& group) {
         QSqlQuery q = h.exec(QStringLiteral("select coalesce(max(cast(substr(rtrim(orderno),9) as "
                                             "integer)),0) from ordera where substr(orderno,7,2)=? "
                                             "and length(rtrim(orderno))=14"),
                              {group});
-        if (q.next()) serial = q.value(0).toInt();
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    int period = 24;
+    while (count > 0) {
+        if (period < 20)
+            throw db::DbError(QStringLiteral("Too many contracts for the bulk periods"));
+        const QString group = QString::number(period--);
+        const int serial = lastSerial(group);
+        const int n = std::min(count, 999999 - serial);
+        if (n <= 0) continue;
+        fillBulkPeriod(h, group, serial, n);
+        count -= n;
     }
-    if (serial + count > 999999)
-        throw db::DbError(QStringLiteral("Too many contracts for one period: at most %1 more")
-                              .arg(999999 - serial));
+    // A server reads the key list from its index alone only on pages it knows to be all
+    // visible, and plans by what it counted last: settle the new rows now rather than when
+    // its background cleaner comes round.
+    if (h.postgres()) {
+        QSqlQuery q(h.db());  // not a statement a server prepares: sent as it is
+        for (const char* table : {"ordera", "orderb"})
+            if (!q.exec(QStringLiteral("vacuum analyze ") + QLatin1String(table)))
+                throw db::DbError(q.lastError().text());
+    }
+}
 
+// One period's bulk contracts, serials after serial, in one transaction.
+static void fillBulkPeriod(DbHandle& h, const QString& group, int serial, int count) {
     struct Saler {
         const char* code;
         const char* depart;
@@ -599,15 +620,6 @@ void fillBulk(DbHandle& h, int count) {
     a.flush();
     b.flush();
     h.commit();
-    // A server reads the key list from its index alone only on pages it knows to be all
-    // visible, and plans by what it counted last: settle the new rows now rather than when
-    // its background cleaner comes round.
-    if (h.postgres()) {
-        QSqlQuery q(h.db());  // not a statement a server prepares: sent as it is
-        for (const char* table : {"ordera", "orderb"})
-            if (!q.exec(QStringLiteral("vacuum analyze ") + QLatin1String(table)))
-                throw db::DbError(q.lastError().text());
-    }
 }
 
 }  // namespace corvane::seed

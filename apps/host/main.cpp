@@ -30,10 +30,13 @@ struct Module {
     const char* (*dlllasterror)() = nullptr;
     void (*dllscriptprompts)(const char*, const char*) = nullptr;
     bool (*dllprintpdf)(const char*, const char*) = nullptr;
+    bool (*dllprintpdfalone)(const corvane::state::Tdll_para*, const char*, const char*) = nullptr;
     bool (*dllprintchangespdf)(const char*, const char*) = nullptr;
 
-    bool load(const QString& path, QString* error) {
-        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // lazy binds each function at its first call: a run that only prints calls few of them.
+    bool load(const QString& path, QString* error, bool lazy = false) {
+        handle =
+            dlopen(QFile::encodeName(path).constData(), (lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
         if (!handle) {
             *error = QString::fromLocal8Bit(dlerror());
             return false;
@@ -46,6 +49,8 @@ struct Module {
         dllscriptprompts =
             reinterpret_cast<decltype(dllscriptprompts)>(dlsym(handle, "dllscriptprompts"));
         dllprintpdf = reinterpret_cast<decltype(dllprintpdf)>(dlsym(handle, "dllprintpdf"));
+        dllprintpdfalone =
+            reinterpret_cast<decltype(dllprintpdfalone)>(dlsym(handle, "dllprintpdfalone"));
         dllprintchangespdf =
             reinterpret_cast<decltype(dllprintchangespdf)>(dlsym(handle, "dllprintchangespdf"));
         if (!dllmain || !dllbringtofront || !dllonscreen) {
@@ -249,7 +254,9 @@ int main(int argc, char** argv) {
     if (demo.ready) warnWhenDemoMissing(dbs.server);
 
     Module module;
-    if (!module.load(cli.value(libraryOpt), &error)) {
+    const bool printOnly = cli.isSet(pdfOpt) && cli.isSet(contractOpt) && !cli.isSet(changesOpt) &&
+                           !cli.isSet(shotOpt) && !cli.isSet(scriptOpt);
+    if (!module.load(cli.value(libraryOpt), &error, printOnly)) {
         std::fprintf(stderr, "corvane-host: %s\n", qPrintable(error));
         return 2;
     }
@@ -267,6 +274,23 @@ int main(int argc, char** argv) {
     }
 
     HostRecord record;
+    // One contract's PDF needs neither this window nor the module's: the library opens only
+    // what the report reads.
+    if (printOnly && module.dllprintpdfalone) {
+        if (!demo.ready) {
+            std::fprintf(stderr, "corvane-host: %s\n", qPrintable(demo.message));
+            return 1;
+        }
+        record.fill(signon, dbs);
+        const bool written =
+            module.dllprintpdfalone(record.get(), cli.value(contractOpt).toUtf8().constData(),
+                                    cli.value(pdfOpt).toUtf8().constData());
+        if (!written)
+            std::fprintf(stderr, "corvane-host: no PDF written: %s\n",
+                         qPrintable(module.lastError()));
+        module.unload();
+        return written ? 0 : 1;
+    }
     QWidget host;
     host.setWindowTitle(QStringLiteral("Tamrix外贸MIS"));
     auto* layout = new QVBoxLayout(&host);

@@ -1,6 +1,6 @@
 // The library's face to the MIS host: three exports with C linkage, plus dlllasterror for
-// hosts that want to know why a start failed, dllprintpdf and dllprintchangespdf for printing
-// without the window.
+// hosts that want to know why a start failed, dllprintpdf, dllprintpdfalone and
+// dllprintchangespdf for printing without the window.
 // A build for tests adds script_export.cpp. No exception may cross this boundary.
 #include "host/exports.h"
 
@@ -44,6 +44,19 @@ CORVANE_EXPORT bool dllprintpdf(const char* orderno, const char* pdfPath) noexce
     try {
         if (!orderno || !pdfPath) return false;
         return Module::ensure().printPdf(QString::fromUtf8(orderno), QString::fromUtf8(pdfPath));
+    } catch (...) {
+        return false;
+    }
+}
+
+// The same without dllmain and without the window, for a host that only prints: starts a
+// run of its own with the record, opens only what the report reads, writes the file and
+// closes it again. With the module on screen it prints as dllprintpdf does.
+CORVANE_EXPORT bool dllprintpdfalone(const Tdll_para* para, const char* orderno,
+                                     const char* pdfPath) noexcept {
+    try {
+        if (!orderno || !pdfPath) return false;
+        return Module::printPdfAlone(para, QString::fromUtf8(orderno), QString::fromUtf8(pdfPath));
     } catch (...) {
         return false;
     }

@@ -131,6 +131,44 @@ const char* Module::lastError() {
     return g_lastError.constData();
 }
 
+bool Module::printPdfAlone(const state::Tdll_para* para, const QString& orderno,
+                           const QString& path) {
+    // A run on screen prints what it shows, with its own record.
+    if (g_onScreen && g_module) return g_module->printPdf(orderno, path);
+    g_lastError.clear();
+    try {
+        if (!para) throw std::runtime_error("收购合同启动失败：主程序没有传入用户记录");
+        if (!QCoreApplication::instance())
+            throw std::runtime_error("收购合同启动失败：主程序没有应用对象");
+        state::HostRecord local(*para);
+        state::hostRecord() = local;
+        state::applyModuleRights(state::hostRecord());
+        state::prInitialglobalVar();
+        state::mainState().key_where.clear();
+        state::mainState().key_binds.clear();
+        sqlite_procs::install();
+        DataModule dm;
+        openForReport(dm);
+        // The user's key list decides, as in the window: a contract outside the scope is not
+        // there.
+        const QString wanted = orderno.trimmed();
+        if (!dm.locateKey(wanted))
+            throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        dm.showKeyListContract();
+        if (dm.tbA.value(QStringLiteral("orderno")).toString().trimmed() != wanted)
+            throw std::runtime_error("没有这个合同: " + wanted.toStdString());
+        TfmPrint print(&dm);
+        print.prepare(print::PrintOptions{});
+        if (!print.writePdf(path))
+            throw std::runtime_error("PDF文件写不进去: " + path.toStdString());
+        prCloseDatabase(dm);
+        return true;
+    } catch (...) {
+        g_lastError = failureText(std::current_exception()).toUtf8();
+        return false;
+    }
+}
+
 Module::Module() {
     // The data module first: every window binds its controls to its datasets when built.
     fmdata_ = new DataModule;

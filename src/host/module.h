@@ -60,6 +60,11 @@ class Module : public QObject {
     // their start values, to a PDF file. Needs a run on screen; false with the reason in
     // lastError() otherwise.
     bool printPdf(const QString& orderno, const QString& path);
+    // The same for a host that shows nothing: a run of its own with the host's record that
+    // opens only what the report reads (no splash, no window, no pickers) and ends with the
+    // file. A run on screen prints as printPdf does. Builds no Module.
+    static bool printPdfAlone(const state::Tdll_para* para, const QString& orderno,
+                              const QString& path);
     // The same for the contract beside its last archived version.
     bool printChangesPdf(const QString& orderno, const QString& path);
 

@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "data/datamodule.h"
+#include "data/key_list.h"
 #include "platform/db/errors.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
@@ -181,6 +182,9 @@ void prOpenDatabase(DataModule& dm) {
     st.key_from = conn.statement(db::stmt::qrKeyFrom);
     setScopeClause(conn, r, st);
 
+    // The start reads the key list's first page only: the rest comes as it is shown.
+    dm.qrKey.close();
+    dm.qrKey.setPages(keyListPages(conn, st.key_from, st.key_where));
     openWithBinds(dm.qrKey,
                   conn.statement(db::stmt::qrKeySelect) + st.key_from + st.key_where +
                       QStringLiteral("\r\n") + conn.statement(db::stmt::qrKeyOrder),
@@ -212,6 +216,28 @@ void openLibrary(DataModule& dm, const std::function<void(const ControlState&)>&
     const ControlState cs = dm.prSetControlState();
     if (show) show(cs);
     if (dm.tbA.afterScroll) dm.tbA.afterScroll(dm.tbA);
+}
+
+void openForReport(DataModule& dm) {
+    prInitialDateFormat();
+    prInitialDatabase(dm);
+    // The report's look-ups (company, units, factories) and the parameters the contract's
+    // own rules read; none of the window's pickers.
+    dm.qrFactory.close();
+    dm.qrFactory.setCatalogSql(db::stmt::qrFactory);
+    dm.qrFactory.setParam(QStringLiteral("departcode"), supplierPattern(state::hostRecord()));
+    dm.qrFactory.open();
+    const std::pair<db::Query*, QLatin1String> lists[] = {
+        {&dm.qrUnit, db::stmt::qrUnit},
+        {&dm.qrcorp, db::stmt::qrcorp},
+        {&dm.qrParameter, db::stmt::qrParameter},
+    };
+    for (const auto& [q, statement] : lists) {
+        if (q->active()) continue;
+        q->setCatalogSql(statement);
+        q->open();
+    }
+    prOpenDatabase(dm);
 }
 
 void prCloseDatabase(DataModule& dm) {

@@ -45,6 +45,10 @@ void requireUpgradedLibrary(db::Connection& conn, const QString& server);
 // state and handed to show, the window's), then the rules of the contract shown. Throws like
 // its steps.
 void openLibrary(DataModule& dm, const std::function<void(const ControlState&)>& show = {});
+// The start of a contract's report with no window: the date names, the three connections,
+// only the lists the report and the contract's rules read, the contract library with its key
+// list (the user's scope) and its first contract. Throws like the start's steps.
+void openForReport(DataModule& dm);
 // Closes the library (lines, headers, key list) and disconnects dbOrd.
 void prCloseDatabase(DataModule& dm);
 

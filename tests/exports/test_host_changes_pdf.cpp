@@ -2,6 +2,7 @@
 // PDF, on each engine: the old and the new price are in its text, its fonts are embedded.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -31,9 +32,10 @@ class HostChangesPdf : public ::testing::TestWithParam<test::EngineCase> {
         int exitCode = -1;
         QString err;
     };
-    Result host(const QString& orderno, const QString& pdf) {
-        QStringList args{"--profile", "general",    "--server", demo->server(), "--pdf",
-                         pdf,         "--contract", orderno,    "--changes"};
+    Result host(const QString& orderno, const QString& pdf, bool changes = true) {
+        QStringList args{"--profile", "general", "--server",   demo->server(),
+                         "--pdf",     pdf,       "--contract", orderno};
+        if (changes) args << "--changes";
         if (demo->engine() == db::Engine::Postgres)
             args << "--db-user" << demo->user() << "--db-prefix" << demo->dbName("");
         QProcess p;
@@ -98,6 +100,22 @@ TEST_P(HostChangesPdf, WritesTheOldAndTheNewPriceWithItsFontsEmbedded) {
     const Result never = host("PS101E26000001", home.filePath("none.pdf"));
     EXPECT_EQ(never.exitCode, 1);
     EXPECT_TRUE(never.err.contains("合同没有存档版本")) << never.err.toStdString();
+}
+
+TEST_P(HostChangesPdf, WritesOneContractWithoutTheWindow) {
+    // The host that only prints starts no window: the contract's report all the same, and a
+    // number the user's key list lacks refused with the reason.
+    const QString pdf = home.filePath("contract.pdf");
+    const Result r = host("PS101E26000001", pdf, false);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = run("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("PS101E26000001")) << text.toStdString();
+    EXPECT_TRUE(text.contains("HF26-101")) << "its lines";
+
+    const Result missing = host("PS999E26000001", home.filePath("none.pdf"), false);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("没有这个合同")) << missing.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("none.pdf")));
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ const Build kBuilds[] = {
 #endif
 };
 
-const char* const kExports[] = {"dllmain",      "dllbringtofront", "dllonscreen",
-                                "dlllasterror", "dllprintpdf",     "dllprintchangespdf"};
+const char* const kExports[] = {"dllmain",           "dllbringtofront", "dllonscreen",
+                                "dlllasterror",      "dllprintpdf",     "dllprintpdfalone",
+                                "dllprintchangespdf"};
 
 TEST(ShippedLibrary, HasTheExportsAndNoScriptedAnswers) {
     for (const Build& b : kBuilds) {

@@ -72,7 +72,7 @@ done < <(find "$tree" -type f -print0)
 
 # The library as shipped: the exports the MIS calls and no scripted answers.
 exports="$(readelf --dyn-syms -W "$tree/$libdir/libcorvane.so.$version" | awk '$7 != "UND" { print $8 }')"
-for name in dllmain dllbringtofront dllonscreen dlllasterror dllprintpdf dllprintchangespdf; do
+for name in dllmain dllbringtofront dllonscreen dlllasterror dllprintpdf dllprintpdfalone dllprintchangespdf; do
   grep -qx "$name" <<<"$exports" || fail "the library lacks the export $name"
 done
 ! grep -qx dllscriptprompts <<<"$exports" || fail "the packaged library has the test hooks' export"

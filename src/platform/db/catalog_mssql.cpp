@@ -328,6 +328,56 @@ const Catalog& mssqlCatalog() {
              "then substring(orderno,8,6)  "
              "            else substring(orderno,9,6)   "
              "         end desc"},
+            // A row's place by its stored number: the key list's order, then the number.
+            {stmt::qrKeyAfter,
+             " and (case when substring(orderno,7,1) between \"3\" and \"9\" then"
+             " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
+             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
+             " then substring(orderno,8,6) else substring(orderno,9,6) end) <= (select case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
+             "else"
+             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
+             " substring(orderno,9,6) end from ordera where orderno=:anchor) and ((case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
+             "else"
+             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
+             " substring(orderno,9,6) end) < (select case when substring(orderno,7,1) between"
+             " \"3\" and \"9\" then \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
+             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
+             " then substring(orderno,8,6) else substring(orderno,9,6) end from ordera where"
+             " orderno=:anchor) or orderno > :anchor)"},
+            {stmt::qrKeyBefore,
+             " and (case when substring(orderno,7,1) between \"3\" and \"9\" then"
+             " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
+             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
+             " then substring(orderno,8,6) else substring(orderno,9,6) end) >= (select case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
+             "else"
+             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
+             " substring(orderno,9,6) end from ordera where orderno=:anchor) and ((case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
+             "else"
+             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
+             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
+             " substring(orderno,9,6) end) > (select case when substring(orderno,7,1) between"
+             " \"3\" and \"9\" then \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
+             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
+             " then substring(orderno,8,6) else substring(orderno,9,6) end from ordera where"
+             " orderno=:anchor) or orderno < :anchor)"},
+            {stmt::qrKeyTie, ", orderno"},
+            {stmt::qrKeyReverse,
+             " order by case when substring(orderno,7,1) between \"3\" and \"9\" then"
+             " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
+             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
+             " then substring(orderno,8,6) else substring(orderno,9,6) end, orderno desc"},
+            {stmt::qrKeyPrefix,
+             " and substring(ltrim(orderno),1,:prefix_length)=:prefix and ltrim(orderno) <"
+             " :prefix_end"},
+            {stmt::qrKeyCount, "select count(*) "},
+            {stmt::qrKeyPage, " offset :skip rows fetch next :page_rows rows only"},
             {stmt::QrSourceNoSelect, "  select   numc from contracta "},
             // "Add all goods", one fragment per part; the caller leaves out the price and
             // comment parts when their check box is not ticked.

@@ -215,6 +215,8 @@ const Catalog& portableCatalog() {
             {stmt::qrKeyWhereC, "  where (1=1) "},
             {stmt::qrKeyWhereD, "   where (rtrim(depart)=rtrim(:depart2)) "},
             {stmt::qrKeyWhereS, "  where (rtrim(saler)=rtrim(:scope_code)) "},
+            {stmt::qrKeyCount, "select count(*) "},
+            {stmt::qrKeyPage, " limit :page_rows offset :skip"},
             {stmt::QrSourceNoSelect, "  select   numc from contracta "},
             {stmt::insertAllInto,
              "insert into orderb ( OrderNo ,GoodNo ,chinese_description , quantity,unit ,"

@@ -102,6 +102,53 @@ const Catalog& postgresCatalog() {
              "then substr(orderno,8,6)  "
              "            else substr(orderno,9,6)   "
              "         end) collate \"C\" desc nulls last"},
+            // A row's place by its stored number: the key list's order, then the number.
+            {stmt::qrKeyAfter,
+             " and ((case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") <= (select (case"
+             " when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
+             " orderno=:anchor) and (((case when substr(orderno,7,1) collate \"C\" between '3' and"
+             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
+             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) collate \"C\" between '3' and"
+             " '9' then substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") < (select"
+             " (case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
+             " orderno=:anchor) or orderno collate \"C\" > :anchor)"},
+            {stmt::qrKeyBefore,
+             " and ((case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") >= (select (case"
+             " when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
+             " orderno=:anchor) and (((case when substr(orderno,7,1) collate \"C\" between '3' and"
+             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
+             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) collate \"C\" between '3' and"
+             " '9' then substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") > (select"
+             " (case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
+             " orderno=:anchor) or orderno collate \"C\" < :anchor)"},
+            {stmt::qrKeyTie, ", orderno collate \"C\""},
+            {stmt::qrKeyReverse,
+             " order by (case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" nulls first,"
+             " orderno collate \"C\" desc"},
+            {stmt::qrKeyPrefix,
+             " and substr(ltrim(orderno),1,:prefix_length)=:prefix and ltrim(orderno) collate"
+             " \"C\" < :prefix_end"},
             {stmt::QrSourceNoOrder,
              " order by (substr(numc,1,4)||saler||substr(numc,6,5)) collate \"C\" desc nulls "
              "last "},

@@ -73,6 +73,50 @@ const Catalog& sqliteCatalog() {
              "then substr(orderno,8,6)  "
              "            else substr(orderno,9,6)   "
              "         end desc"},
+            // A row's place by its stored number: the key list's order, then the number.
+            {stmt::qrKeyAfter,
+             " and (case when substr(orderno,7,1) between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
+             " substr(orderno,9,6) end) <= (select case when substr(orderno,7,1) between '3' and"
+             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
+             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
+             " orderno=:anchor) and ((case when substr(orderno,7,1) between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
+             " substr(orderno,9,6) end) < (select case when substr(orderno,7,1) between '3' and"
+             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
+             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
+             " orderno=:anchor) or orderno > :anchor)"},
+            {stmt::qrKeyBefore,
+             " and (case when substr(orderno,7,1) between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
+             " substr(orderno,9,6) end) >= (select case when substr(orderno,7,1) between '3' and"
+             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
+             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
+             " orderno=:anchor) and ((case when substr(orderno,7,1) between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
+             " substr(orderno,9,6) end) > (select case when substr(orderno,7,1) between '3' and"
+             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
+             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
+             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
+             " orderno=:anchor) or orderno < :anchor)"},
+            {stmt::qrKeyTie, ", orderno"},
+            {stmt::qrKeyReverse,
+             " order by case when substr(orderno,7,1) between '3' and '9' then"
+             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
+             " substr(orderno,9,6) end, orderno desc"},
+            // The number's own index finds the few numbers a number begins; the blank range
+            // is for the odd number stored with leading blanks.
+            {stmt::qrKeyPrefix,
+             " and (orderno >= :prefix and orderno < :prefix_end or orderno >= ' ' and orderno <"
+             " '!') and substr(ltrim(orderno),1,:prefix_length)=:prefix"},
             {stmt::QrSourceNoOrder, " order by substr(numc,1,4)||saler||substr(numc,6,5) desc "},
             // round() takes halves away from zero, as a conversion to numeric(15,2) does.
             {stmt::insertAllPriceValues,

@@ -14,14 +14,15 @@ KeyList::KeyList(Connection* conn, const QString& name, QObject* parent)
     rowsHeldElsewhere_ = true;
 }
 
-void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
+QList<ColumnInfo> KeyList::readBlock(const QString& sql, const QVariantMap& binds, Block& block,
+                                     bool reversed) const {
     // Filled through raw pointers into blocks grown by doubling: an append per value
     // through the containers cost more than the engine's own reading of the list.
     QByteArray text;
     QVector<quint32> ends;
     qsizetype used = 0, cells = 0;
-    columns = conn_->selectText(
-        effectiveSql(), params_,
+    const QList<ColumnInfo> columns = conn_->selectText(
+        sql, binds,
         [&](const char* const* value, const int* length, int count) {
             if (cells + count > ends.size())
                 ends.resize(std::max(2 * ends.size(), cells + count) + 1024);
@@ -42,28 +43,198 @@ void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
             }
         },
         read_);
-    // Only the text itself stays held.
+    const int fields = int(columns.size());
     text.resize(used);
-    text.squeeze();
     ends.resize(cells);
+    block.rows = fields > 0 ? int(cells / fields) : 0;
+    if (reversed && block.rows > 1) {
+        // Rows read from the end of a stretch come nearest first: packed again in list order.
+        QByteArray ordered;
+        ordered.reserve(used);
+        QVector<quint32> orderedEnds;
+        orderedEnds.reserve(cells);
+        for (int r = block.rows - 1; r >= 0; --r) {
+            for (int f = 0; f < fields; ++f) {
+                const qsizetype cell = qsizetype(r) * fields + f;
+                const quint32 start = cell == 0 ? 0 : ends.at(cell - 1) & ~nullBit;
+                const quint32 end = ends.at(cell);
+                ordered.append(text.constData() + start, (end & ~nullBit) - start);
+                orderedEnds.append(quint32(ordered.size()) | (end & nullBit));
+            }
+        }
+        text = std::move(ordered);
+        ends = std::move(orderedEnds);
+    }
+    // Only the text itself stays held.
+    text.squeeze();
     ends.squeeze();
-    text_ = std::move(text);
-    ends_ = std::move(ends);
+    block.text = std::move(text);
+    block.ends = std::move(ends);
+    return columns;
+}
+
+QVariantMap KeyList::binds(std::initializer_list<std::pair<QString, QVariant>> own) const {
+    QVariantMap all = params_;
+    for (const auto& [name, value] : own) all.insert(name, value);
+    return all;
+}
+
+void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
+    blocks_.clear();
+    lastBlock_ = nullptr;
+    all_ = Block();
+    rows_ = 0;
+    anchorField_ = -1;
+    if (!paged()) {
+        columns = readBlock(effectiveSql(), params_, all_, false);
+        fields_ = int(columns.size());
+        return;
+    }
+    // The count first: another workstation's contract saved between it and the first page
+    // only shows at the next reading.
+    rows_ = conn_->selectValue(pages_.count, params_).toInt();
+    Block first;
+    columns = readBlock(
+        pages_.head,
+        binds({{QStringLiteral("page_rows"), pages_.pageRows}, {QStringLiteral("skip"), 0}}), first,
+        false);
     fields_ = int(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).name.compare(pages_.anchorField, Qt::CaseInsensitive) == 0)
+            anchorField_ = i;
+    if (anchorField_ < 0)
+        throw DbError(QStringLiteral("%1: no field %2").arg(name(), pages_.anchorField));
+    rows_ = std::max(rows_, first.rows);
+    if (first.rows > 0) keep(0, std::move(first));
 }
 
 int KeyList::heldRowCount() const {
-    return fields_ > 0 ? int(ends_.size() / fields_) : 0;
+    if (paged()) return rows_;
+    return fields_ > 0 ? int(all_.ends.size() / fields_) : 0;
+}
+
+void KeyList::keep(int first, Block&& block) const {
+    if (block.rows <= 0) return;
+    blocks_[first] = std::move(block);
+    lastBlock_ = nullptr;
+}
+
+const KeyList::Block* KeyList::blockOf(int row) const {
+    if (!paged()) return &all_;
+    if (lastBlock_ && row >= lastFirst_ && row < lastFirst_ + lastBlock_->rows) return lastBlock_;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto it = blocks_.upper_bound(row);
+        if (it != blocks_.begin()) {
+            --it;
+            if (row < it->first + it->second.rows) {
+                lastBlock_ = &it->second;
+                lastFirst_ = it->first;
+                return lastBlock_;
+            }
+        }
+        if (attempt == 0) fetchAround(row);
+    }
+    return nullptr;
+}
+
+QString KeyList::anchorOf(int row) const {
+    const QByteArrayView bytes = utf8(row, anchorField_);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+void KeyList::fetchAround(int row) const {
+    // The stretch of rows not held that row lies in.
+    auto next = blocks_.upper_bound(row);
+    const int gapEnd = next == blocks_.end() ? rows_ : next->first;
+    int gapStart = 0;
+    if (next != blocks_.begin()) {
+        const auto before = std::prev(next);
+        gapStart = before->first + before->second.rows;
+    }
+    const int pageRows = std::max(1, pages_.pageRows);
+    const QString pageRowsName = QStringLiteral("page_rows"), skip = QStringLiteral("skip"),
+                  anchor = QStringLiteral("anchor");
+    Block block;
+    if (row == gapStart && gapStart > 0) {
+        // Scrolling on past the rows held: a seek from the last of them.
+        const int n = std::min(pageRows, gapEnd - row);
+        readBlock(pages_.after, binds({{anchor, anchorOf(row - 1)}, {pageRowsName, n}, {skip, 0}}),
+                  block, false);
+        block.rows = std::min(block.rows, n);
+        keep(row, std::move(block));
+    } else if (row == gapEnd - 1 && gapEnd < rows_) {
+        // Scrolling back before them: a seek from the first of them, the nearest first.
+        const int n = std::min(pageRows, row + 1 - gapStart);
+        readBlock(pages_.before, binds({{anchor, anchorOf(row + 1)}, {pageRowsName, n}, {skip, 0}}),
+                  block, true);
+        if (block.rows > n) return;
+        keep(row + 1 - block.rows, std::move(block));
+    } else if (row <= rows_ - 1 - row) {
+        // A jump with no neighbour held: counted from the nearer end of the list.
+        const int n = std::min(pageRows, gapEnd - row);
+        readBlock(pages_.head, binds({{skip, row}, {pageRowsName, n}}), block, false);
+        block.rows = std::min(block.rows, n);
+        keep(row, std::move(block));
+    } else {
+        const int n = std::min(pageRows, row + 1 - gapStart);
+        readBlock(pages_.tail, binds({{skip, rows_ - 1 - row}, {pageRowsName, n}}), block, true);
+        if (block.rows > n) return;
+        keep(row + 1 - block.rows, std::move(block));
+    }
+}
+
+int KeyList::leadingHeldRows() const {
+    if (!paged()) return heldRowCount();
+    int held = 0;
+    for (const auto& [first, block] : blocks_) {
+        if (first != held) break;
+        held += block.rows;
+    }
+    return held;
+}
+
+int KeyList::seekRow(const QString& statement, const QVariantMap& own) const {
+    if (!paged() || !active() || rows_ == 0) return -1;
+    QVariantMap all = params_;
+    for (auto it = own.begin(); it != own.end(); ++it) all.insert(it.key(), it.value());
+    Block found;
+    readBlock(statement, all, found, false);
+    if (found.rows == 0) return -1;
+    found.rows = 1;
+    const qsizetype cell = anchorField_;
+    const quint32 start = cell == 0 ? 0 : found.ends.at(cell - 1) & ~nullBit;
+    const QString anchor =
+        QString::fromUtf8(found.text.constData() + start, (found.ends.at(cell) & ~nullBit) - start);
+    const int row =
+        conn_->selectValue(pages_.rank, binds({{QStringLiteral("anchor"), anchor}})).toInt();
+    // A row saved after the count is past its end: it shows at the next reading.
+    if (row < 0 || row >= rows_) return -1;
+    auto next = blocks_.upper_bound(row);
+    const bool held =
+        next != blocks_.begin() && row < std::prev(next)->first + std::prev(next)->second.rows;
+    if (!held) {
+        found.ends.resize(fields_);
+        found.text.truncate(found.ends.isEmpty() ? 0 : found.ends.last() & ~nullBit);
+        keep(row, std::move(found));
+    }
+    return row;
 }
 
 bool KeyList::isNullAt(int row, int field) const {
-    return ends_.at(qsizetype(row) * fields_ + field) & nullBit;
+    const Block* block = blockOf(row);
+    if (!block) return true;
+    const int at = paged() ? row - lastFirst_ : row;
+    return block->ends.at(qsizetype(at) * fields_ + field) & nullBit;
 }
 
 QByteArrayView KeyList::utf8(int row, int field) const {
-    const qsizetype cell = qsizetype(row) * fields_ + field;
-    const quint32 start = startOf(cell), end = ends_.at(cell) & ~nullBit;
-    return QByteArrayView(text_.constData() + start, end - start);
+    const Block* block = blockOf(row);
+    if (!block) return {};
+    const int at = paged() ? row - lastFirst_ : row;
+    const qsizetype cell = qsizetype(at) * fields_ + field;
+    const quint32 start = cell == 0 ? 0 : block->ends.at(cell - 1) & ~nullBit;
+    const quint32 end = block->ends.at(cell) & ~nullBit;
+    return QByteArrayView(block->text.constData() + start, end - start);
 }
 
 QVariant KeyList::heldValue(int row, int field) const {
@@ -88,12 +259,25 @@ QVariant KeyList::heldValue(int row, int field) const {
 }
 
 void KeyList::dropHeldRows() {
-    text_ = QByteArray();
-    ends_ = QVector<quint32>();
+    all_ = Block();
+    blocks_.clear();
+    lastBlock_ = nullptr;
+    rows_ = 0;
 }
 
 qsizetype KeyList::heldBytes() const {
-    return text_.capacity() + ends_.capacity() * qsizetype(sizeof(quint32));
+    auto bytes = [](const Block& b) {
+        return b.text.capacity() + b.ends.capacity() * qsizetype(sizeof(quint32));
+    };
+    qsizetype total = bytes(all_);
+    for (const auto& [first, block] : blocks_) total += bytes(block);
+    return total;
+}
+
+qsizetype KeyList::textBytes() const {
+    qsizetype total = all_.text.size();
+    for (const auto& [first, block] : blocks_) total += block.text.size();
+    return total;
 }
 
 }  // namespace corvane::db

@@ -115,6 +115,19 @@ inline constexpr QLatin1String qrKeyWhereC{"qrKey.whereC"};
 inline constexpr QLatin1String qrKeyWhereD{"qrKey.whereD"};
 inline constexpr QLatin1String qrKeyWhereS{"qrKey.whereS"};
 inline constexpr QLatin1String qrKeyOrder{"qrKey.order"};
+// The key list read a page at a time (select + from + where + one of these): how many rows
+// it has; the rows after or before the row of :anchor (its stored number) in the list's
+// order, which with the number's tie-break is a total one; the list's order reversed, for
+// the rows at its end; a page (:page_rows rows from :skip); the first row whose number
+// without leading blanks begins with :prefix (:prefix_length characters, every such number
+// sorting below :prefix_end). Each is a seek in the key list's index.
+inline constexpr QLatin1String qrKeyCount{"qrKey.count"};
+inline constexpr QLatin1String qrKeyAfter{"qrKey.after"};
+inline constexpr QLatin1String qrKeyBefore{"qrKey.before"};
+inline constexpr QLatin1String qrKeyTie{"qrKey.tie"};
+inline constexpr QLatin1String qrKeyReverse{"qrKey.reverse"};
+inline constexpr QLatin1String qrKeyPage{"qrKey.page"};
+inline constexpr QLatin1String qrKeyPrefix{"qrKey.prefix"};
 inline constexpr QLatin1String QrSourceNoSelect{"QrSourceNo.select"};
 inline constexpr QLatin1String QrSourceNoOrder{"QrSourceNo.order"};
 
@@ -208,6 +221,13 @@ inline constexpr std::array statements{
     qrKeyWhereD,
     qrKeyWhereS,
     qrKeyOrder,
+    qrKeyCount,
+    qrKeyAfter,
+    qrKeyBefore,
+    qrKeyTie,
+    qrKeyReverse,
+    qrKeyPage,
+    qrKeyPrefix,
     QrSourceNoSelect,
     QrSourceNoOrder,
     insertAllInto,

@@ -1,5 +1,7 @@
 #include "platform/ui/dataset_list_model.h"
 
+#include <exception>
+
 #include "platform/db/gbk.h"
 
 namespace corvane::ui {
@@ -46,7 +48,13 @@ int DatasetListModel::rowCount(const QModelIndex& parent) const {
 QVariant DatasetListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || !dataset_ || shownIndex_ < 0) return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    return gbk::rtrim(dataset_->rowValue(index.row(), shownIndex_).toString());
+    try {
+        return gbk::rtrim(dataset_->rowValue(index.row(), shownIndex_).toString());
+    } catch (const std::exception&) {
+        // A list read a page at a time reads a row when it is drawn: a row the engine cannot
+        // give now (the connection lost) is drawn blank, and the next move says why.
+        return {};
+    }
 }
 
 }  // namespace corvane::ui
