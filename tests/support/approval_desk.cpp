@@ -2,7 +2,7 @@
 
 #include "host/startup.h"
 #include "platform/db/gbk.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane::test {
 
@@ -52,8 +52,7 @@ void ApprovalDesk::open() {
 }
 
 void ApprovalDesk::show(const QString& orderno) {
-    state::mainState().relocate_orderno = orderno;
-    dm.prRefreshKeyList();
+    dm.prRefreshKeyList(orderno);
     ASSERT_EQ(gbk::rtrim(dm.tbA.value(QStringLiteral("orderno")).toString()), orderno);
 }
 

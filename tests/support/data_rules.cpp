@@ -4,8 +4,8 @@
 
 #include "host/startup.h"
 #include "module_state.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane::test {
 
