@@ -380,7 +380,6 @@ TEST_F(MainWindow, SelectorAndKeyListStayInStep) {
 
     // Re-opened with fewer rows, the entries are rebuilt and the current one selected.
     sql(QStringLiteral("delete from ordera where rtrim(orderno) like 'PS102%'"));
-    mainState().key_list_ready = 0;
     qrKey.close();
     qrKey.open();
     EXPECT_EQ(key->count(), qrKey.recordCount());

@@ -8,7 +8,8 @@ namespace corvane::state {
 // The module-wide run state.
 struct TMain_state {
     std::int32_t new_contract_pending = 0;
-    // 1 while the key list's moves show their contract; written by the data module only.
+    // 1 while the key list's moves show their contract. Set by the data module only (its
+    // showContract and the key list's open and close); a new run resets it.
     std::int32_t key_list_ready = 0;
     bool input_enabled = false;
     std::int32_t saved_sequence = 0;
