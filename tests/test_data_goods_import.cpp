@@ -65,7 +65,6 @@ class GoodsImport : public test::ContractWritingOnEngines {
         dm.tbA.setRange({orderno}, {orderno});
         dm.tbA.applyRange();
         ASSERT_EQ(dm.tbA.recordCount(), 1);
-        followKey();
         dm.tbAAfterScroll();
     }
     int lineCount(const QString& orderno = kOwn) {

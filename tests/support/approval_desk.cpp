@@ -33,13 +33,6 @@ std::optional<approval::ApplyChoice> ScriptedApprovalView::execApply(
 
 ApprovalDesk::ApprovalDesk() {
     dialogs.approval = &approval;
-    auto follow = [this] {
-        view.key = dm.tbA.active() && !dm.tbA.isEmpty()
-                       ? dm.tbA.field(QStringLiteral("orderno")).text()
-                       : QString();
-    };
-    QObject::connect(&dm.tbA, &db::Dataset::currentChanged, follow);
-    QObject::connect(&dm.tbA, &db::Dataset::dataReset, follow);
 }
 
 ApprovalDesk::~ApprovalDesk() {

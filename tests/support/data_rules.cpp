@@ -52,15 +52,7 @@ void ContractWritingOnEngines::SetUp() {
     dm.setView(&view);
     dm.setLineView(&view);
     dm.setEditView(&view);
-    QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
-    QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
     open();
-    followKey();
-}
-
-void ContractWritingOnEngines::followKey() {
-    view.key = dm.tbA.active() && !dm.tbA.isEmpty() ? dm.tbA.field(QStringLiteral("orderno")).text()
-                                                    : QString();
 }
 
 void ContractWritingOnEngines::exec(const QString& statement, const QVariantList& binds) {

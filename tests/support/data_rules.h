@@ -77,8 +77,6 @@ class DataRulesOnEngines : public DataRulesTest, public ::testing::WithParamInte
 class ContractWritingOnEngines : public DataRulesOnEngines {
   protected:
     void SetUp() override;
-    // The number the window's number field would show.
-    void followKey();
     // Runs a statement on the contract database behind the data module's back.
     void exec(const QString& statement, const QVariantList& binds = {});
     // The first value a statement on the contract database returns.
