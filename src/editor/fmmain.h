@@ -42,7 +42,8 @@ class TfmMain : public QMainWindow,
     void showContractPage() override;
 
     // Shows the first contract whose number begins with text (the data module's
-    // showContract); true when one was found, else the last one is shown.
+    // showContract); true when one was found, else the last one is shown. Nothing moves
+    // while the contract shown holds changes the user must save or discard first.
     bool fcVwKeyLocate(const QString& text);
     void prVwKeyLocate(const QString& text);
 
