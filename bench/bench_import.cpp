@@ -25,15 +25,15 @@
 #include "apps/db/seed.h"
 #include "apps/db/store.h"
 #include "bench_support.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/backend.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
 #include "raw_engine.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;

@@ -32,7 +32,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/key_list.h"
 #include "editor/fmmain.h"
 #include "host/startup.h"
@@ -40,7 +40,7 @@
 #include "platform/db/gbk.h"
 #include "search/fmsearch.h"
 #include "sql/sqlite/procedures.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 using namespace corvane;
 using namespace corvane::bench;
@@ -232,7 +232,8 @@ void BM_NavigateData(benchmark::State& state, const Case& c, Move move) {
             }
             dm.showKeyListContract();
         };
-        state::mainState().key_list_ready = 1;
+        // The key list's moves show their contract, as after a start.
+        dm.showContract(gbk::rtrim(key.value(QStringLiteral("orderno")).toString()));
         timeMoves(state, c, lib, dm, setUp, doMove);
         recorder().install(*Module::instance()->fmdata());
     });
@@ -312,11 +313,10 @@ void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
                 {rawValue(QStringLiteral("PS101E24%"))})[0];
             lib.newContract = gbk::rtrim(QString::fromStdString(no.s));
         }
-        state::mainState().relocate_orderno = lib.newContract;
         // Once to show the new contract: after that each refresh lists it again only.
-        dm.prRefreshKeyList();
+        dm.prRefreshKeyList(lib.newContract);
         recorder().begin();
-        dm.prRefreshKeyList();
+        dm.prRefreshKeyList(lib.newContract);
         std::vector<Sent> last = recorder().end();
         showStatements(c.name, last);
         const Replay replay = replayOf(lib, last);
@@ -327,7 +327,7 @@ void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
             double engine = 0;
             if (engineFirst) engine = timed([&] { replay.run(); });
             recorder().begin();
-            const double module = timed([&] { dm.prRefreshKeyList(); });
+            const double module = timed([&] { dm.prRefreshKeyList(lib.newContract); });
             const std::vector<Sent> sent = recorder().end();
             betweenActions();
             if (sent != last && failed(state, "the refresh sent other statements")) break;

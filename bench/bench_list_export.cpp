@@ -26,19 +26,19 @@
 
 #include "apps/db/seed.h"
 #include "bench_support.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "paired_times.h"
 #include "platform/db/backend.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/report/device.h"
-#include "platform/report/output.h"
+#include "platform/report/pdf.h"
 #include "print/fmprint.h"
 #include "raw_engine.h"
 #include "search/list_export.h"
 #include "sql/sqlite/procedures.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 using namespace corvane;
 

@@ -26,7 +26,7 @@
 #include "apps/db/seed.h"
 #include "apps/db/store.h"
 #include "bench_support.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "paired_times.h"
 #include "platform/db/backend.h"
@@ -36,8 +36,8 @@
 #include "platform/db/table.h"
 #include "raw_engine.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "state/rights.h"
 
 using namespace corvane;
@@ -151,8 +151,7 @@ struct Desk {
         enterContract(target);
         signOnManager(target);
         host::openLibrary(dm);
-        state::mainState().relocate_orderno = kOrderno;
-        dm.prRefreshKeyList();
+        dm.prRefreshKeyList(kOrderno);
         if (gbk::rtrim(dm.tbA.value(QStringLiteral("orderno")).toString()) != kOrderno ||
             dm.TbB.recordCount() != kLines)
             throw std::runtime_error("the manager's data module does not show the contract");

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "library_site.h"
 #include "sql/sqlite/procedures.h"
 

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 
 #include "apps/db/store.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane::bench {
 

@@ -6,7 +6,7 @@
 #include "apps/db/seed.h"
 #include "platform/db/dataset.h"
 #include "platform/prompt/dialogs.h"
-#include "state/hostrecord.h"
+#include "state/host_record.h"
 
 namespace corvane::bench {
 

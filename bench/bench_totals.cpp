@@ -13,13 +13,13 @@
 
 #include "apps/db/seed.h"
 #include "bench_support.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 using namespace corvane;
 

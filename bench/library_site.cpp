@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "platform/db/gbk.h"
 

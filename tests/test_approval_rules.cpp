@@ -13,8 +13,8 @@
 #include "data/control_state.h"
 #include "platform/db/gbk.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/approval_desk.h"
 #include "support/data_rules.h"
 
@@ -238,7 +238,7 @@ TEST_P(ApprovalRules, SignatureWritesColumnLetterLogAndNoticeByLevel) {
         EXPECT_FALSE(n.value("sendtime").isNull());
         // Shown again: the header holds the signature and the key list the new letter.
         EXPECT_EQ(gbk::rtrim(d->header(QString::fromUtf8(c.column)).toString()), c.signer.user);
-        EXPECT_EQ(state::mainState().relocate_orderno, c.orderno);
+        EXPECT_EQ(d->dm.shownOrderno(), c.orderno);
         EXPECT_FALSE(state::mainState().input_enabled);
         if (QLatin1String(c.column) == QLatin1String("sign_checker")) {
             EXPECT_EQ(stored(c.orderno, QStringLiteral("total_amount_sign")).toDouble(),

@@ -21,13 +21,13 @@
 
 #include "approval/fmsign.h"
 #include "data/contract_diff.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/signature_check.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
 #include "platform/ui/db_navigator.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/running_module.h"
 
 using namespace corvane;

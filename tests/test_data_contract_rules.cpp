@@ -6,14 +6,14 @@
 #include <QProcess>
 #include <QSqlQuery>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/totals.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/scripted_dialogs.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"

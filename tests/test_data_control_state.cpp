@@ -6,12 +6,12 @@
 #include <QSqlQuery>
 
 #include "data/control_state.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/prompt/scripted_dialogs.h"
 #include "state/host_para.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 #include "support/demo_db.h"
 #include "support/sign_on.h"

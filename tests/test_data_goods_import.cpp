@@ -7,10 +7,10 @@
 #include <QSqlQuery>
 
 #include "data/calendar_dates.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;
@@ -65,7 +65,6 @@ class GoodsImport : public test::ContractWritingOnEngines {
         dm.tbA.setRange({orderno}, {orderno});
         dm.tbA.applyRange();
         ASSERT_EQ(dm.tbA.recordCount(), 1);
-        followKey();
         dm.tbAAfterScroll();
     }
     int lineCount(const QString& orderno = kOwn) {

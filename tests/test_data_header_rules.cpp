@@ -4,11 +4,12 @@
 
 #include <QSqlQuery>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "platform/db/gbk.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;
@@ -21,7 +22,6 @@ class HeaderRules : public test::DataRulesTest {
   protected:
     // Shows one contract as the key selector would.
     void show(const char* orderno) {
-        view.key = dm.tbA.isEmpty() ? QString() : dm.tbA.field(QStringLiteral("orderno")).text();
         dm.tbA.setRange({QString::fromLatin1(orderno)}, {QString::fromLatin1(orderno)});
         dm.tbA.applyRange();
         ASSERT_EQ(dm.tbA.recordCount(), 1) << orderno;
@@ -154,11 +154,54 @@ TEST_F(HeaderRules, OpeningFollowsTheKeyListAndClosingTakesTheLines) {
     // Opened on another range, the header is put back on the key list's contract.
     dm.tbA.close();
     EXPECT_FALSE(dm.TbB.active());
-    view.key = QStringLiteral("PS101E26000001");
-    dm.tbA.setRange({view.key}, {view.key});
+    const QString other = QStringLiteral("PS101E26000001");
+    dm.tbA.setRange({other}, {other});
     dm.tbA.open();
     EXPECT_EQ(dm.tbA.recordCount(), 1);
     EXPECT_EQ(dm.tbA.field(QStringLiteral("orderno")).text(), first);
+}
+
+// The contract shown moves only through showContract: the key list's moves are muted while it
+// looks and live again after; a number no contract has either shows the last contract (a
+// list read again) or leaves everything where it was (a search).
+TEST_F(HeaderRules, ShowContractMovesKeyListAndHeaderTogether) {
+    dm.setView(&view);
+    open();
+    const int last = dm.qrKey.recordCount() - 1;
+    ASSERT_GT(last, 1);
+    auto keyAt = [&](int row) {
+        return gbk::rtrim(dm.qrKey.rowValue(row, dm.qrKey.fieldIndex("orderno")).toString());
+    };
+    using W = DataModule::WhenMissing;
+    struct Case {
+        const char* why;
+        QString orderno;
+        W missing;
+        bool found;
+        int row;  // where the key list and the header end
+    };
+    const Case cases[] = {
+        {"a number in the list", keyAt(1), W::ShowLast, true, 1},
+        {"a refresh that finds none shows the last", QStringLiteral("ZZ"), W::ShowLast, false,
+         last},
+        {"a search that finds none moves nothing", QStringLiteral("ZZ"), W::KeepShown, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(dm.showContract(keyAt(0)));
+        EXPECT_EQ(dm.showContract(c.orderno, c.missing), c.found);
+        EXPECT_EQ(mainState().key_list_ready, 1);
+        EXPECT_EQ(dm.qrKey.recNo(), c.row);
+        EXPECT_EQ(dm.shownOrderno(), keyAt(c.row));
+    }
+
+    // Read again, the list shows the contract it was asked for.
+    dm.prRefreshKeyList(keyAt(1));
+    EXPECT_EQ(dm.qrKey.recNo(), 1);
+    EXPECT_EQ(dm.shownOrderno(), keyAt(1));
+    EXPECT_EQ(mainState().key_list_ready, 1);
+    dm.qrKey.close();
+    EXPECT_EQ(mainState().key_list_ready, 0);
 }
 
 TEST_F(HeaderRules, InputLockRefusesHeaderAndLineChangesSilently) {

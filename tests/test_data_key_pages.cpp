@@ -3,10 +3,10 @@
 // small enough that each step crosses a page edge or lands in a page not read yet.
 #include <gtest/gtest.h>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/key_list.h"
 #include "platform/db/gbk.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;

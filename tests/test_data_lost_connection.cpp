@@ -10,12 +10,12 @@
 #include <QUuid>
 
 #include "apps/db/seed.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 #include "support/module_state.h"
 #include "support/own_postgres.h"

@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
@@ -34,7 +34,7 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/db_navigator.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/running_module.h"
 
 using namespace corvane;
@@ -91,8 +91,6 @@ class MainWindow : public test::RunningModuleTest {
     // Shows a contract as the search command does.
     void showContract(const QString& orderno) {
         ASSERT_TRUE(w()->fcVwKeyLocate(orderno)) << orderno.toStdString();
-        mainState().key_list_ready = 1;
-        w()->vwKeyChange();
         ASSERT_EQ(shownOrderno(), orderno);
     }
     static QString shownOrderno() { return dm().tbA.field(QStringLiteral("orderno")).text(); }
@@ -382,7 +380,6 @@ TEST_F(MainWindow, SelectorAndKeyListStayInStep) {
 
     // Re-opened with fewer rows, the entries are rebuilt and the current one selected.
     sql(QStringLiteral("delete from ordera where rtrim(orderno) like 'PS102%'"));
-    mainState().key_list_ready = 0;
     qrKey.close();
     qrKey.open();
     EXPECT_EQ(key->count(), qrKey.recordCount());
@@ -512,13 +509,14 @@ TEST_F(MainWindow, LinePanelReturnDropsALineWithoutGoodsNumberAndKeepsOneWithIt)
     dm().tbA.cancel();
 }
 
-TEST_F(MainWindow, LocateThatFindsNothingStaysOnTheLastContract) {
+TEST_F(MainWindow, LocateThatFindsNothingShowsTheLastContract) {
     start(kCompanyWriter);
     db::Query& qrKey = dm().qrKey;
     ASSERT_GT(qrKey.recordCount(), 1);
     EXPECT_FALSE(w()->fcVwKeyLocate(QStringLiteral("ZZ")));
     EXPECT_EQ(qrKey.recNo(), qrKey.recordCount() - 1);
-    EXPECT_EQ(mainState().key_list_ready, 0);
+    EXPECT_EQ(shownOrderno(), keyOrderno());
+    EXPECT_EQ(mainState().key_list_ready, 1);
     EXPECT_TRUE(child("vwKey")->isVisible());
 }
 

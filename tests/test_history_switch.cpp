@@ -6,11 +6,11 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/running_module.h"
 
 using namespace corvane;

@@ -5,13 +5,13 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "platform/db/gbk.h"
-#include "platform/ui/dateformat.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "platform/ui/date_format.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/running_module.h"
 
 using namespace corvane;
@@ -42,7 +42,6 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     st.new_contract_pending = 1;
     st.view_history = 1;
     st.next_sequence = 50;
-    st.relocate_orderno = QStringLiteral("old");
     ui::dateSettings().separator = QLatin1Char('/');
 
     test::SignOn withModuleRights = test::salesman();
@@ -60,7 +59,6 @@ TEST_F(HostModule, StartTakesTheRecordAndResetsTheRunState) {
     // Reset, then taken from the first contract's current line as the line rules do.
     ASSERT_FALSE(dm().TbB.isEmpty());
     EXPECT_EQ(st.next_sequence, dm().TbB.field(QStringLiteral("sequence")).asInteger() + 10);
-    EXPECT_TRUE(st.relocate_orderno.isEmpty());
     EXPECT_EQ(dm().dbOrd.param(QStringLiteral("DATABASE NAME")), QStringLiteral("ctr_current"));
     EXPECT_NE(module().fmPrint(), nullptr);
 

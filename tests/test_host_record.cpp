@@ -6,8 +6,8 @@
 
 #include "host/startup.h"
 #include "platform/db/gbk.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 using namespace corvane;
 using namespace corvane::host;
@@ -198,7 +198,6 @@ TEST(MainState, StartResetsOnlyItsFields) {
     TMain_state st;
     st.new_contract_pending = 1;
     st.key_list_ready = 1;
-    st.relocate_orderno = QStringLiteral("HF04A0S10100001");
     st.input_enabled = true;
     st.saved_sequence = 30;
     st.next_sequence = 70;
@@ -215,7 +214,6 @@ TEST(MainState, StartResetsOnlyItsFields) {
 
     EXPECT_EQ(st.new_contract_pending, 0);
     EXPECT_EQ(st.key_list_ready, 0);
-    EXPECT_TRUE(st.relocate_orderno.isEmpty());
     EXPECT_EQ(st.next_sequence, 10);
     EXPECT_TRUE(st.default_description.isEmpty());
     EXPECT_EQ(st.view_history, 0);

@@ -5,11 +5,11 @@
 #include <QSqlQuery>
 #include <functional>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;

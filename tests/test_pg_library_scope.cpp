@@ -2,11 +2,11 @@
 // list, supplier list and export contract list the scope allows.
 #include <gtest/gtest.h>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/gbk.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;

@@ -10,11 +10,11 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "platform/db/connection.h"
 #include "platform/db/statements.h"
-#include "platform/report/output.h"
+#include "platform/report_preview/preview.h"
 #include "print/fmhistory.h"
 #include "support/running_module.h"
 

@@ -12,12 +12,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
-#include "platform/report/output.h"
+#include "platform/report_preview/preview.h"
 #include "print/fmprintop.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/running_module.h"
 
 using namespace corvane;

@@ -12,10 +12,10 @@
 
 #include "platform/db/gbk.h"
 #include "platform/ui/data_link.h"
-#include "platform/ui/dateformat.h"
+#include "platform/ui/date_format.h"
 #include "search/fmsearch.h"
 #include "search/search_rules.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;

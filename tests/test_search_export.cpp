@@ -14,7 +14,7 @@
 #include "print/fmprint.h"
 #include "search/list_export.h"
 #include "search/search_rules.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "support/data_rules.h"
 
 using namespace corvane;

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "platform/ui/dateformat.h"
+#include "platform/ui/date_format.h"
 
 using namespace corvane::ui;
 

@@ -16,7 +16,7 @@
 #include "editor/fmmain.h"
 #include "print/fmprint.h"
 #include "print/fmprintop.h"
-#include "print/printerchoice.h"
+#include "print/printer_choice.h"
 #include "search/fmsearch.h"
 
 TEST(UiMainWindow, ShellNamesCaptionAndToolbarHints) {

@@ -16,7 +16,7 @@
 
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
-#include "signon.h"
+#include "sign_on.h"
 #include "user_demo.h"
 
 namespace {

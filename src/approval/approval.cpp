@@ -5,15 +5,15 @@
 
 #include "data/contract_versions.h"
 #include "data/control_state.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/db/table.h"
 #include "platform/db/transaction_scope.h"
 #include "platform/prompt/dialogs.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "state/rights.h"
 
 namespace corvane::approval {
@@ -161,11 +161,6 @@ ApplyCaptions applyCaptions(int scheme) {
 
 int Approval::scheme() {
     return qRound(dm_.fGet_Parameter_value(QStringLiteral("authority_set_id")));
-}
-
-QString Approval::shownOrderno() const {
-    if (dm_.view()) return dm_.view()->keyText().trimmed();
-    return fieldText(dm_.tbA, QStringLiteral("orderno"));
 }
 
 void Approval::sp_signClick() {
@@ -334,7 +329,7 @@ bool Approval::prApplySign(const ApplyChoice& choice) {
     return db::runTransaction(dm_.dbOrd, [&](db::TransactionScope& transaction) {
         if (!shownContractStored()) return false;
         db::StoredProc sp_apply(&dm_.dbOrd, db::stmt::order_update_compare);
-        sp_apply.setParam(QStringLiteral("@update_numc"), shownOrderno());
+        sp_apply.setParam(QStringLiteral("@update_numc"), dm_.shownOrderno());
         sp_apply.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
         sp_apply.setParam(QStringLiteral("@apply_to_depart_manager"), yesNo(choice.depart));
         sp_apply.setParam(QStringLiteral("@apply_to_general_manager"), yesNo(choice.general));
@@ -365,15 +360,14 @@ void Approval::spUpdateClick() {
 
 void Approval::prUPdate() {
     db::StoredProc sp_update(&dm_.dbOrd, db::stmt::order_update_archieve);
-    sp_update.setParam(QStringLiteral("@update_numc"), shownOrderno());
+    sp_update.setParam(QStringLiteral("@update_numc"), dm_.shownOrderno());
     sp_update.setParam(QStringLiteral("@user_name"), state::hostRecord().userName());
     sp_update.execProc();
 }
 
 void Approval::refresh() {
-    const QString orderno = shownOrderno();
-    state::mainState().relocate_orderno = orderno;
-    dm_.prRefreshKeyList();
+    const QString orderno = dm_.shownOrderno();
+    dm_.prRefreshKeyList(orderno);
     // The key list may still show the same contract: it is read again all the same, its
     // lines too, so that the next signature covers what is now stored.
     if (fieldText(dm_.tbA, QStringLiteral("orderno")) == orderno) {

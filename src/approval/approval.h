@@ -134,7 +134,6 @@ class Approval {
     void prUPdate();
     // Shows the contract again after an approval action: key list, header, after-scroll.
     void refresh();
-    QString shownOrderno() const;
 
     DataModule& dm_;
     ApprovalView& view_;

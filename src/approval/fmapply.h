@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "approval/approval.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 
 namespace Ui {
 class TfmApply;

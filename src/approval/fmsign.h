@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 
 namespace Ui {
 class TfmSign;

@@ -28,8 +28,6 @@ class ContractView {
     virtual ~ContractView() = default;
     // Sets the input lock (true) or clears it, and the buttons that follow it.
     virtual void prset_input_readonly(bool lock) = 0;
-    // The contract number shown in the number field.
-    virtual QString keyText() const = 0;
     virtual void setCaption(Caption caption, const QString& text) = 0;
     // Beside the signature captions: whether the stored contract still matches what its
     // signatures covered (empty text: nothing to say).

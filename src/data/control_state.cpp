@@ -3,9 +3,9 @@
 // guard that most commands share.
 #include "data/control_state.h"
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/prompt/dialogs.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "state/rights.h"
 
 namespace corvane {

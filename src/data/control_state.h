@@ -4,7 +4,7 @@
 
 #include "platform/db/backend.h"
 #include "platform/db/errors.h"
-#include "state/hostrecord.h"
+#include "state/host_record.h"
 
 namespace corvane {
 

@@ -4,13 +4,13 @@
 #include <QHash>
 #include <QScopedValueRollback>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/db/transaction_scope.h"
 #include "platform/prompt/dialogs.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane {
 

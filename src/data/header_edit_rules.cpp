@@ -3,14 +3,14 @@
 // carries lines and header to the server; abandon and delete.
 #include <QtMath>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/totals.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane {
 
@@ -188,7 +188,6 @@ void DataModule::tbABeforePost() {
             tbA.setValue(QStringLiteral("sign_checker"), QVariant());
     }
     if (keyEditable_) requireFreeNumber(text(tbA, "orderno"));
-    st.relocate_orderno = view_ ? view_->keyText() : text(tbA, "orderno");
 }
 
 void DataModule::requireFreeNumber(const QString& orderno) {
@@ -243,7 +242,7 @@ void DataModule::tbAAfterPost() {
     prReleaseOrderno();
     // Lines added before the last one are shown in their number order once saved.
     if (!linesInSequenceOrder()) TbB.refresh();
-    if (st.new_contract_pending == 1) prRefreshKeyList();
+    if (st.new_contract_pending == 1) prRefreshKeyList(shownOrderno());
     st.new_contract_pending = 0;
     setKeyEditable(false);
     if (!TbB.isEmpty()) TbB.locate(QStringLiteral("sequence"), st.saved_sequence);
@@ -300,30 +299,46 @@ void DataModule::tbAAfterDelete() {
         tbA.cancelUpdates();
         throw;
     }
-    st.key_list_ready = 0;
+    // The key list's close mutes its moves (key_list_ready); its open lets them show again.
     qrKey.close();
     qrKey.open();
     st.new_contract_pending = 0;
-    st.key_list_ready = 1;
     showKeyListContract();
 }
 
-void DataModule::prRefreshKeyList() {
-    state::TMain_state& st = state::mainState();
-    st.key_list_ready = 0;
+void DataModule::prRefreshKeyList(const QString& orderno) {
     qrKey.close();
     qrKey.open();
+    showContract(orderno, WhenMissing::ShowLast);
+}
+
+QString DataModule::shownOrderno() const {
+    if (!tbA.active() || tbA.isEmpty()) return QString();
+    return gbk::rtrim(tbA.value(QStringLiteral("orderno")).toString()).trimmed();
+}
+
+bool DataModule::showContract(const QString& orderno, WhenMissing missing) {
+    if (!qrKey.active() || qrKey.isEmpty()) return false;
+    state::TMain_state& st = state::mainState();
+    const int before = qrKey.recNo();
     st.key_list_ready = 0;
-    locateKey(st.relocate_orderno);
+    bool found = false;
+    try {
+        found = locateKey(orderno);
+        if (!found && missing == WhenMissing::KeepShown) qrKey.moveTo(before);
+    } catch (...) {
+        st.key_list_ready = 1;
+        throw;
+    }
     st.key_list_ready = 1;
-    showKeyListContract();
+    if (found || missing == WhenMissing::ShowLast) showKeyListContract();
+    return found;
 }
 
 void DataModule::showKeyListContract() {
     if (state::mainState().key_list_ready != 1 || !qrKey.active() || qrKey.isEmpty()) return;
     const QString orderno = gbk::rtrim(qrKey.value(QStringLiteral("orderno")).toString()).trimmed();
-    const QString shown = view_ ? view_->keyText() : text(tbA, "orderno");
-    if (orderno.isEmpty() || orderno == shown) return;
+    if (orderno.isEmpty() || orderno == shownOrderno()) return;
     tbA.setRange({orderno}, {orderno});
     tbA.applyRange();
 }

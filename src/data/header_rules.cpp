@@ -2,11 +2,11 @@
 // lock, and the names and signature captions of the contract shown.
 #include <QtMath>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane {
 
@@ -48,6 +48,7 @@ UpperCaptions upperCaptions(int authoritySet) {
 void DataModule::registerHeaderRules() {
     tbA.afterOpen = [this](db::Dataset&) { tbAAfterOpen(); };
     tbA.beforeClose = [this](db::Dataset&) { tbABeforeClose(); };
+    qrKey.afterClose = [](db::Dataset&) { state::mainState().key_list_ready = 0; };
     tbA.afterScroll = [this](db::Dataset&) { tbAAfterScroll(); };
     qrKey.afterOpen = [this](db::Dataset&) { qrKeyAfterOpen(); };
 }
@@ -76,8 +77,7 @@ void DataModule::qrKeyAfterOpen() {
 void DataModule::tbAAfterOpen() {
     state::mainState().key_list_ready = 1;
     const QString orderno = gbk::rtrim(qrKey.value(QStringLiteral("orderno")).toString());
-    const QString shown = view_ ? view_->keyText().trimmed() : fieldText(tbA, "orderno");
-    if (orderno == shown) return;
+    if (orderno == shownOrderno()) return;
     tbA.setRange({orderno}, {orderno});
     tbA.applyRange();
 }

@@ -3,12 +3,12 @@
 // 10 and take the last description over, and the amount follows quantity and price.
 #include <cmath>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/totals.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane {
 

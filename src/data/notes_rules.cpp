@@ -1,5 +1,5 @@
 // The standard notes: a stored note text appended to the contract's notes or terms.
-#include "data/datamodule.h"
+#include "data/data_module.h"
 
 namespace corvane {
 

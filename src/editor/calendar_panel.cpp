@@ -4,7 +4,7 @@
 #include "data/calendar_dates.h"
 #include "editor/fmmain.h"
 #include "platform/ui/data_link.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 #include "ui_fmmain.h"
 
 using corvane::ui::runGuarded;

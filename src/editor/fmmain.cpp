@@ -11,8 +11,8 @@
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/enter_as_tab.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 #include "ui_fmmain.h"
 
 using corvane::db::Dataset;
@@ -282,10 +282,6 @@ void TfmMain::hidePanels() {
     ui->PageControl1->setCurrentWidget(ui->pgContractA);
 }
 
-QString TfmMain::keyText() const {
-    return ui->dbedKey->text().trimmed();
-}
-
 void TfmMain::setCaption(corvane::Caption caption, const QString& text) {
     captionLabel(caption)->setText(text);
 }
@@ -409,12 +405,12 @@ void TfmMain::tblastClick() {
 }
 
 bool TfmMain::fcVwKeyLocate(const QString& text) {
-    state::mainState().key_list_ready = 0;
+    if (!dm || !dm->saveOrDiscardGuard()) return false;
     Dataset& key = dm->qrKey;
     if (!key.active() || key.isEmpty()) return false;
     ui->vwKey->hide();
     bool found = false;
-    corvane::ui::runGuarded([&] { found = dm->locateKey(text); });
+    corvane::ui::runGuarded([&] { found = dm->showContract(text); });
     ui->vwKey->show();
     ui->vwKey->raise();
     return found;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "data/contract_view.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 
 namespace Ui {
 class TfmMain;
@@ -31,7 +31,6 @@ class TfmMain : public QMainWindow,
 
     // ContractView
     void prset_input_readonly(bool lock) override;
-    QString keyText() const override;
     void setCaption(corvane::Caption caption, const QString& text) override;
     void setSignatureWarning(const corvane::SignatureWarning& warning) override;
     // LineView
@@ -42,8 +41,9 @@ class TfmMain : public QMainWindow,
     void setKeyEditable(bool editable) override;
     void showContractPage() override;
 
-    // Moves the key list to the first contract whose number begins with text; true when
-    // one was found. The caller sets key_list_ready back and runs vwKeyChange.
+    // Shows the first contract whose number begins with text (the data module's
+    // showContract); true when one was found, else the last one is shown. Nothing moves
+    // while the contract shown holds changes the user must save or discard first.
     bool fcVwKeyLocate(const QString& text);
     void prVwKeyLocate(const QString& text);
 

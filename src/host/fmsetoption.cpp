@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/db/errors.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"

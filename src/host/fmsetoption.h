@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "state/hostrecord.h"
+#include "state/host_record.h"
 
 namespace Ui {
 class TfmSetOption;

@@ -8,7 +8,7 @@
 #include "approval/fmapply.h"
 #include "approval/fmsign.h"
 #include "data/contract_history.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/fmsetoption.h"
 #include "host/splash.h"
@@ -16,7 +16,7 @@
 #include "host/version.h"
 #include "platform/db/errors.h"
 #include "platform/prompt/dialogs.h"
-#include "platform/ui/dateformat.h"
+#include "platform/ui/date_format.h"
 #include "platform/ui/enter_as_tab.h"
 #include "platform/ui/message_boxes.h"
 #include "print/changes_report.h"
@@ -25,8 +25,8 @@
 #include "search/fmsearch.h"
 #include "search/search_commands.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane::host {
 
@@ -325,8 +325,7 @@ void Module::prBtStartDll() {
 
 bool Module::restart() {
     try {
-        prCloseDatabase(*fmdata_);
-        state::mainState().key_list_ready = 0;
+        prCloseDatabase(*fmdata_);  // the key list's close mutes its moves until it opens
         prBtStartDll();
         return true;
     } catch (...) {

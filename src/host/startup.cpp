@@ -1,12 +1,12 @@
 #include "host/startup.h"
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data/key_list.h"
 #include "platform/db/errors.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
-#include "platform/ui/dateformat.h"
-#include "state/mainstate.h"
+#include "platform/ui/date_format.h"
+#include "state/main_state.h"
 
 namespace corvane::host {
 

@@ -4,7 +4,7 @@
 #include <QTime>
 #include <functional>
 
-#include "state/hostrecord.h"
+#include "state/host_record.h"
 
 namespace corvane {
 class DataModule;

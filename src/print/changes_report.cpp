@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/report/device.h"
-#include "platform/report/output.h"
+#include "platform/report/pdf.h"
 
 namespace corvane::print {
 

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <algorithm>
 
-#include "print/printerchoice.h"
+#include "print/printer_choice.h"
 
 namespace corvane::print {
 

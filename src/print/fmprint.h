@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "data/datamodule.h"
-#include "platform/report/output.h"
+#include "data/data_module.h"
+#include "platform/report/pdf.h"
 #include "print/contract_report.h"
 
 namespace corvane::print {

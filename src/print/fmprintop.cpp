@@ -6,11 +6,11 @@
 #include "data/contract_history.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
-#include "platform/report/output.h"
+#include "platform/report_preview/preview.h"
 #include "platform/ui/commands.h"
 #include "print/changes_report.h"
 #include "print/fmhistory.h"
-#include "print/printerchoice.h"
+#include "print/printer_choice.h"
 #include "ui_fmprintop.h"
 
 namespace corvane::print {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "data/contract_history.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "print/fmprint.h"
 
 class QAbstractButton;

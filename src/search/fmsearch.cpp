@@ -11,8 +11,8 @@
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/data_link.h"
-#include "platform/ui/dateformat.h"
-#include "state/mainstate.h"
+#include "platform/ui/date_format.h"
+#include "state/main_state.h"
 #include "ui_fmsearch.h"
 
 using corvane::search::SearchConditions;

@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "search/list_export.h"
 #include "search/search_rules.h"
 

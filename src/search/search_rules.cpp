@@ -1,11 +1,10 @@
 #include "search/search_rules.h"
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "platform/db/connection.h"
-#include "platform/db/gbk.h"
 #include "platform/db/statements.h"
 #include "platform/prompt/dialogs.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane::search {
 
@@ -49,19 +48,8 @@ void contractSearch(DataModule& dm, SearchView& view) {
     const QString wanted = answer->trimmed();
     if (wanted.isEmpty()) return;
 
-    state::TMain_state& st = state::mainState();
-    const QString shown = dm.qrKey.active() && !dm.qrKey.isEmpty()
-                              ? gbk::rtrim(dm.qrKey.value(QStringLiteral("orderno")).toString())
-                              : QString();
-    st.key_list_ready = 0;
-    if (dm.locateKey(wanted.toUpper())) {
-        st.key_list_ready = 1;
-        if (dm.saveOrDiscardGuard()) dm.showKeyListContract();
-        return;
-    }
-    // Back to the contract shown before; the header was never moved.
-    if (!shown.isEmpty()) dm.locateKey(shown);
-    st.key_list_ready = 1;
+    // Not found: back to the contract shown before; the header was never moved.
+    if (dm.showContract(wanted.toUpper(), DataModule::WhenMissing::KeepShown)) return;
     prompt::dialogs().info(QStringLiteral("无此合同号！"));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "state/hostrecord.h"
+#include "state/host_record.h"
 
 namespace corvane::state {
 

@@ -1,15 +1,19 @@
 // The direction of the layers, read from the #include lines of the sources: host, then
 // editor, approval, search and print, then data, then state, then platform. A folder
 // includes its own headers and those of lower levels only; the folders of one level do not
-// include each other; the layers below the windows include no widget header.
+// include each other; the layers below the windows, and the report engine's core, include no
+// widget header. The link lines follow the includes: a folder's CMakeLists links no project
+// library, and no widget or print support library, that its sources never include.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +35,7 @@ struct Unit {
     bool widgetFree = false;
 };
 
-const std::set<std::string> kWidgetLibraries = {"src/platform/ui", "src/platform/report"};
+const std::set<std::string> kWidgetLibraries = {"src/platform/ui", "src/platform/report_preview"};
 const char* const kBelowTheWindows = "pulls the widget library below the windows";
 // The stand-in host loads the module as the MIS does and knows only the record it hands over.
 const std::set<std::string> kModuleInsides = {"src/host",   "src/editor", "src/approval",
@@ -49,11 +53,19 @@ const std::vector<Unit> kUnits = {
      {},
      {},
      {"src/platform/db", "src/platform/prompt", "src/platform/report", "src/platform/money"}},
+    // The report engine's core lays out, paints and writes PDF files without a widget: a
+    // batch PDF needs no window; the preview window is beside it.
     {"src/platform/report",
+     0,
+     {"src/platform/ui", "src/platform/report_preview"},
+     "pulls the widget library into the report engine's core",
+     {"src/platform/db", "src/platform/prompt", "src/platform/money"},
+     true},
+    {"src/platform/report_preview",
      0,
      {},
      {},
-     {"src/platform/db", "src/platform/prompt", "src/platform/ui", "src/platform/money"}},
+     {"src/platform/prompt", "src/platform/ui", "src/platform/report", "src/platform/money"}},
     {"sql/sqlite", 0, {}, {}, {"src/platform/db"}},
     {"src/state", 1, kWidgetLibraries, kBelowTheWindows, {}, true},
     {"src/data", 2, kWidgetLibraries, kBelowTheWindows, {}, true},
@@ -231,6 +243,152 @@ TEST(Layering, NoWidgetHeaderBelowTheWindows) {
             if (isWidgetHeader(inc.name))
                 breaches.push_back(where(inc) + ": " + from->folder + " -> widget header");
     }
+    EXPECT_TRUE(breaches.empty()) << [&] {
+        std::string all;
+        for (const std::string& b : breaches) all += b + "\n";
+        return all;
+    }();
+}
+
+namespace {
+
+struct Link {
+    fs::path cmakeLists;
+    int line;
+    std::string target;
+    std::string library;
+};
+
+// The text of a CMakeLists without its comments.
+std::vector<std::string> cmakeLines(const fs::path& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto hash = line.find('#');
+        out.push_back(hash == std::string::npos ? line : line.substr(0, hash));
+    }
+    return out;
+}
+
+// Every target a CMakeLists below src/, sql/ and apps/ makes, and the folder that makes it.
+std::map<std::string, std::string> projectLibraries() {
+    static const std::regex kMade(R"(\badd_(?:library|executable)\s*\(\s*([A-Za-z0-9_.-]+))");
+    std::map<std::string, std::string> out;
+    for (const Unit& u : kUnits) {
+        const fs::path lists = kRoot / u.folder / "CMakeLists.txt";
+        if (!fs::is_regular_file(lists)) continue;
+        for (const std::string& line : cmakeLines(lists)) {
+            std::smatch m;
+            if (std::regex_search(line, m, kMade)) out[m[1].str()] = u.folder;
+        }
+    }
+    return out;
+}
+
+// The libraries named by the target_link_libraries calls of a CMakeLists, each with the line
+// that names it.
+std::vector<Link> linksOf(const fs::path& lists) {
+    const std::vector<std::string> lines = cmakeLines(lists);
+    std::vector<Link> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto start = lines[i].find("target_link_libraries(");
+        if (start == std::string::npos) continue;
+        std::string target;
+        bool open = true;
+        for (size_t j = i; j < lines.size() && open; ++j) {
+            std::string text = j == i ? lines[j].substr(start + 22) : lines[j];
+            const auto close = text.find(')');
+            if (close != std::string::npos) {
+                text = text.substr(0, close);
+                open = false;
+            }
+            std::istringstream words(text);
+            for (std::string w; words >> w;) {
+                if (target.empty()) {
+                    target = w;
+                    continue;
+                }
+                if (w == "PUBLIC" || w == "PRIVATE" || w == "INTERFACE") continue;
+                out.push_back({lists, int(j + 1), target, w});
+            }
+        }
+    }
+    return out;
+}
+
+// The folders (below the root) and the Qt modules' header names that a folder's own sources
+// include.
+struct Included {
+    std::set<std::string> folders;
+    std::set<std::string> headers;
+};
+
+Included includedBy(const std::string& folder) {
+    Included in;
+    for (const fs::path& file : sources()) {
+        const Unit* from = unitOf(file);
+        if (!from || from->folder != folder) continue;
+        for (const Include& inc : includesOf(file)) {
+            in.headers.insert(inc.name);
+            if (const std::optional<fs::path> target = resolve(inc))
+                if (const Unit* to = unitOf(*target)) in.folders.insert(to->folder);
+        }
+    }
+    return in;
+}
+
+// Whether one of the headers is of the Qt module (QtWidgets, QtPrintSupport): named with the
+// module's folder, or a class header found there and not in QtGui.
+bool includesModule(const Included& in, const std::string& module) {
+    const fs::path dir = kQtWidgets.parent_path() / module;
+    const std::set<std::string> gui = headerNames(kQtWidgets.parent_path() / "QtGui");
+    for (const std::string& h : in.headers) {
+        if (h.rfind(module + "/", 0) == 0) return true;
+        if (h.find('/') == std::string::npos && !gui.count(h) && fs::is_regular_file(dir / h))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Layering, LinkLinesNameOnlyWhatTheFolderIncludes) {
+    const std::map<std::string, std::string> made = projectLibraries();
+    ASSERT_EQ(made.count("corvane_data"), 1u);
+    ASSERT_EQ(made.count("corvane_platform_report_preview"), 1u);
+    // The widget and print support modules: what each costs a target that links it.
+    const std::map<std::string, std::string> kQtModules = {{"Qt6::Widgets", "QtWidgets"},
+                                                           {"Qt6::PrintSupport", "QtPrintSupport"}};
+    std::vector<std::string> breaches;
+    int checked = 0;
+    for (const Unit& u : kUnits) {
+        const fs::path lists = kRoot / u.folder / "CMakeLists.txt";
+        if (!fs::is_regular_file(lists)) continue;
+        const Included in = includedBy(u.folder);
+        for (const Link& link : linksOf(lists)) {
+            const std::string at = lists.lexically_relative(kRoot).generic_string() + ":" +
+                                   std::to_string(link.line) + ": " + link.target + " links " +
+                                   link.library;
+            if (const auto qt = kQtModules.find(link.library); qt != kQtModules.end()) {
+                ++checked;
+                if (!includesModule(in, qt->second))
+                    breaches.push_back(at + ": " + u.folder + " includes no " + qt->second +
+                                       " header");
+                continue;
+            }
+            if (link.library.rfind("corvane_", 0) != 0) continue;
+            ++checked;
+            const auto maker = made.find(link.library);
+            if (maker == made.end()) {
+                breaches.push_back(at + ": no folder makes it");
+                continue;
+            }
+            if (maker->second != u.folder && !in.folders.count(maker->second))
+                breaches.push_back(at + ": " + u.folder + " includes nothing of " + maker->second);
+        }
+    }
+    EXPECT_GT(checked, 20);  // the reader found the link lines
     EXPECT_TRUE(breaches.empty()) << [&] {
         std::string all;
         for (const std::string& b : breaches) all += b + "\n";

@@ -28,14 +28,14 @@
 
 #include "../support/sign_on.h"
 #include "approval/approval.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "host/startup.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "sql/sqlite/procedures.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 using namespace corvane;
 
@@ -94,14 +94,8 @@ class AnsweringView : public approval::ApprovalView {
 
 class KeyView : public ContractView {
   public:
-    DataModule* dm = nullptr;
     void setSignatureWarning(const SignatureWarning&) override {}
     void prset_input_readonly(bool lock) override { state::mainState().input_enabled = !lock; }
-    QString keyText() const override {
-        return dm->tbA.active() && !dm->tbA.isEmpty()
-                   ? gbk::rtrim(dm->tbA.value(QStringLiteral("orderno")).toString())
-                   : QString();
-    }
     void setCaption(Caption, const QString&) override {}
 };
 
@@ -194,15 +188,13 @@ int main(int argc, char** argv) {
 
     DataModule dm;
     KeyView view;
-    view.dm = &dm;
     std::mt19937 pick(0);
     AnsweringView dialogs;
     approval::Approval approval(dm, dialogs);
     dialogs.approval = &approval;
     dialogs.pick = &pick;
     auto show = [&](const QString& orderno) {
-        state::mainState().relocate_orderno = orderno;
-        dm.prRefreshKeyList();
+        dm.prRefreshKeyList(orderno);
         // Read again even when it was shown already: the user looks at it as it is now.
         dm.tbA.refresh();
         dm.tbAAfterScroll();

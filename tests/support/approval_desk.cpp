@@ -2,7 +2,7 @@
 
 #include "host/startup.h"
 #include "platform/db/gbk.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane::test {
 
@@ -33,13 +33,6 @@ std::optional<approval::ApplyChoice> ScriptedApprovalView::execApply(
 
 ApprovalDesk::ApprovalDesk() {
     dialogs.approval = &approval;
-    auto follow = [this] {
-        view.key = dm.tbA.active() && !dm.tbA.isEmpty()
-                       ? dm.tbA.field(QStringLiteral("orderno")).text()
-                       : QString();
-    };
-    QObject::connect(&dm.tbA, &db::Dataset::currentChanged, follow);
-    QObject::connect(&dm.tbA, &db::Dataset::dataReset, follow);
 }
 
 ApprovalDesk::~ApprovalDesk() {
@@ -52,8 +45,7 @@ void ApprovalDesk::open() {
 }
 
 void ApprovalDesk::show(const QString& orderno) {
-    state::mainState().relocate_orderno = orderno;
-    dm.prRefreshKeyList();
+    dm.prRefreshKeyList(orderno);
     ASSERT_EQ(gbk::rtrim(dm.tbA.value(QStringLiteral("orderno")).toString()), orderno);
 }
 

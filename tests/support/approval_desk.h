@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "approval/approval.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "data_rules.h"
 
 namespace corvane::test {

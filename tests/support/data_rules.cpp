@@ -4,8 +4,8 @@
 
 #include "host/startup.h"
 #include "module_state.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane::test {
 
@@ -52,15 +52,7 @@ void ContractWritingOnEngines::SetUp() {
     dm.setView(&view);
     dm.setLineView(&view);
     dm.setEditView(&view);
-    QObject::connect(&dm.tbA, &db::Dataset::currentChanged, [this] { followKey(); });
-    QObject::connect(&dm.tbA, &db::Dataset::fieldChanged, [this] { followKey(); });
     open();
-    followKey();
-}
-
-void ContractWritingOnEngines::followKey() {
-    view.key = dm.tbA.active() && !dm.tbA.isEmpty() ? dm.tbA.field(QStringLiteral("orderno")).text()
-                                                    : QString();
 }
 
 void ContractWritingOnEngines::exec(const QString& statement, const QVariantList& binds) {

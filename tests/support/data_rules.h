@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "data/contract_view.h"
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "demo_db.h"
 #include "sign_on.h"
 #include "strict_dialogs.h"
@@ -21,7 +21,6 @@ class RecordingView : public ContractView, public LineView, public HeaderEditVie
   public:
     QMap<Caption, QString> captions;
     QList<bool> locks;
-    QString key;
     QString priceCaption;
     bool bottom = true;  // "添加到最后" chosen, as at start
     bool keyEditable = false;
@@ -29,7 +28,6 @@ class RecordingView : public ContractView, public LineView, public HeaderEditVie
     int contractPageShown = 0;
 
     void prset_input_readonly(bool lock) override;
-    QString keyText() const override { return key; }
     void setCaption(Caption caption, const QString& text) override { captions[caption] = text; }
     void setSignatureWarning(const SignatureWarning& w) override { signatureWarning = w; }
     SignatureWarning signatureWarning;
@@ -79,8 +77,6 @@ class DataRulesOnEngines : public DataRulesTest, public ::testing::WithParamInte
 class ContractWritingOnEngines : public DataRulesOnEngines {
   protected:
     void SetUp() override;
-    // The number the window's number field would show.
-    void followKey();
     // Runs a statement on the contract database behind the data module's back.
     void exec(const QString& statement, const QVariantList& binds = {});
     // The first value a statement on the contract database returns.

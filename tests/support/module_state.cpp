@@ -5,9 +5,9 @@
 
 #include "editor/fmmain.h"
 #include "host/module.h"
-#include "platform/ui/dateformat.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "platform/ui/date_format.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane::test {
 

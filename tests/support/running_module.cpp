@@ -1,10 +1,10 @@
 #include "running_module.h"
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/module.h"
 #include "module_state.h"
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane::test {
 
@@ -21,8 +21,6 @@ void RunningModuleTest::TearDown() {
 
 void RunningModuleTest::showContract(const QString& orderno) {
     ASSERT_TRUE(fmMain()->fcVwKeyLocate(orderno));
-    state::mainState().key_list_ready = 1;
-    fmMain()->vwKeyChange();
     ASSERT_EQ(dm().tbA.field(QStringLiteral("orderno")).text(), orderno);
     dialogs.messages.clear();
 }

@@ -11,7 +11,7 @@
 #include "platform/db/gbk.h"
 #include "platform/money/money.h"
 #include "platform/prompt/dialogs.h"
-#include "platform/ui/dateformat.h"
+#include "platform/ui/date_format.h"
 
 namespace corvane::ui {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/dateformat.h"
+#include "platform/ui/date_format.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "platform/report/output.h"
+#include "platform/report_preview/preview.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -7,7 +7,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
@@ -16,27 +15,6 @@
 #include "platform/report/device.h"
 
 namespace corvane::report {
-
-namespace {
-
-QPageSize pageSizeOf(const QSizeF& units) {
-    return QPageSize(QSizeF(toMm(units.width()), toMm(units.height())), QPageSize::Millimeter,
-                     QString(), QPageSize::FuzzyOrientationMatch);
-}
-
-}  // namespace
-
-bool writePdf(const QString& path, const QSizeF& pageSize, const Producer& producer) {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Corvane"));
-    // The report places everything from the sheet's edge, margins included.
-    writer.setPageLayout(QPageLayout(pageSizeOf(pageSize), QPageLayout::Portrait, QMarginsF()));
-    const Document doc = producer(writer);
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    paintDocument(painter, writer, doc);
-    return painter.end();
-}
 
 ReportPreview::ReportPreview(QPrinter* printer, const QSizeF& pageSize, Producer producer,
                              QWidget* parent)

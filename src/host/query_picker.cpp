@@ -1,4 +1,4 @@
-#include "host/querypicker.h"
+#include "host/query_picker.h"
 
 #include <QSignalBlocker>
 

@@ -2,21 +2,13 @@
 #include <QPrintPreviewDialog>
 #include <QSizeF>
 #include <QString>
-#include <functional>
 
 #include "platform/report/layout.h"
+#include "platform/report/pdf.h"
 
 class QPrinter;
-class QPaintDevice;
 
 namespace corvane::report {
-
-// Lays a report out for a device (measured at that device's resolution).
-using Producer = std::function<Document(QPaintDevice& device)>;
-
-// Writes the pages that producer lays out for a PDF device of that page size (layout
-// units) to path. False when the file cannot be written.
-bool writePdf(const QString& path, const QSizeF& pageSize, const Producer& producer);
 
 // The report engine's preview window: the pages as the printer will print them, page
 // navigation, zoom, printer choice and set-up, print, save as PDF and close. The pages are

@@ -1,4 +1,4 @@
-#include "state/hostrecord.h"
+#include "state/host_record.h"
 
 #include <cstring>
 

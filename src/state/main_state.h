@@ -8,8 +8,9 @@ namespace corvane::state {
 // The module-wide run state.
 struct TMain_state {
     std::int32_t new_contract_pending = 0;
+    // 1 while the key list's moves show their contract. Set by the data module only (its
+    // showContract and the key list's open and close); a new run resets it.
     std::int32_t key_list_ready = 0;
-    QString relocate_orderno;
     bool input_enabled = false;
     std::int32_t saved_sequence = 0;
     std::int32_t next_sequence = 0;

@@ -9,14 +9,14 @@
 #include <QAbstractButton>
 #include <QDialog>
 
-#include "data/datamodule.h"
+#include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "host/fmsetoption.h"
 #include "host/module.h"
 #include "platform/prompt/dialogs.h"
 #include "platform/ui/commands.h"
-#include "state/hostrecord.h"
-#include "state/mainstate.h"
+#include "state/host_record.h"
+#include "state/main_state.h"
 
 namespace corvane::host {
 

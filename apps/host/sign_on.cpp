@@ -1,4 +1,4 @@
-#include "signon.h"
+#include "sign_on.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "print/printerchoice.h"
+#include "print/printer_choice.h"
 
 #include <QPrinter>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "data/datamodule.h"
+#include "data/data_module.h"
 
 #include "data/key_list.h"
 #include "platform/db/errors.h"

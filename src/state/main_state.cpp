@@ -1,4 +1,4 @@
-#include "state/mainstate.h"
+#include "state/main_state.h"
 
 namespace corvane::state {
 
@@ -10,7 +10,6 @@ TMain_state& mainState() {
 void prInitialglobalVar(TMain_state& state) {
     state.new_contract_pending = 0;
     state.key_list_ready = 0;
-    state.relocate_orderno.clear();
     state.next_sequence = 10;
     state.default_description.clear();
     state.view_history = 0;

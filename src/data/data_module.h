@@ -115,13 +115,30 @@ class DataModule : public QObject {
     void tbAAfterCancel();
     void tbABeforeDelete();
     void tbAAfterDelete();
-    // Re-opens the key list and shows the contract relocate_orderno.
-    void prRefreshKeyList();
+    // Re-opens the key list and shows the contract orderno again (a save, a refresh, a
+    // signature), or the last one when the list no longer has it.
+    void prRefreshKeyList(const QString& orderno);
     // Shows the key list's current contract in the header unless it is shown already.
     void showKeyListContract();
     // Moves the key list to the first contract whose number begins with text; when none
-    // does, to the last one. True when found.
+    // does, to the last one. True when found. Moves the header only through the window's
+    // key rules: showContract is the move that shows.
     bool locateKey(const QString& text);
+
+    // ---- The contract shown (header_edit_rules.cpp) ----
+
+    // The number of the contract the header shows, as the key list gives it (without
+    // trailing blanks; storedOrderno pads it for a statement); empty with none shown.
+    QString shownOrderno() const;
+    // What showContract does when no contract's number begins with the one asked for.
+    enum class WhenMissing {
+        ShowLast,   // the key list stays on its last contract, and that one is shown
+        KeepShown,  // the key list goes back to where it was; the header never moved
+    };
+    // Moves the key list to the first contract whose number begins with orderno and shows
+    // it in the header, with the change rules of the key list muted while it moves
+    // (key_list_ready). True when one was found.
+    bool showContract(const QString& orderno, WhenMissing missing = WhenMissing::ShowLast);
     // The server's clock.
     QDateTime fcServerNow();
     // Whether the number field takes typing (a new contract is being entered).
