@@ -10,7 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
-#include "platform/db/keylist.h"
+#include "platform/db/key_list.h"
 #include "platform/db/statements.h"
 #include "platform/db/table.h"
 #include "support/demo_db.h"

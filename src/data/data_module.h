@@ -13,7 +13,7 @@
 #include "data/line_rules.h"
 #include "data/totals.h"
 #include "platform/db/connection.h"
-#include "platform/db/keylist.h"
+#include "platform/db/key_list.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 

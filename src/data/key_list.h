@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "platform/db/keylist.h"
+#include "platform/db/key_list.h"
 
 namespace corvane {
 

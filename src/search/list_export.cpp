@@ -13,7 +13,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/gbk.h"
-#include "platform/db/keylist.h"
+#include "platform/db/key_list.h"
 #include "platform/money/money.h"
 
 namespace corvane::search {

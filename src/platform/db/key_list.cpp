@@ -1,4 +1,4 @@
-#include "platform/db/keylist.h"
+#include "platform/db/key_list.h"
 
 #include <algorithm>
 #include <cstring>
