@@ -48,7 +48,12 @@ using host::Module;
 
 namespace {
 
-constexpr int kLibrary = 100000;
+// The library of the move, search, refresh and save cases: 10,000 contracts unless
+// CORVANE_BENCH_CONTRACTS names another size.
+const int kLibrary = [] {
+    const int n = qEnvironmentVariableIntValue("CORVANE_BENCH_CONTRACTS");
+    return n > 0 ? n : 10000;
+}();
 
 // ---- Navigation ----
 
