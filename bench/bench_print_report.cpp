@@ -143,8 +143,7 @@ void BM_peak_memory_50_to_2000_lines(benchmark::State& state) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-growth")});
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
-            p.exitCode() != 0) {
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             state.SkipWithError("the report run of its own did not finish");
             return;
         }

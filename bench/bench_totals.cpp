@@ -14,9 +14,9 @@
 
 #include "apps/db/seed.h"
 #include "bench_support.h"
-#include "paired_times.h"
 #include "data/datamodule.h"
 #include "host/startup.h"
+#include "paired_times.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "sql/sqlite/procedures.h"
@@ -104,7 +104,8 @@ struct PlainLines {
 double rawTotals(const PlainLines& lines, double factor) {
     double q = 0, a = 0, d = 0;
     for (size_t i = 0; i < lines.quantity.size(); ++i) {
-        const double amount = lines.perUnit[i] ? lines.quantity[i] * lines.price[i] : lines.price[i];
+        const double amount =
+            lines.perUnit[i] ? lines.quantity[i] * lines.price[i] : lines.price[i];
         q += lines.quantity[i];
         a += amount;
         d += lines.rate[i] * amount / factor / 100.0;
