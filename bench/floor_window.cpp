@@ -29,7 +29,8 @@ struct Bound {
 QStringList selectColumns(const QString& sql) {
     const qsizetype from = sql.indexOf(QLatin1String(" from "), 0, Qt::CaseInsensitive);
     QStringList cols = sql.mid(7, from - 7).split(QLatin1Char(','));
-    for (QString& c : cols) c = c.trimmed().remove(QLatin1Char('"')).toLower();
+    for (QString& c : cols)
+        c = c.section(QLatin1String("::"), 0, 0).trimmed().remove(QLatin1Char('"')).toLower();
     return cols;
 }
 
@@ -137,11 +138,13 @@ struct FloorWindow::Ui {
 FloorWindow::FloorWindow(RawDb& db, const std::vector<Sent>& move, const QStringList& keys)
     : db_(db), window_(std::make_unique<QMainWindow>()), ui_(std::make_unique<Ui>()) {
     QStringList headerCols, lineCols;
+    // The first statement on each table is the header's or the lines' read (a later one on
+    // the header is the signatures' check).
     for (const Sent& s : move) {
-        if (s.sql.contains(QLatin1String(" from ordera "))) {
+        if (header_ < 0 && s.sql.contains(QLatin1String(" from ordera "))) {
             header_ = db.prepare(s.sql);
             headerCols = selectColumns(s.sql);
-        } else if (s.sql.contains(QLatin1String(" from orderb "))) {
+        } else if (lines_ < 0 && s.sql.contains(QLatin1String(" from orderb "))) {
             lines_ = db.prepare(s.sql);
             lineCols = selectColumns(s.sql);
         }
@@ -231,11 +234,12 @@ FloorWindow::~FloorWindow() = default;
 FloorWindow::Values FloorWindow::valuesFor(const std::vector<Sent>& move, int row) const {
     Values v;
     v.row = row;
+    bool header = false, lines = false;
     for (const Sent& s : move) {
-        if (s.sql.contains(QLatin1String(" from ordera ")))
-            v.header = db_.values(header_, s.binds);
-        else if (s.sql.contains(QLatin1String(" from orderb ")))
-            v.lines = db_.values(lines_, s.binds);
+        if (!header && s.sql.contains(QLatin1String(" from ordera ")))
+            v.header = db_.values(header_, s.binds), header = true;
+        else if (!lines && s.sql.contains(QLatin1String(" from orderb ")))
+            v.lines = db_.values(lines_, s.binds), lines = true;
     }
     return v;
 }

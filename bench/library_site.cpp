@@ -148,7 +148,7 @@ void betweenActions() {
 }
 
 void wake(RawDb& db) {
-    db.exec("select 1");
+    db.ping();
 }
 
 // ---- The engine's side ----
