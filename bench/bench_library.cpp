@@ -4,18 +4,23 @@
 // and its main window (offscreen, started through host::Module) against the engine's own C
 // API running the very statements the module sent for the same work, as the connections'
 // statement observer saw them with their values, prepared once and bound again for every
-// run, every column of every row read. Module and engine take turns in each iteration, the
-// module first in even iterations and the engine first in odd ones, so that drift of the
-// machine and warm caches favour neither.
+// run, every column of every row read. The sides take turns in each iteration, so that
+// drift of the machine favours none, and each comes to its timed action the same way: a
+// move right after a move of its own (warm) or after a paint (painted); on PostgreSQL every
+// side makes a round trip on its own connection just before, so that no server process has
+// been idle longer than the other's.
 //
-//   navigate_{next,prior,first,last,selector}  one move on 100,000 contracts of 3 lines
+//   navigate_{next,prior,first,last,selector}  one move on the library (10,000 contracts
+//                     of 3 lines; CORVANE_BENCH_CONTRACTS for another size), against the
+//                     engine and against the floor window (floor_window.h)
 //   navigate_*_data   the same move of the data module alone (rules and client layer, no
 //                     window): what the engine's statements are weighed against
 //   start_N           dllmain to the window shown with the first contract, N contracts;
 //                     the engine opens the three connections and runs every statement
-//   refresh_key_list  the key list read again after a new contract (100,000 contracts)
+//   refresh_key_list  the key list read again after a new contract
+//   search_*          the search list for a condition (search_setup.h)
 //   save_one_field    a one-field change of the shown contract saved
-//   host_peak_rss     corvane-host started on 100,000 contracts: its peak resident memory
+//   host_peak_rss     corvane-host started on the library: its peak resident memory
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
