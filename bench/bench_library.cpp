@@ -4,25 +4,27 @@
 // and its main window (offscreen, started through host::Module) against the engine's own C
 // API running the very statements the module sent for the same work, as the connections'
 // statement observer saw them with their values, prepared once and bound again for every
-// run, every column of every row read. Module and engine take turns in each iteration, the
-// module first in even iterations and the engine first in odd ones, so that drift of the
-// machine and warm caches favour neither.
+// run, every column of every row read. The sides take turns in each iteration, so that
+// drift of the machine favours none, and each comes to its timed action the same way: a
+// move right after a move of its own (warm) or after a paint (painted); on PostgreSQL every
+// side makes a round trip on its own connection just before, so that no server process has
+// been idle longer than the other's.
 //
-//   navigate_{next,prior,first,last,selector}  one move on 100,000 contracts of 3 lines
+//   navigate_{next,prior,first,last,selector}  one move on the library (10,000 contracts
+//                     of 3 lines; CORVANE_BENCH_CONTRACTS for another size), against the
+//                     engine and against the floor window (floor_window.h)
 //   navigate_*_data   the same move of the data module alone (rules and client layer, no
 //                     window): what the engine's statements are weighed against
 //   start_N           dllmain to the window shown with the first contract, N contracts;
 //                     the engine opens the three connections and runs every statement
-//   refresh_key_list  the key list read again after a new contract (100,000 contracts)
+//   refresh_key_list  the key list read again after a new contract
+//   search_*          the search list for a condition (search_setup.h)
 //   save_one_field    a one-field change of the shown contract saved
-//   host_peak_rss     corvane-host started on 100,000 contracts: its peak resident memory
+//   host_peak_rss     corvane-host started on the library: its peak resident memory
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <array>
 #include <cstdio>
@@ -35,10 +37,12 @@
 #include "data/data_module.h"
 #include "data/key_list.h"
 #include "editor/fmmain.h"
+#include "floor_window.h"
 #include "host/startup.h"
 #include "library_site.h"
 #include "platform/db/gbk.h"
 #include "search/fmsearch.h"
+#include "search_setup.h"
 #include "sql/sqlite/procedures.h"
 #include "state/main_state.h"
 
@@ -48,7 +52,12 @@ using host::Module;
 
 namespace {
 
-constexpr int kLibrary = 100000;
+// The library of the move, search, refresh and save cases: 10,000 contracts unless
+// CORVANE_BENCH_CONTRACTS names another size.
+const int kLibrary = [] {
+    const int n = qEnvironmentVariableIntValue("CORVANE_BENCH_CONTRACTS");
+    return n > 0 ? n : 10000;
+}();
 
 // ---- Navigation ----
 
@@ -60,59 +69,175 @@ std::vector<Sent> renumbered(std::vector<Sent> sent, const QString& from, const 
     for (Sent& s : sent)
         for (QVariant& v : s.binds) {
             if (v.typeId() != QMetaType::QString || gbk::rtrim(v.toString()) != from) continue;
+            if (v.toString() == from) {
+                v = to;
+                continue;
+            }
             const qsizetype width = v.toString().size();
             v = to + QString(std::max<qsizetype>(0, width - to.size()), QLatin1Char(' '));
         }
     return sent;
 }
 
-// Times moves in pairs with the engine running the statements each move sent: setUp puts
-// the key list where the move starts (not timed) and answers the row it leads to, doMove
-// makes it. Each move is checked to reach its contract with the statements of the first.
+// Where a move starts and where it leads in one iteration: from is reached first with a move
+// of the selector (not timed), then the move of the case goes to to.
+struct Leg {
+    int from, to;
+};
+
+// The two conditions a move is timed under, each side of the pair under the same one:
+// warm, right after a move of its own to the starting contract, back to back; and painted,
+// with the window painted between that move and the timed one, as between two clicks.
+enum class Condition { Warm, Painted };
+
+// One move of each side per condition: the module (window or data module alone), the engine
+// running the statements the module sent, and, for the window, the floor window.
+struct MoveSides {
+    std::function<void(int)> reposition;  // the module to a row by the selector (not timed)
+    std::function<void(int)> doMove;      // the module's move of the case to a row
+    QWidget* window = nullptr;            // the module's window: painted before engine sides
+    FloorWindow* floor = nullptr;         // the floor window (window cases only)
+};
+
+// Times moves in pairs: in each iteration and condition every side first goes to leg.from
+// (not timed), is painted when the condition asks for it and is then timed on its move to
+// leg.to. The sides take turns in the order of their runs. Each module move is checked to
+// reach its contract with the statements of the first.
 void timeMoves(benchmark::State& state, const Case& c, Library& lib, DataModule& dm,
-               const std::function<int()>& setUp, const std::function<void(int)>& doMove) {
+               const std::function<Leg()>& nextLeg, const MoveSides& sides) {
     db::KeyList& key = dm.qrKey;
     const int orderno = key.fieldIndex(QStringLiteral("orderno"));
     auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
     // One move first to learn its statements.
-    int target = setUp();
+    Leg leg = nextLeg();
+    sides.reposition(leg.from);
     recorder().begin();
-    doMove(target);
+    sides.doMove(leg.to);
     std::vector<Sent> last = recorder().end();
-    QString lastShown = numberAt(target);
+    QString lastShown = numberAt(leg.to);
     showStatements(c.name, last);
-
-    Pair pair;
-    for (auto _ : state) {
-        target = setUp();
-        const QString number = numberAt(target);
-        const std::vector<Sent> expected = renumbered(last, lastShown, number);
-        const bool engineFirst = pair.engineFirst();
-        double engine = 0;
-        if (engineFirst) {
-            const Replay r = replayOf(lib, expected);
-            engine = timed([&] { r.run(); });
-        }
-        recorder().begin();
-        const double module = timed([&] { doMove(target); });
-        last = recorder().end();
-        betweenActions();
-        lastShown = number;
-        if (key.recNo() != target && failed(state, "the key list did not move")) break;
-        if (gbk::rtrim(dm.tbA.field(QStringLiteral("orderno")).text()) != number &&
-            failed(state, "the header did not follow the key list"))
-            break;
-        if (last != expected &&
-            failed(state, "the move sent other statements than the one before it"))
-            break;
-        if (!engineFirst) {
-            const Replay r = replayOf(lib, last);
-            engine = timed([&] { r.run(); });
-        }
-        pair.add(state, module, engine);
+    auto statementsFor = [&](int row) { return renumbered(last, lastShown, numberAt(row)); };
+    if (sides.floor) {
+        sides.floor->move(sides.floor->valuesFor(last, leg.to));
+        if (sides.floor->shownNumber() != lastShown)
+            throw std::runtime_error("the floor window did not show the contract");
     }
+
+    auto paint = [](QWidget* w) {
+        QApplication::processEvents();
+        if (w) w->repaint();
+    };
+    std::array<Pair, 2> engine, floor;  // by condition
+    int turn = 0;
+    bool stop = false;
+    for (auto _ : state) {
+        for (const Condition cond : {Condition::Warm, Condition::Painted}) {
+            const bool painted = cond == Condition::Painted;
+            leg = nextLeg();
+            const std::vector<Sent> toFrom = statementsFor(leg.from),
+                                    expected = statementsFor(leg.to);
+            double module = 0, eng = 0, flo = 0;
+            auto moduleSide = [&] {
+                betweenActions();
+                sides.reposition(leg.from);
+                if (painted) paint(sides.window);
+                recorder().begin();
+                module = timed([&] { sides.doMove(leg.to); });
+                const std::vector<Sent> sent = recorder().end();
+                if (key.recNo() != leg.to)
+                    stop = failed(state, "the key list did not move");
+                else if (gbk::rtrim(dm.tbA.field(QStringLiteral("orderno")).text()) !=
+                         numberAt(leg.to))
+                    stop = failed(state, "the header did not follow the key list");
+                else if (sent != expected) {
+                    showStatements("expected", expected);
+                    showStatements("sent", sent);
+                    stop = failed(state, "the move sent other statements than the one before it");
+                }
+            };
+            auto engineSide = [&] {
+                betweenActions();
+                const Replay warm = replayOf(lib, toFrom), move = replayOf(lib, expected);
+                warm.run();
+                if (painted) paint(sides.window);
+                eng = timed([&] { move.run(); });
+            };
+            auto floorSide = [&] {
+                betweenActions();
+                const FloorWindow::Values warm = sides.floor->valuesFor(toFrom, leg.from),
+                                          move = sides.floor->valuesFor(expected, leg.to);
+                sides.floor->move(warm);
+                if (painted) sides.floor->paint();
+                flo = timed([&] { sides.floor->move(move); });
+                if (sides.floor->shownNumber() != numberAt(leg.to))
+                    stop = failed(state, "the floor window did not follow");
+            };
+            std::vector<std::function<void()>> order = {moduleSide, engineSide};
+            if (sides.floor) order.push_back(floorSide);
+            std::rotate(order.begin(), order.begin() + turn % order.size(), order.end());
+            if ((turn / order.size()) % 2) std::reverse(order.begin(), order.end());
+            ++turn;
+            for (auto& side : order)
+                if (!stop) side();
+            if (stop) break;
+            engine[painted].add(state, module, eng);
+            if (sides.floor) floor[painted].add(state, module, flo);
+        }
+        if (stop) break;
+    }
+    betweenActions();
     state.counters["statements"] = double(last.size());
-    pair.report(state, c, false);
+    for (const Condition cond : {Condition::Warm, Condition::Painted}) {
+        const bool painted = cond == Condition::Painted;
+        const char* name = painted ? "painted" : "warm";
+        engine[painted].report(state, c, false, name);
+        if (sides.floor) floor[painted].report(state, c, false, name, "floor");
+    }
+}
+
+// The key list's entries as the selector shows them (the floor window's selector).
+QStringList keyEntries(const db::KeyList& key) {
+    QStringList entries;
+    const int list = key.fieldIndex(QStringLiteral("orderno_list"));
+    for (int row = 0; row < key.recordCount(); ++row) entries << key.rowValue(row, list).toString();
+    return entries;
+}
+
+// The legs of a kind of move over the key list: from a row far from the last one, never the
+// first or the last, to the row the move leads to. The rows a leg starts from or moves to
+// between are bulk contracts (three lines, unsigned), so that every move sends the same
+// statements; the demo's own contracts differ (lines, signatures) and are left out.
+std::function<Leg()> legsOf(Move move, const db::KeyList& key) {
+    const int rows = key.recordCount(), orderno = key.fieldIndex(QStringLiteral("orderno"));
+    auto bulk = [&key, orderno](int row) {
+        const QString n = gbk::rtrim(key.rowValue(row, orderno).toString());
+        return n.size() == 14 && n.mid(5, 3) == QLatin1String("E24");
+    };
+    return [move, rows, bulk, far = rows / 3]() mutable -> Leg {
+        for (;;) {
+            far = 1 + (far + 37411) % (rows - 2);
+            Leg leg{far, -1};
+            switch (move) {
+                case Move::Next:
+                    leg.to = far + 1;
+                    break;
+                case Move::Prior:
+                    leg.to = far - 1;
+                    break;
+                case Move::First:
+                    leg.to = 0;
+                    break;
+                case Move::Last:
+                    leg.to = rows - 1;
+                    break;
+                case Move::Selector:
+                    leg.to = 1 + (far + rows / 2) % (rows - 2);
+                    break;
+            }
+            const bool fixedEnd = move == Move::First || move == Move::Last;
+            if (bulk(leg.from) && (fixedEnd || bulk(leg.to))) return leg;
+        }
+    };
 }
 
 void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
@@ -122,30 +247,10 @@ void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
         TfmMain* w = m.fmMain();
         db::KeyList& key = m.fmdata()->qrKey;
         auto* selector = w->findChild<QComboBox*>(QStringLiteral("vwKey"));
-        const int rows = key.recordCount();
-        int far = rows / 3;
-        // Puts the list where the move starts (not timed); answers the row it leads to.
-        auto setUp = [&]() -> int {
-            far = 1 + (far + 37411) % (rows - 2);  // never the first or the last
-            switch (move) {
-                case Move::Next:
-                    if (key.recNo() >= rows - 1) w->tbfirstClick();
-                    return key.recNo() + 1;
-                case Move::Prior:
-                    if (key.recNo() <= 0) w->tblastClick();
-                    return key.recNo() - 1;
-                case Move::First:
-                    selector->setCurrentIndex(far);
-                    return 0;
-                case Move::Last:
-                    selector->setCurrentIndex(far);
-                    return rows - 1;
-                case Move::Selector:
-                    return far;
-            }
-            return -1;
-        };
-        auto doMove = [&](int target) {
+        MoveSides sides;
+        sides.window = w;
+        sides.reposition = [&](int row) { selector->setCurrentIndex(row); };
+        sides.doMove = [&](int target) {
             switch (move) {
                 case Move::Next:
                     return w->tbnextClick();
@@ -159,7 +264,13 @@ void BM_Navigate(benchmark::State& state, const Case& c, Move move) {
                     return selector->setCurrentIndex(target);
             }
         };
-        timeMoves(state, c, lib, *m.fmdata(), setUp, doMove);
+        // The floor window learns its two statements from a move of the module.
+        recorder().begin();
+        selector->setCurrentIndex(key.recNo() == 1 ? 2 : 1);
+        const std::vector<Sent> sample = recorder().end();
+        FloorWindow floor(lib.engine(0), sample, keyEntries(key));
+        sides.floor = &floor;
+        timeMoves(state, c, lib, *m.fmdata(), legsOf(move, key), sides);
     });
 }
 
@@ -185,33 +296,18 @@ DataModule& dataSide(Library& lib) {
 void BM_NavigateData(benchmark::State& state, const Case& c, Move move) {
     guarded(state, [&] {
         Library& lib = library(c.postgres, kLibrary);
-        showLibrary(lib);  // the host record and run state of this library
+        Module& m = showLibrary(lib);  // the host record and run state of this library
         DataModule& dm = dataSide(lib);
         recorder().install(dm);
         db::KeyList& key = dm.qrKey;
-        const int rows = key.recordCount();
-        int far = rows / 3;
-        auto setUp = [&]() -> int {
-            far = 1 + (far + 37411) % (rows - 2);
-            switch (move) {
-                case Move::Next:
-                    if (key.recNo() >= rows - 1) key.first(), dm.showKeyListContract();
-                    return key.recNo() + 1;
-                case Move::Prior:
-                    if (key.recNo() <= 0) key.last(), dm.showKeyListContract();
-                    return key.recNo() - 1;
-                case Move::First:
-                case Move::Last:
-                    key.moveTo(far);
-                    dm.showKeyListContract();
-                    return move == Move::First ? 0 : rows - 1;
-                case Move::Selector:
-                    return far;
-            }
-            return -1;
+        MoveSides sides;
+        sides.window = m.fmMain();
+        sides.reposition = [&](int row) {
+            key.moveTo(row);
+            dm.showKeyListContract();
         };
         // What the window's commands ask of the data module for a move.
-        auto doMove = [&](int target) {
+        sides.doMove = [&](int target) {
             if (!dm.saveOrDiscardGuard()) return;
             switch (move) {
                 case Move::Next:
@@ -234,7 +330,7 @@ void BM_NavigateData(benchmark::State& state, const Case& c, Move move) {
         };
         // The key list's moves show their contract, as after a start.
         dm.showContract(gbk::rtrim(key.value(QStringLiteral("orderno")).toString()));
-        timeMoves(state, c, lib, dm, setUp, doMove);
+        timeMoves(state, c, lib, dm, legsOf(move, key), sides);
         recorder().install(*Module::instance()->fmdata());
     });
 }
@@ -320,13 +416,16 @@ void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
         std::vector<Sent> last = recorder().end();
         showStatements(c.name, last);
         const Replay replay = replayOf(lib, last);
+        // The module's own connection, for the round trip before its side.
+        const std::unique_ptr<RawDb> moduleConn = RawDb::attach(dm.dbOrd.database());
 
         Pair pair;
         for (auto _ : state) {
             const bool engineFirst = pair.engineFirst();
             double engine = 0;
-            if (engineFirst) engine = timed([&] { replay.run(); });
+            if (engineFirst) engine = (wake(lib.engine(0)), timed([&] { replay.run(); }));
             recorder().begin();
+            wake(*moduleConn);
             const double module = timed([&] { dm.prRefreshKeyList(lib.newContract); });
             const std::vector<Sent> sent = recorder().end();
             betweenActions();
@@ -335,7 +434,7 @@ void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
                     lib.newContract &&
                 failed(state, "the key list is not on the new contract"))
                 break;
-            if (!engineFirst) engine = timed([&] { replay.run(); });
+            if (!engineFirst) engine = (wake(lib.engine(0)), timed([&] { replay.run(); }));
             pair.add(state, module, engine);
         }
         state.counters["key_rows"] = dm.qrKey.recordCount();
@@ -345,8 +444,6 @@ void BM_RefreshKeyList(benchmark::State& state, const Case& c) {
 
 // ---- The contract search ----
 
-enum class Search { Month, ExportNumber, Supplier, NoCondition };
-
 // The search dialog's list for one kind of condition, as its button makes it, against the
 // engine running the statement the button sent and fetching every row.
 void BM_Search(benchmark::State& state, const Case& c, Search kind) {
@@ -354,29 +451,7 @@ void BM_Search(benchmark::State& state, const Case& c, Search kind) {
         Library& lib = library(c.postgres, kLibrary);
         Module& m = showLibrary(lib);
         TfmSearch* form = m.fmSearch();
-        form->FormShow();
-        for (QCheckBox* box : form->findChildren<QCheckBox*>()) box->setChecked(false);
-        auto tick = [&](const char* name) {
-            form->findChild<QCheckBox*>(QLatin1String(name))->setChecked(true);
-        };
-        switch (kind) {
-            case Search::Month:  // the bulk contracts' month
-                form->findChild<QDateEdit*>(QStringLiteral("dtInputFrom"))->setDate({2024, 6, 1});
-                form->findChild<QDateEdit*>(QStringLiteral("dtInputTo"))->setDate({2024, 6, 30});
-                break;
-            case Search::ExportNumber:
-                form->findChild<QLineEdit*>(QStringLiteral("edNumc"))
-                    ->setText(QStringLiteral("26HF-E0001"));
-                tick("cbNumc");
-                break;
-            case Search::Supplier:
-                form->findChild<QComboBox*>(QStringLiteral("ListSupplier"))
-                    ->setEditText(QStringLiteral("F0001"));
-                tick("cbSupplier");
-                break;
-            case Search::NoCondition:
-                break;
-        }
+        setSearchCondition(*form, kind);
         DataModule& dm = *m.fmdata();
         recorder().begin();
         form->Button1Click();
@@ -384,19 +459,21 @@ void BM_Search(benchmark::State& state, const Case& c, Search kind) {
         showStatements(c.name, last);
         const Replay replay = replayOf(lib, last);
         const int rows = dm.qrOrderList.recordCount();
+        const std::unique_ptr<RawDb> moduleConn = RawDb::attach(dm.dbOrd.database());
 
         Pair pair;
         for (auto _ : state) {
             const bool engineFirst = pair.engineFirst();
             double engine = 0;
-            if (engineFirst) engine = timed([&] { replay.run(); });
+            if (engineFirst) engine = (wake(lib.engine(0)), timed([&] { replay.run(); }));
             recorder().begin();
+            wake(*moduleConn);
             const double module = timed([&] { form->Button1Click(); });
             const std::vector<Sent> sent = recorder().end();
             betweenActions();
             if (sent != last && failed(state, "the search sent other statements")) break;
             if (dm.qrOrderList.recordCount() != rows && failed(state, "another list")) break;
-            if (!engineFirst) engine = timed([&] { replay.run(); });
+            if (!engineFirst) engine = (wake(lib.engine(0)), timed([&] { replay.run(); }));
             pair.add(state, module, engine);
         }
         state.counters["rows"] = rows;
@@ -517,6 +594,7 @@ void BM_SaveOneField(benchmark::State& state, const Case& c) {
         dm.saveContract();
         std::vector<Sent> last = recorder().end();
         showStatements(c.name, last);
+        const std::unique_ptr<RawDb> moduleConn = RawDb::attach(dm.dbOrd.database());
 
         Pair pair;
         for (auto _ : state) {
@@ -524,15 +602,18 @@ void BM_SaveOneField(benchmark::State& state, const Case& c) {
             const bool engineFirst = pair.engineFirst();
             const Replay engineRun = engineSave.prepare(last, {{field, fax('9')}});
             double engine = 0;
-            if (engineFirst) engine = timed([&] { engineSave.run(engineRun); });
+            if (engineFirst)
+                engine = (wake(lib.engine(0)), timed([&] { engineSave.run(engineRun); }));
             edit();
             recorder().begin();
+            wake(*moduleConn);
             const double module = timed([&] { dm.saveContract(); });
             const std::vector<Sent> sent = recorder().end();
             betweenActions();
             if (dm.hasUnsavedChanges() && failed(state, "the save left changes")) break;
             if (sent != last && failed(state, "the save sent other statements")) break;
-            if (!engineFirst) engine = timed([&] { engineSave.run(engineRun); });
+            if (!engineFirst)
+                engine = (wake(lib.engine(0)), timed([&] { engineSave.run(engineRun); }));
             pair.add(state, module, engine);
         }
         state.counters["statements"] = double(last.size());
@@ -586,10 +667,10 @@ void registerCases(bool postgres) {
                                                   {"navigate_last", Move::Last},
                                                   {"navigate_selector", Move::Selector}};
     for (const auto& [name, move] : moves)
-        add(name, BM_Navigate, move)->Iterations(400)->Unit(benchmark::kMicrosecond);
+        add(name, BM_Navigate, move)->Iterations(200)->Unit(benchmark::kMicrosecond);
     for (const auto& [name, move] : moves)
         add(std::string(name) + "_data", BM_NavigateData, move)
-            ->Iterations(400)
+            ->Iterations(200)
             ->Unit(benchmark::kMicrosecond);
     add("refresh_key_list", BM_RefreshKeyList)->Iterations(20);
     const std::pair<const char*, Search> searches[] = {

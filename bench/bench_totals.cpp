@@ -1,5 +1,6 @@
 // The totals of a 1,000-line contract at save: the data module's prTotalAmount against one
-// plain pass over the same line values in memory, timed in the same iteration. The ratio
+// plain pass over the same line values copied into plain arrays (not the module's datasets),
+// timed in the same iteration, in turns. The ratio
 // shows that the totals cost one walk over the lines and nothing per line beyond it (no
 // statement, no look-up on the server).
 #include <benchmark/benchmark.h>
@@ -8,13 +9,14 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "apps/db/seed.h"
 #include "bench_support.h"
 #include "data/data_module.h"
 #include "host/startup.h"
+#include "paired_times.h"
 #include "platform/db/gbk.h"
 #include "platform/prompt/dialogs.h"
 #include "sql/sqlite/procedures.h"
@@ -78,42 +80,57 @@ struct Contract {
     }
 };
 
-// One pass over the lines as plain code would make it: the same sums from the same values.
-double rawTotals(const db::Dataset& lines, double factor) {
-    const int quantity = lines.fieldIndex(QStringLiteral("quantity"));
-    const int price = lines.fieldIndex(QStringLiteral("price"));
-    const int rate = lines.fieldIndex(QStringLiteral("drawback_rate"));
-    const int kind = lines.fieldIndex(QStringLiteral("IsPrint_quantity"));
+// The line values as plain code would hold them: one array per field, read from the
+// dataset once before the clock.
+struct PlainLines {
+    std::vector<double> quantity, price, rate;
+    std::vector<char> perUnit;
+
+    explicit PlainLines(const db::Dataset& lines) {
+        const int q = lines.fieldIndex(QStringLiteral("quantity"));
+        const int p = lines.fieldIndex(QStringLiteral("price"));
+        const int r = lines.fieldIndex(QStringLiteral("drawback_rate"));
+        const int k = lines.fieldIndex(QStringLiteral("IsPrint_quantity"));
+        for (int row = 0; row < lines.recordCount(); ++row) {
+            quantity.push_back(lines.rowValue(row, q).toDouble());
+            price.push_back(lines.rowValue(row, p).toDouble());
+            rate.push_back(lines.rowValue(row, r).toDouble());
+            perUnit.push_back(lines.rowValue(row, k).toString().startsWith(QLatin1Char('Y')));
+        }
+    }
+};
+
+// One pass over the arrays: the same sums from the same values.
+double rawTotals(const PlainLines& lines, double factor) {
     double q = 0, a = 0, d = 0;
-    for (int row = 0; row < lines.recordCount(); ++row) {
-        const double qty = lines.rowValue(row, quantity).toDouble();
-        const double pr = lines.rowValue(row, price).toDouble();
+    for (size_t i = 0; i < lines.quantity.size(); ++i) {
         const double amount =
-            lines.rowValue(row, kind).toString().startsWith(QLatin1Char('Y')) ? qty * pr : pr;
-        q += qty;
+            lines.perUnit[i] ? lines.quantity[i] * lines.price[i] : lines.price[i];
+        q += lines.quantity[i];
         a += amount;
-        d += lines.rowValue(row, rate).toDouble() * amount / factor / 100.0;
+        d += lines.rate[i] * amount / factor / 100.0;
     }
     return q + a + d;
 }
 
 void BM_TotalsOf1000Lines(benchmark::State& state) {
     static Contract contract;
-    using Clock = std::chrono::steady_clock;
-    double module = 0, raw = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        contract.dm.prTotalAmount();
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(rawTotals(contract.dm.TbB, 1.17));
-        const auto t2 = Clock::now();
-        const double m = std::chrono::duration<double>(t1 - t0).count();
-        module += m;
-        raw += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(m);
+    static const PlainLines plain(contract.dm.TbB);
+    if (plain.quantity.size() != size_t(kLines)) {
+        state.SkipWithError("lines not copied");
+        return;
     }
-    state.counters["raw_us"] = raw / double(state.iterations()) * 1e6;
-    state.counters["ratio"] = raw > 0 ? module / raw : 0;
+    bench::PairedTimes times;
+    for (auto _ : state) {
+        double raw = 0;
+        if (times.secondGoesFirst())
+            raw = bench::secondsOf([] { benchmark::DoNotOptimize(rawTotals(plain, 1.17)); });
+        const double module = bench::secondsOf([] { contract.dm.prTotalAmount(); });
+        if (!times.secondGoesFirst())
+            raw = bench::secondsOf([] { benchmark::DoNotOptimize(rawTotals(plain, 1.17)); });
+        times.add(state, module, raw);
+    }
+    times.report(state, "module", "raw", false);
 }
 BENCHMARK(BM_TotalsOf1000Lines)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -147,6 +147,10 @@ void betweenActions() {
     QApplication::processEvents();
 }
 
+void wake(RawDb& db) {
+    db.ping();
+}
+
 // ---- The engine's side ----
 
 Replay replayOf(Library& lib, const std::vector<Sent>& sent) {
@@ -166,7 +170,7 @@ Replay replayOf(Library& lib, const std::vector<Sent>& sent) {
 
 namespace {
 struct Row {
-    std::string name;
+    std::string name, yardstick;
     double module, engine;  // in unit
     const char* unit;
 };
@@ -187,15 +191,18 @@ double Pair::median(std::vector<double> v) {
     return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-void Pair::report(benchmark::State& state, const Case& c, bool millis) const {
+void Pair::report(benchmark::State& state, const Case& c, bool millis, const std::string& condition,
+                  const std::string& yardstick) const {
     if (module.empty()) return;
     const double scale = millis ? 1e3 : 1e6;
     const char* unit = millis ? "ms" : "us";
     const double m = median(module) * scale, e = median(engine) * scale;
-    state.counters[std::string("module_") + unit] = m;
-    state.counters[std::string("engine_") + unit] = e;
-    state.counters["ratio"] = e > 0 ? m / e : 0;
-    summary.push_back({c.name, m, e, unit});
+    const std::string pre = condition.empty() ? std::string() : condition + "_";
+    state.counters[pre + "module_" + unit] = m;
+    state.counters[pre + yardstick + "_" + unit] = e;
+    state.counters[pre + (yardstick == "engine" ? std::string() : yardstick + "_") + "ratio"] =
+        e > 0 ? m / e : 0;
+    summary.push_back({c.name + (condition.empty() ? "" : " " + condition), yardstick, m, e, unit});
 }
 
 void addNote(const std::string& note) {
@@ -203,10 +210,11 @@ void addNote(const std::string& note) {
 }
 
 void printSummary() {
-    std::printf("\n%-34s %14s %14s %8s\n", "case", "module", "engine", "ratio");
+    std::printf("\n%-42s %-9s %14s %14s %8s\n", "case", "yardstick", "module", "yardstick",
+                "ratio");
     for (const Row& r : summary)
-        std::printf("%-34s %11.3f %s %11.3f %s %8.2f\n", r.name.c_str(), r.module, r.unit, r.engine,
-                    r.unit, r.engine > 0 ? r.module / r.engine : 0.0);
+        std::printf("%-42s %-9s %11.3f %s %11.3f %s %8.2f\n", r.name.c_str(), r.yardstick.c_str(),
+                    r.module, r.unit, r.engine, r.unit, r.engine > 0 ? r.module / r.engine : 0.0);
     for (const std::string& n : notes) std::printf("%s\n", n.c_str());
 }
 

@@ -97,6 +97,10 @@ void closeModule();
 // What the event loop does between two actions of the user (painting the window, posted
 // events), off the clock: the figures are the actions themselves.
 void betweenActions();
+// A round trip on a connection, off the clock, right before a side is timed: both sides of a
+// pair then come to a server process that has been idle equally long (a PostgreSQL backend
+// left idle for longer answers its next statement slower).
+void wake(RawDb& db);
 
 // ---- The engine's side ----
 
@@ -132,8 +136,11 @@ struct Pair {
     bool engineFirst() const { return n() % 2 == 1; }
     void add(benchmark::State& state, double m, double e);
     static double median(std::vector<double> v);
-    // Counters in milliseconds or microseconds, and the summary's row.
-    void report(benchmark::State& state, const Case& c, bool millis) const;
+    // Counters in milliseconds or microseconds, and the summary's row. A case timed under
+    // more than one condition or against more than one yardstick names them; the counters
+    // then carry the condition and the yardstick in their names.
+    void report(benchmark::State& state, const Case& c, bool millis,
+                const std::string& condition = {}, const std::string& yardstick = "engine") const;
 };
 
 // A line under the summary.

@@ -99,6 +99,7 @@ class RawSqlite : public RawDb {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     }
     const char* begin() const override { return "BEGIN IMMEDIATE"; }
+    void ping() override { exec("select 1"); }
 
     long long run(int stmt, const std::vector<RawValue>& values) override {
         sqlite3_stmt* s = bound(stmt, values);
@@ -255,6 +256,11 @@ class RawPostgres : public RawDb {
         PQclear(r);
     }
     const char* begin() const override { return "BEGIN"; }
+    void ping() override {
+        PGresult* r = PQexec(pg_, "select 1");
+        check(r, PGRES_TUPLES_OK);
+        PQclear(r);
+    }
 
     long long run(int stmt, const std::vector<RawValue>& values) override {
         PGresult* r = execute(stmt, values);

@@ -41,6 +41,8 @@ class RawDb {
     virtual void exec(const char* sql) = 0;
     // The begin the client layer sends for a writing transaction on this engine.
     virtual const char* begin() const = 0;
+    // A round trip that reads nothing (select 1).
+    virtual void ping() = 0;
 
     // Prepares a text with :name or '?' markers once; the same text again answers the same
     // statement.
