@@ -30,20 +30,6 @@ std::map<std::pair<bool, int>, double>& starts() {
     return s;
 }
 
-// What the engine does for a start: opens the three connections, prepares and runs every
-// statement the start sent on its own connection. The connections close after the clock.
-double engineStart(Library& lib, const std::vector<Sent>& sent) {
-    std::array<std::unique_ptr<RawDb>, 3> conns;
-    return timed([&] {
-        for (int c = 0; c < 3; ++c) conns[c] = RawDb::open(lib.target, lib.databaseOf(c), c == 1);
-        for (const Sent& s : sent) {
-            RawDb& db = *conns.at(s.conn);
-            const int stmt = db.prepare(s.sql);
-            db.run(stmt, db.values(stmt, s.binds));
-        }
-    });
-}
-
 void BM_Start(benchmark::State& state, const Case& c, int contracts) {
     guarded(state, [&] {
         Library& lib = library(c.postgres, contracts);
@@ -52,31 +38,8 @@ void BM_Start(benchmark::State& state, const Case& c, int contracts) {
         closeModule();
         m.dllmain(&lib.para);
         betweenActions();
-        std::vector<Sent> last;
         Pair pair;
-        for (auto _ : state) {
-            closeModule();
-            const bool engineFirst = pair.engineFirst();
-            double engine = 0;
-            if (engineFirst) engine = engineStart(lib, last);
-            recorder().begin();
-            const double module = timed([&] { m.dllmain(&lib.para); });
-            std::vector<Sent> sent = recorder().end();
-            betweenActions();
-            if (!Module::onScreen() && failed(state, Module::lastError())) break;
-            startedWith(lib);
-            if (m.fmdata()->qrKey.recordCount() < contracts && failed(state, "short key list"))
-                break;
-            if (engineFirst && sent != last &&
-                failed(state, "the start sent other statements than the one before it"))
-                break;
-            if (last.empty()) showStatements(c.name, sent);
-            last = std::move(sent);
-            if (!engineFirst) engine = engineStart(lib, last);
-            pair.add(state, module, engine);
-        }
-        state.counters["statements"] = double(last.size());
-        state.counters["contracts"] = contracts;
+        timeStarts(state, c, lib, contracts, pair);
         pair.report(state, c, true);
         if (pair.n() > 0) starts()[{c.postgres, contracts}] = Pair::median(pair.module);
     });

@@ -266,4 +266,44 @@ long hostPeakRss(const Library& lib) {
     return p.readAllStandardOutput().trimmed().toLong();
 }
 
+double engineStart(Library& lib, const std::vector<Sent>& sent) {
+    std::array<std::unique_ptr<RawDb>, 3> conns;
+    return timed([&] {
+        for (int c = 0; c < 3; ++c) conns[c] = RawDb::open(lib.target, lib.databaseOf(c), c == 1);
+        for (const Sent& s : sent) {
+            RawDb& db = *conns.at(s.conn);
+            const int stmt = db.prepare(s.sql);
+            db.run(stmt, db.values(stmt, s.binds));
+        }
+    });
+}
+
+void timeStarts(benchmark::State& state, const Case& c, Library& lib, int contracts, Pair& pair) {
+    Module& m = recordedModule();
+    std::vector<Sent> last;
+    for (auto _ : state) {
+        closeModule();
+        const bool engineFirst = pair.engineFirst();
+        double engine = 0;
+        if (engineFirst) engine = engineStart(lib, last);
+        recorder().begin();
+        const double module = timed([&] { m.dllmain(&lib.para); });
+        std::vector<Sent> sent = recorder().end();
+        betweenActions();
+        if (!Module::onScreen() && failed(state, Module::lastError())) break;
+        startedWith(lib);
+        if (m.fmdata()->qrKey.recordCount() < contracts && failed(state, "short key list"))
+            break;
+        if (engineFirst && sent != last &&
+            failed(state, "the start sent other statements than the one before it"))
+            break;
+        if (last.empty()) showStatements(c.name, sent);
+        last = std::move(sent);
+        if (!engineFirst) engine = engineStart(lib, last);
+        pair.add(state, module, engine);
+    }
+    state.counters["statements"] = double(last.size());
+    state.counters["contracts"] = contracts;
+}
+
 }  // namespace corvane::bench

@@ -166,6 +166,16 @@ void guarded(benchmark::State& state, F&& body) {
     if (silentDialogs().shown != shownBefore) state.SkipWithError("the module showed a message");
 }
 
+// ---- The start ----
+
+// What the engine does for a start: opens the three connections, prepares and runs every
+// statement the start sent on its own connection. The connections close after the clock.
+double engineStart(Library& lib, const std::vector<Sent>& sent);
+// Times the module's start (dllmain to the window with the first contract) on lib against
+// engineStart of the very statements it sent, the two taking turns, into pair; stops at the
+// first start that fails or sends other statements. Counts statements and contracts.
+void timeStarts(benchmark::State& state, const Case& c, Library& lib, int contracts, Pair& pair);
+
 // ---- The host's memory ----
 
 // Peak resident memory in KiB of corvane-host started on the library and closed again.
