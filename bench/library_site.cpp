@@ -292,8 +292,7 @@ void timeStarts(benchmark::State& state, const Case& c, Library& lib, int contra
         betweenActions();
         if (!Module::onScreen() && failed(state, Module::lastError())) break;
         startedWith(lib);
-        if (m.fmdata()->qrKey.recordCount() < contracts && failed(state, "short key list"))
-            break;
+        if (m.fmdata()->qrKey.recordCount() < contracts && failed(state, "short key list")) break;
         if (engineFirst && sent != last &&
             failed(state, "the start sent other statements than the one before it"))
             break;
