@@ -649,28 +649,5 @@ void registerCases(bool postgres) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--peak-rss-of") == 0) return peakRssOf(argv + 2);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    sqlite_procs::install();
-    prompt::setDialogs(&silentDialogs());
-    registerCases(false);
-    if (postgresGiven())
-        registerCases(true);
-    else
-        addNote("PostgreSQL: skipped (CORVANE_TEST_PG and CORVANE_TEST_PG_USER are not set)");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    int rc = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        rc = 1;
-    }
-    benchmark::Shutdown();
-    dropLibraries();
-    prompt::setDialogs(nullptr);
-    printSummary();
-    return rc;
+    return runLibraryBenchmarks(argc, argv, registerCases, [] {});
 }

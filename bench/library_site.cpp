@@ -10,11 +10,13 @@
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "data/data_module.h"
 #include "editor/fmmain.h"
 #include "platform/db/gbk.h"
+#include "sql/sqlite/procedures.h"
 
 namespace corvane::bench {
 
@@ -303,6 +305,35 @@ void timeStarts(benchmark::State& state, const Case& c, Library& lib, int contra
     }
     state.counters["statements"] = double(last.size());
     state.counters["contracts"] = contracts;
+}
+
+int runLibraryBenchmarks(int argc, char** argv, void (*registerCases)(bool postgres),
+                         const std::function<void()>& atEnd) {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-rss-of") == 0) return peakRssOf(argv + 2);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sqlite_procs::install();
+    prompt::setDialogs(&silentDialogs());
+    registerCases(false);
+    if (postgresGiven())
+        registerCases(true);
+    else
+        addNote("PostgreSQL: skipped (CORVANE_TEST_PG and CORVANE_TEST_PG_USER are not set)");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int rc = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    benchmark::Shutdown();
+    atEnd();
+    dropLibraries();
+    prompt::setDialogs(nullptr);
+    printSummary();
+    return rc;
 }
 
 }  // namespace corvane::bench

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,15 @@ double engineStart(Library& lib, const std::vector<Sent>& sent);
 // engineStart of the very statements it sent, the two taking turns, into pair; stops at the
 // first start that fails or sends other statements. Counts statements and contracts.
 void timeStarts(benchmark::State& state, const Case& c, Library& lib, int contracts, Pair& pair);
+
+// ---- The program ----
+
+// A library benchmark's main: the QApplication on the offscreen platform, the embedded
+// procedures, silent dialogs; the cases registered for SQLite and, when a server is given,
+// PostgreSQL; run; atEnd adds its notes; the libraries dropped and the summary printed.
+// Started again as --peak-rss-of PROGRAM ARGS..., it only measures that program.
+int runLibraryBenchmarks(int argc, char** argv, void (*registerCases)(bool postgres),
+                         const std::function<void()>& atEnd);
 
 // ---- The host's memory ----
 
