@@ -26,4 +26,15 @@ QStringList Catalog::names() const {
     return out;
 }
 
+QString keySeek(const QString& sortKey, const QString& number, bool after) {
+    const QString anchor = QStringLiteral("(select ") + sortKey +
+                           QStringLiteral(" from ordera where orderno=:anchor)");
+    return QStringLiteral(" and (") + sortKey +
+           (after ? QStringLiteral(") <= ") : QStringLiteral(") >= ")) + anchor +
+           QStringLiteral(" and ((") + sortKey +
+           (after ? QStringLiteral(") < ") : QStringLiteral(") > ")) + anchor +
+           QStringLiteral(" or ") + number +
+           (after ? QStringLiteral(" > :anchor)") : QStringLiteral(" < :anchor)"));
+}
+
 }  // namespace corvane::db

@@ -28,6 +28,11 @@ class Catalog {
     const Catalog* base_;
 };
 
+// The condition that seeks the key list's rows after (or before) the row numbered :anchor in
+// the list's order: sortKey, the engine's text of a row's sort key, then number, its text of
+// the number as the tie breaks. The catalogs write each engine's key once and seek with it.
+QString keySeek(const QString& sortKey, const QString& number, bool after);
+
 // The texts that read the same on SQLite and PostgreSQL.
 const Catalog& portableCatalog();
 // SQLite's and PostgreSQL's differences, each resting on the portable catalog.

@@ -124,6 +124,12 @@ const char* kLatestRecord =
 // are bound parameters now, and the key list's order reads the period groups of 2030 on
 // as two characters.
 const Catalog& mssqlCatalog() {
+    // The key list's sort key of a row: period group, department, serial.
+    static const QString key = QStringLiteral(
+        "case when substring(orderno,7,1) between \"3\" and \"9\" then"
+        " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
+        " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
+        " then substring(orderno,8,6) else substring(orderno,9,6) end");
     static const Catalog catalog(
         QStringLiteral("mssql"),
         {
@@ -329,50 +335,10 @@ const Catalog& mssqlCatalog() {
              "            else substring(orderno,9,6)   "
              "         end desc"},
             // A row's place by its stored number: the key list's order, then the number.
-            {stmt::qrKeyAfter,
-             " and (case when substring(orderno,7,1) between \"3\" and \"9\" then"
-             " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
-             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
-             " then substring(orderno,8,6) else substring(orderno,9,6) end) <= (select case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
-             "else"
-             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
-             " substring(orderno,9,6) end from ordera where orderno=:anchor) and ((case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
-             "else"
-             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
-             " substring(orderno,9,6) end) < (select case when substring(orderno,7,1) between"
-             " \"3\" and \"9\" then \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
-             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
-             " then substring(orderno,8,6) else substring(orderno,9,6) end from ordera where"
-             " orderno=:anchor) or orderno > :anchor)"},
-            {stmt::qrKeyBefore,
-             " and (case when substring(orderno,7,1) between \"3\" and \"9\" then"
-             " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
-             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
-             " then substring(orderno,8,6) else substring(orderno,9,6) end) >= (select case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
-             "else"
-             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
-             " substring(orderno,9,6) end from ordera where orderno=:anchor) and ((case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then \"0\"+substring(orderno,7,1) "
-             "else"
-             " substring(orderno,7,2) end +substring(orderno,3,3) +case when"
-             " substring(orderno,7,1) between \"3\" and \"9\" then substring(orderno,8,6) else"
-             " substring(orderno,9,6) end) > (select case when substring(orderno,7,1) between"
-             " \"3\" and \"9\" then \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
-             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
-             " then substring(orderno,8,6) else substring(orderno,9,6) end from ordera where"
-             " orderno=:anchor) or orderno < :anchor)"},
+            {stmt::qrKeyAfter, keySeek(key, QStringLiteral("orderno"), true)},
+            {stmt::qrKeyBefore, keySeek(key, QStringLiteral("orderno"), false)},
             {stmt::qrKeyTie, ", orderno"},
-            {stmt::qrKeyReverse,
-             " order by case when substring(orderno,7,1) between \"3\" and \"9\" then"
-             " \"0\"+substring(orderno,7,1) else substring(orderno,7,2) end"
-             " +substring(orderno,3,3) +case when substring(orderno,7,1) between \"3\" and \"9\""
-             " then substring(orderno,8,6) else substring(orderno,9,6) end, orderno desc"},
+            {stmt::qrKeyReverse, " order by " + key + ", orderno desc"},
             {stmt::qrKeyPrefix,
              " and substring(ltrim(orderno),1,:prefix_length)=:prefix and ltrim(orderno) <"
              " :prefix_end"},

@@ -9,6 +9,12 @@ namespace corvane::db {
 // the byte order SQL Server's binary and SQLite's sorts give whatever the database's own collation,
 // and NULLS LAST keeps SQLite's place for nulls in a descending sort.
 const Catalog& postgresCatalog() {
+    // The key list's sort key of a row: period group, department, serial, in byte order.
+    static const QString key = QStringLiteral(
+        "(case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+        " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
+        " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
+        " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\"");
     static const Catalog catalog(
         QStringLiteral("postgres"),
         {
@@ -103,49 +109,10 @@ const Catalog& postgresCatalog() {
              "            else substr(orderno,9,6)   "
              "         end) collate \"C\" desc nulls last"},
             // A row's place by its stored number: the key list's order, then the number.
-            {stmt::qrKeyAfter,
-             " and ((case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") <= (select (case"
-             " when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
-             " orderno=:anchor) and (((case when substr(orderno,7,1) collate \"C\" between '3' and"
-             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
-             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) collate \"C\" between '3' and"
-             " '9' then substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") < (select"
-             " (case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
-             " orderno=:anchor) or orderno collate \"C\" > :anchor)"},
-            {stmt::qrKeyBefore,
-             " and ((case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") >= (select (case"
-             " when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
-             " orderno=:anchor) and (((case when substr(orderno,7,1) collate \"C\" between '3' and"
-             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
-             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) collate \"C\" between '3' and"
-             " '9' then substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\") > (select"
-             " (case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" from ordera where"
-             " orderno=:anchor) or orderno collate \"C\" < :anchor)"},
+            {stmt::qrKeyAfter, keySeek(key, QStringLiteral("orderno collate \"C\""), true)},
+            {stmt::qrKeyBefore, keySeek(key, QStringLiteral("orderno collate \"C\""), false)},
             {stmt::qrKeyTie, ", orderno collate \"C\""},
-            {stmt::qrKeyReverse,
-             " order by (case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) collate \"C\" between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end) collate \"C\" nulls first,"
-             " orderno collate \"C\" desc"},
+            {stmt::qrKeyReverse, " order by " + key + " nulls first, orderno collate \"C\" desc"},
             {stmt::qrKeyPrefix,
              " and substr(ltrim(orderno),1,:prefix_length)=:prefix and ltrim(orderno) collate"
              " \"C\" < :prefix_end"},

@@ -6,6 +6,12 @@ namespace corvane::db {
 // What SQLite writes differently from the portable texts: number formatting, the clock,
 // and sorts (SQLite's are byte order already).
 const Catalog& sqliteCatalog() {
+    // The key list's sort key of a row: period group, department, serial.
+    static const QString key = QStringLiteral(
+        "case when substr(orderno,7,1) between '3' and '9' then '0'||substr(orderno,7,1)"
+        " else substr(orderno,7,2) end ||substr(orderno,3,3)"
+        " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6)"
+        " else substr(orderno,9,6) end");
     static const Catalog catalog(
         QStringLiteral("sqlite"),
         {
@@ -74,44 +80,10 @@ const Catalog& sqliteCatalog() {
              "            else substr(orderno,9,6)   "
              "         end desc"},
             // A row's place by its stored number: the key list's order, then the number.
-            {stmt::qrKeyAfter,
-             " and (case when substr(orderno,7,1) between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
-             " substr(orderno,9,6) end) <= (select case when substr(orderno,7,1) between '3' and"
-             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
-             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
-             " orderno=:anchor) and ((case when substr(orderno,7,1) between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
-             " substr(orderno,9,6) end) < (select case when substr(orderno,7,1) between '3' and"
-             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
-             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
-             " orderno=:anchor) or orderno > :anchor)"},
-            {stmt::qrKeyBefore,
-             " and (case when substr(orderno,7,1) between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
-             " substr(orderno,9,6) end) >= (select case when substr(orderno,7,1) between '3' and"
-             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
-             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
-             " orderno=:anchor) and ((case when substr(orderno,7,1) between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
-             " substr(orderno,9,6) end) > (select case when substr(orderno,7,1) between '3' and"
-             " '9' then '0'||substr(orderno,7,1) else substr(orderno,7,2) end"
-             " ||substr(orderno,3,3) ||case when substr(orderno,7,1) between '3' and '9' then"
-             " substr(orderno,8,6) else substr(orderno,9,6) end from ordera where"
-             " orderno=:anchor) or orderno < :anchor)"},
+            {stmt::qrKeyAfter, keySeek(key, QStringLiteral("orderno"), true)},
+            {stmt::qrKeyBefore, keySeek(key, QStringLiteral("orderno"), false)},
             {stmt::qrKeyTie, ", orderno"},
-            {stmt::qrKeyReverse,
-             " order by case when substr(orderno,7,1) between '3' and '9' then"
-             " '0'||substr(orderno,7,1) else substr(orderno,7,2) end ||substr(orderno,3,3)"
-             " ||case when substr(orderno,7,1) between '3' and '9' then substr(orderno,8,6) else"
-             " substr(orderno,9,6) end, orderno desc"},
+            {stmt::qrKeyReverse, " order by " + key + ", orderno desc"},
             // The number's own index finds the few numbers a number begins; the blank range
             // is for the odd number stored with leading blanks.
             {stmt::qrKeyPrefix,
