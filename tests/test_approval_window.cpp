@@ -211,11 +211,15 @@ TEST_P(ApprovalWindow, ApplySignSignAndAmendThroughTheWindow) {
         pages->setCurrentIndex(was);
     }
 
-    // The author amends: archived, open to change again.
+    // The author amends: archived, open to change again, and there is now a version to
+    // compare with, though the window stays on the contract.
     signOn(kAuthor);
     EXPECT_FALSE(state::mainState().input_enabled);
+    auto* changes = in<QToolButton>(fmMain(), "btChanges");
+    EXPECT_FALSE(changes->isEnabled());
     dialogs.answerConfirm(true);
     click("spUpdate");
+    EXPECT_TRUE(changes->isEnabled());
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")),
               QStringList{QStringLiteral("要求更改本合同?")});
     EXPECT_TRUE(stored(QStringLiteral("sign_depart_manager")).isNull());

@@ -74,7 +74,17 @@ TEST_P(HistoryWindow, ComparisonOnlyForAnAmendedContractAndShownInThePreview) {
 
     amend("张伟", 123.45);
     showContract(QStringLiteral("PS101E26000001"));
+    // The move asks the library once whether there is an archived version, though the
+    // header's reading signals it twice.
+    db::Connection& ord = dm().dbOrd;
+    const QString archives = ord.statement(db::stmt::versionArchives).simplified();
+    int asked = 0;
+    ord.setStatementObserver([&](const QString& sql, const QVariantMap&) {
+        if (sql.simplified() == archives) ++asked;
+    });
     showContract(kContract);
+    ord.setStatementObserver({});
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(button("btChanges")->isEnabled());
 
     int pages = 0;

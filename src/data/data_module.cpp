@@ -41,6 +41,7 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
     // Parameters are read again with the dictionary; what was looked up before is forgotten.
     connect(&qrParameter, &db::Dataset::dataReset, this, [this] { parameterCache_.clear(); });
     connect(&qrUsers, &db::Dataset::dataReset, this, [this] { userNames_.clear(); });
+    connect(&tbA, &db::Dataset::dataReset, this, [this] { shownArchived_.reset(); });
     registerHeaderRules();
     registerHeaderEditRules();
     registerLineRules();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "data/contract_view.h"
 #include "data/control_state.h"
@@ -130,6 +131,11 @@ class DataModule : public QObject {
     // The number of the contract the header shows, as the key list gives it (without
     // trailing blanks; storedOrderno pads it for a statement); empty with none shown.
     QString shownOrderno() const;
+    // Whether the contract shown has an archived version, which the comparison command needs.
+    // Asked once for each reading of the header, however many times the window asks: a move,
+    // a refresh, a signature, an amendment or a switch of library reads the header again.
+    // False with no contract shown or the connection closed; throws what the read throws.
+    bool shownContractArchived();
     // What showContract does when no contract's number begins with the one asked for.
     enum class WhenMissing {
         ShowLast,   // the key list stays on its last contract, and that one is shown
@@ -243,6 +249,9 @@ class DataModule : public QObject {
     HeaderEditView* editView_ = nullptr;
     bool keyEditable_ = false;
     QHash<QString, double> parameterCache_;
+    // The shown contract's number and whether it has an archived version, as last asked;
+    // forgotten whenever tbA is read again.
+    std::optional<std::pair<QString, bool>> shownArchived_;
     // UserName by UserID (without trailing blanks, case-folded), made when first asked.
     QHash<QString, QString> userNames_;
 };

@@ -3,6 +3,7 @@
 // carries lines and header to the server; abandon and delete.
 #include <QtMath>
 
+#include "data/contract_versions.h"
 #include "data/data_module.h"
 #include "data/totals.h"
 #include "platform/db/errors.h"
@@ -315,6 +316,14 @@ void DataModule::prRefreshKeyList(const QString& orderno) {
 QString DataModule::shownOrderno() const {
     if (!tbA.active() || tbA.isEmpty()) return QString();
     return gbk::rtrim(tbA.value(QStringLiteral("orderno")).toString()).trimmed();
+}
+
+bool DataModule::shownContractArchived() {
+    if (!tbA.active() || tbA.isEmpty() || !dbOrd.isOpen()) return false;
+    const QString orderno = gbk::rtrim(tbA.value(QStringLiteral("orderno")).toString());
+    if (!shownArchived_ || shownArchived_->first != orderno)
+        shownArchived_.emplace(orderno, !contract_diff::readArchives(dbOrd, orderno).isEmpty());
+    return shownArchived_->second;
 }
 
 bool DataModule::showContract(const QString& orderno, WhenMissing missing) {

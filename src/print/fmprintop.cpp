@@ -71,8 +71,8 @@ PrintCommands::PrintCommands(DataModule* dm, QWidget* fmMain, TfmPrintOP* fmPrin
     ui::connectCommand(fmMain, QLatin1String("btChanges"), this, &PrintCommands::btChangesClick);
     btChanges_ = ui::commandButton(fmMain, QLatin1String("btChanges"));
     ui::connectCommand(fmMain, QLatin1String("btHistory"), this, &PrintCommands::btHistoryClick);
+    // Every reading of the header ends in currentChanged too, after its dataReset.
     connect(&dm_->tbA, &db::Dataset::currentChanged, this, &PrintCommands::updateChangesCommand);
-    connect(&dm_->tbA, &db::Dataset::dataReset, this, &PrintCommands::updateChangesCommand);
     updateChangesCommand();
 }
 
@@ -85,15 +85,10 @@ bool PrintCommands::refusedWhileEditing() {
 void PrintCommands::updateChangesCommand() {
     if (!btChanges_) return;
     bool archived = false;
-    db::Table& a = dm_->tbA;
-    if (a.active() && !a.isEmpty() && dm_->dbOrd.isOpen()) {
-        try {
-            archived = !contract_diff::readArchives(
-                            dm_->dbOrd, gbk::rtrim(a.value(QStringLiteral("orderno")).toString()))
-                            .isEmpty();
-        } catch (...) {
-            // The command waits for the next contract; the window reports a lost connection.
-        }
+    try {
+        archived = dm_->shownContractArchived();
+    } catch (...) {
+        // The command waits for the next contract; the window reports a lost connection.
     }
     btChanges_->setEnabled(archived);
 }
