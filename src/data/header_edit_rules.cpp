@@ -5,6 +5,7 @@
 
 #include "data/contract_versions.h"
 #include "data/data_module.h"
+#include "data/finance_check.h"
 #include "data/totals.h"
 #include "platform/db/errors.h"
 #include "platform/db/gbk.h"
@@ -19,12 +20,6 @@ namespace {
 
 QString text(db::Dataset& ds, const char* column) {
     return ds.field(QLatin1String(column)).text();
-}
-
-// Money columns keep four decimals: compared there, an unchanged total is unchanged on every
-// engine, and a change of one fen is a change.
-qint64 storedMoney(double amount) {
-    return qRound64(amount * 10000.0);
 }
 
 }  // namespace
@@ -182,11 +177,12 @@ void DataModule::tbABeforePost() {
     prTotalAmount();
     if (!text(tbA, "sign_checker").isEmpty()) {
         const db::Field signedTotal = tbA.field(QStringLiteral("total_amount_sign"));
-        const double total = tbA.field(QStringLiteral("total_amount")).asFloat();
-        const bool totalChanged =
-            signedTotal.isNull() || storedMoney(signedTotal.asFloat()) != storedMoney(total);
-        if (totalChanged || text(tbA, "supplier") != text(tbA, "supplier_sign"))
-            tbA.setValue(QStringLiteral("sign_checker"), QVariant());
+        FinanceCheckAtSave at;
+        if (!signedTotal.isNull()) at.signedTotal = signedTotal.asFloat();
+        at.total = tbA.field(QStringLiteral("total_amount")).asFloat();
+        at.signedSupplier = text(tbA, "supplier_sign");
+        at.supplier = text(tbA, "supplier");
+        if (saveWithdrawsFinanceCheck(at)) tbA.setValue(QStringLiteral("sign_checker"), QVariant());
     }
     if (keyEditable_) requireFreeNumber(text(tbA, "orderno"));
 }
