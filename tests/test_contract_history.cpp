@@ -48,9 +48,7 @@ class ContractHistoryOnEngines : public ::testing::TestWithParam<test::EngineCas
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<DemoDb>(GetParam());
-        conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                      << "USER NAME=" + demo->adminUser() << "SERVER NAME=" + demo->server()
-                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.params() << demo->libraryParams(true);
         conn.open();
     }
     // An application and the amendment that follows it, by one user, then the salesman

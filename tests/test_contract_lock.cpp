@@ -76,9 +76,7 @@ class ContractLock : public ::testing::TestWithParam<test::EngineCase> {
         demo = std::make_unique<DemoDb>(GetParam());
         // The lock holds against every login, the administrative one too: these cases write
         // what the module's own login is not even granted (tests/test_pg_access.cpp).
-        conn.params() << "HOST NAME=TEST,F001,Ctr5.4"
-                      << "USER NAME=" + demo->adminUser() << "SERVER NAME=" + demo->server()
-                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.params() << demo->libraryParams(true, QStringLiteral("TEST,F001,Ctr5.4"));
         conn.open();
         for (const State& s : kStates) arrange(s);
     }

@@ -93,9 +93,7 @@ namespace {
 
 TEST_F(ModuleLogin, ARefusalReachesTheUserInTheModulesWords) {
     corvane::db::Connection conn{QStringLiteral("dbOrd")};
-    conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                  << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
-                  << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+    conn.params() << demo->libraryParams(false);
     conn.open();
     try {
         conn.run("update ordera set sign_checker='F001' where rtrim(orderno)=:no",

@@ -108,9 +108,7 @@ class ChangesReportOnEngines : public ::testing::TestWithParam<test::EngineCase>
     void SetUp() override {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<test::DemoDb>(GetParam());
-        conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                      << "USER NAME=" + demo->adminUser() << "SERVER NAME=" + demo->server()
-                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.params() << demo->libraryParams(true);
         conn.open();
     }
     void archive(const QString& no) {

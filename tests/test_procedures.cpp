@@ -54,9 +54,7 @@ class Procedures : public ::testing::TestWithParam<corvane::test::EngineCase> {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<DemoDb>(GetParam());
         ord = demo->open("ctr_current");
-        conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                      << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
-                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.params() << demo->libraryParams(false);
         conn.open();
         corvane::test::useStatementPath(conn, GetParam());
     }

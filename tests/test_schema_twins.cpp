@@ -30,9 +30,7 @@ class SchemaTwins : public ::testing::TestWithParam<test::EngineCase> {
         CORVANE_REQUIRE_ENGINE(GetParam());
         demo = std::make_unique<test::DemoDb>(GetParam());
         admin = demo->openUnlocked(QStringLiteral("ctr_current"));
-        conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                      << "USER NAME=" + demo->user() << "SERVER NAME=" + demo->server()
-                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.params() << demo->libraryParams(false);
         conn.open();
     }
 

@@ -63,9 +63,7 @@ TEST_P(HostChangesPdf, WritesTheOldAndTheNewPriceWithItsFontsEmbedded) {
     double oldPrice = 0;
     {
         db::Connection conn("dbOrd");
-        conn.params() << "HOST NAME=TEST,S101,Ctr5.4"
-                      << "USER NAME=" + demo->adminUser() << "SERVER NAME=" + demo->server()
-                      << "DATABASE NAME=" + demo->dbName("ctr_current") << "OPEN MODE=READ/WRITE";
+        conn.params() << demo->libraryParams(true);
         conn.open();
         conn.backend().callProcedure(conn, db::stmt::order_update_archieve,
                                      {{"@update_numc", no}, {"@user_name", "张伟"}});

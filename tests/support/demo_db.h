@@ -47,6 +47,16 @@ class DemoDb {
     seed::Target adminTarget() const;
     // The arguments that point corvane-db at this demo: SERVER and its options.
     QStringList toolArgs() const;
+    // The parameters of a client-layer connection on the contract library, read and write,
+    // as the module's login or the administrative one, from a test workstation.
+    QStringList libraryParams(bool admin,
+                              const QString& host = QStringLiteral("TEST,S101,Ctr5.4")) const {
+        return {QStringLiteral("HOST NAME=") + host,
+                QStringLiteral("USER NAME=") + (admin ? adminUser() : user()),
+                QStringLiteral("SERVER NAME=") + server(),
+                QStringLiteral("DATABASE NAME=") + dbName(QStringLiteral("ctr_current")),
+                QStringLiteral("OPEN MODE=READ/WRITE")};
+    }
     // A plain connection on one database (unique name), administrative, for set-up and
     // assertions; it is closed and removed when the DemoDb goes. On SQLite it has the
     // engine's SQL functions, as the module's connections do.
