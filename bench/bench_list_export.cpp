@@ -78,25 +78,11 @@ struct Company {
     }
 
     void fill() {
-        QSqlDatabase db;
-        if (postgres) {
-            const db::ServerName pg = db::parseServerName(target.server);
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "bench-fill");
-            db.setHostName(pg.host);
-            db.setPort(pg.port);
-            db.setUserName(target.user);
-            db.setDatabaseName(target.dbOrder);
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-fill");
-            db.setDatabaseName(QDir(dir.path()).filePath(target.dbOrder + QStringLiteral(".db")));
-        }
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        QSqlDatabase db = bench::openDemoLibrary(dir, target, postgres);
         {
             QSqlQuery q(db);
             auto run = [&](const QString& sql, const QVariantList& binds) {
-                if (!q.prepare(sql)) throw std::runtime_error(q.lastError().text().toStdString());
-                for (const QVariant& b : binds) q.addBindValue(b);
-                if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+                bench::runBound(q, sql, binds);
             };
             db.transaction();
             run(QStringLiteral("insert into contracta (numc, saler, depart, trade_method, "

@@ -1,8 +1,12 @@
 #include "bench_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
+#include <stdexcept>
 
 #include "apps/db/store.h"
+#include "platform/db/backend.h"
 #include "state/host_record.h"
 #include "state/main_state.h"
 
@@ -77,6 +81,29 @@ QVariantMap lineValues(const QString& orderno, int i) {
 
 void fill(db::Dataset& ds, const QVariantMap& values) {
     for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
+}
+
+QSqlDatabase openDemoLibrary(const QTemporaryDir& dir, const seed::Target& target, bool postgres) {
+    QSqlDatabase db;
+    if (postgres) {
+        const db::ServerName pg = db::parseServerName(target.server);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-fill"));
+        db.setHostName(pg.host);
+        db.setPort(pg.port);
+        db.setUserName(target.user);
+        db.setDatabaseName(target.dbOrder);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
+        db.setDatabaseName(QDir(dir.path()).filePath(target.dbOrder + QStringLiteral(".db")));
+    }
+    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    return db;
+}
+
+void runBound(QSqlQuery& q, const QString& sql, const QVariantList& binds) {
+    if (!q.prepare(sql)) throw std::runtime_error(q.lastError().text().toStdString());
+    for (const QVariant& b : binds) q.addBindValue(b);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
 }
 
 }  // namespace corvane::bench

@@ -1,4 +1,6 @@
 #pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -16,6 +18,11 @@ namespace corvane::bench {
 seed::Target createDemo(const QTemporaryDir& dir, bool postgres, const QString& tag = {});
 // Drops a PostgreSQL demo again; nothing to do for SQLite files.
 void dropDemo(const seed::Target& target, bool postgres);
+// A plain connection named "bench-fill" on the demo's contract library, for filling it before
+// the clock; throws with the engine's text when it cannot open. The caller removes it.
+QSqlDatabase openDemoLibrary(const QTemporaryDir& dir, const seed::Target& target, bool postgres);
+// Prepares sql on q, binds the values in order and runs it; throws with the engine's text.
+void runBound(QSqlQuery& q, const QString& sql, const QVariantList& binds);
 // Whether CORVANE_TEST_PG and CORVANE_TEST_PG_USER name a PostgreSQL server to measure on.
 bool postgresGiven();
 // The record of S101 signed on to the whole company of target, writable (no user name).
