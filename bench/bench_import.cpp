@@ -26,6 +26,7 @@
 #include "apps/db/store.h"
 #include "bench_support.h"
 #include "data/data_module.h"
+#include "demo_company.h"
 #include "host/startup.h"
 #include "platform/db/backend.h"
 #include "platform/db/statements.h"
@@ -57,35 +58,12 @@ struct Statement {
 
 // The demo company on one engine, the export contract of 1,000 lines, S101's own contract
 // on it without lines, and a data module showing that contract with input enabled.
-struct Company {
-    QTemporaryDir dir;
-    seed::Target target;
-    bool postgres;
-    DataModule dm;
-    std::unique_ptr<bench::RawDb> engine;  // on the module's own connection
-
-    explicit Company(bool pg) : postgres(pg) {
-        target = bench::createDemo(dir, postgres);
+struct Company : bench::DemoCompany {
+    explicit Company(bool pg) : DemoCompany(pg) {
         fill();
-        bench::signOnWholeCompany(target);
-        host::openLibrary(dm);
-        dm.tbA.setRange({kContract}, {kContract});
-        dm.tbA.applyRange();
+        show(kContract);
         if (dm.tbA.recordCount() != 1 || dm.TbB.recordCount() != 0)
             throw std::runtime_error("the contract is not shown without lines");
-        dm.tbAAfterScroll();
-        state::mainState().input_enabled = true;
-
-        engine = bench::RawDb::attach(dm.dbOrd.database());
-    }
-
-    ~Company() {
-        // The engine's statements on the module's connection go first, then the connections,
-        // then the databases.
-        engine.reset();
-        dm.dbOrd.close();
-        dm.dbOrdPub.close();
-        bench::dropDemo(target, postgres);
     }
 
     void fill() {

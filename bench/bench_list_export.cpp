@@ -27,6 +27,7 @@
 #include "apps/db/seed.h"
 #include "bench_support.h"
 #include "data/data_module.h"
+#include "demo_company.h"
 #include "host/startup.h"
 #include "paired_times.h"
 #include "platform/db/backend.h"
@@ -51,30 +52,11 @@ constexpr int kPrinted = 100;
 const QString kContract = QStringLiteral("PS101E26000001");
 const QString kExport = QStringLiteral("EX-COVER-1000");
 
-struct Company {
-    QTemporaryDir dir;
-    seed::Target target;
-    bool postgres;
-    DataModule dm;
-    std::unique_ptr<bench::RawDb> engine;
-
-    explicit Company(bool pg) : postgres(pg) {
-        target = bench::createDemo(dir, postgres);
+struct Company : bench::DemoCompany {
+    explicit Company(bool pg) : DemoCompany(pg) {
         fill();
         if (!pg) seed::bulkFill(target, kPrinted);
-        bench::signOnWholeCompany(target);
-        host::openLibrary(dm);
-        dm.tbA.setRange({kContract}, {kContract});
-        dm.tbA.applyRange();
-        dm.tbAAfterScroll();
-        state::mainState().input_enabled = true;
-        engine = bench::RawDb::attach(dm.dbOrd.database());
-    }
-    ~Company() {
-        engine.reset();
-        dm.dbOrd.close();
-        dm.dbOrdPub.close();
-        bench::dropDemo(target, postgres);
+        show(kContract);
     }
 
     void fill() {
