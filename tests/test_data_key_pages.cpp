@@ -6,6 +6,7 @@
 #include "data/data_module.h"
 #include "data/key_list.h"
 #include "platform/db/gbk.h"
+#include "platform/ui/dataset_list_model.h"
 #include "state/main_state.h"
 #include "support/data_rules.h"
 
@@ -43,6 +44,19 @@ class KeyPages : public test::ContractWritingOnEngines {
         return out;
     }
     QString entry() { return dm.qrKey.value(QStringLiteral("orderno_list")).toString(); }
+    // How often the list's count is sent from now on.
+    int& countsSent() {
+        counts_ = 0;
+        dm.dbOrd.setStatementObserver([this](const QString& sql, const QVariantMap&) {
+            if (sql == dm.qrKey.pages().count) ++counts_;
+        });
+        return counts_;
+    }
+    void TearDown() override {
+        dm.dbOrd.setStatementObserver({});
+        ContractWritingOnEngines::TearDown();
+    }
+    int counts_ = 0;
     QString number() { return gbk::rtrim(dm.qrKey.value(QStringLiteral("orderno")).toString()); }
 };
 
@@ -149,6 +163,107 @@ TEST_P(KeyPages, NewContractSavedIntoAPageNotReadAndDeletedAgain) {
     for (dm.qrKey.first(); !dm.qrKey.eof(); dm.qrKey.next()) listed << entry();
     EXPECT_EQ(listed, after);
     EXPECT_FALSE(listed.join('\n').contains(no)) << "the deleted contract is gone from the list";
+}
+
+TEST_P(KeyPages, TheCountIsSentOnlyForAMoveThatNeedsIt) {
+    const QStringList whole = wholeList();
+    const int n = int(whole.size());
+    ASSERT_GE(n, 7);
+    const struct {
+        int pageRows;
+        const char* move;
+        int counts;  // how often the count is sent for the opening and the move
+        const char* why;
+    } cases[] = {
+        {2, "", 0, "a full first page: the start shows it without the count"},
+        {n + 1, "", 0, "a short first page is the whole list"},
+        {2, "next", 0, "next to the end: the short page after the last one ends the list"},
+        {n, "next", 0, "a list of exactly one page: the empty page after it ends the list"},
+        {2, "last", 1, "last from the first page: the count places the last row"},
+        {2, "jump", 1, "a jump far from the rows held: counted from the nearer end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        int& sent = countsSent();
+        usePages(c.pageRows);
+        EXPECT_EQ(dm.qrKey.recordCountKnown(), c.pageRows > n);
+        EXPECT_EQ(dm.qrKey.knownRecordCount(), std::min(c.pageRows, n));
+        EXPECT_EQ(entry(), whole[0]);
+        const QString move = QLatin1String(c.move);
+        int expectedRow = 0;
+        if (move == QLatin1String("next")) {
+            QStringList listed;
+            for (dm.qrKey.first(); !dm.qrKey.eof(); dm.qrKey.next()) listed << entry();
+            EXPECT_EQ(listed, whole);
+            expectedRow = n - 1;
+        } else if (move == QLatin1String("last")) {
+            dm.qrKey.last();
+            expectedRow = n - 1;
+        } else if (move == QLatin1String("jump")) {
+            dm.qrKey.moveTo(n - 2);
+            expectedRow = n - 2;
+        }
+        EXPECT_EQ(dm.qrKey.recNo(), expectedRow);
+        EXPECT_EQ(entry(), whole[expectedRow]);
+        EXPECT_EQ(sent, c.counts);
+        EXPECT_EQ(dm.qrKey.recordCount(), n) << "asked for, the count is the whole list's";
+        EXPECT_TRUE(dm.qrKey.recordCountKnown());
+        // Once known, it is not sent again, and the moves keep to the whole list.
+        sent = 0;
+        dm.qrKey.last();
+        dm.qrKey.prior();
+        EXPECT_EQ(entry(), whole[n - 2]);
+        EXPECT_EQ(sent, 0);
+    }
+}
+
+TEST_P(KeyPages, AnEmptyListIsKnownEmptyWithoutTheCount) {
+    ASSERT_TRUE(dm.qrKey.param(QStringLiteral("scope_code")).isValid()) << "S101's own list";
+    dm.qrKey.close();
+    dm.qrKey.setParam(QStringLiteral("scope_code"), QStringLiteral("NOBODY"));
+    int& sent = countsSent();
+    dm.qrKey.open();
+    EXPECT_TRUE(dm.qrKey.isEmpty());
+    EXPECT_TRUE(dm.qrKey.recordCountKnown());
+    dm.qrKey.last();
+    dm.qrKey.next();
+    EXPECT_TRUE(dm.qrKey.eof());
+    EXPECT_TRUE(dm.qrKey.bof());
+    EXPECT_EQ(dm.qrKey.recNo(), -1);
+    EXPECT_EQ(dm.qrKey.recordCount(), 0);
+    EXPECT_EQ(sent, 0);
+}
+
+TEST_P(KeyPages, SelectorEntriesGrowAsTheListScrollsToItsEnd) {
+    const QStringList whole = wholeList();
+    const int n = int(whole.size());
+    ui::DatasetListModel model;
+    model.setDataset(&dm.qrKey, QStringLiteral("orderno_list"));
+    int& sent = countsSent();
+    usePages(3);
+    EXPECT_EQ(model.rowCount(), 3) << "the first page's entries";
+    QStringList listed;
+    while (model.canFetchMore({})) {
+        const int before = model.rowCount();
+        model.fetchMore({});
+        ASSERT_GT(model.rowCount(), before);
+        ASSERT_LE(model.rowCount(), before + 3) << "a page at a time";
+    }
+    for (int row = 0; row < model.rowCount(); ++row)
+        listed << model.data(model.index(row), Qt::DisplayRole).toString();
+    QStringList trimmed;
+    for (const QString& e : whole) trimmed << gbk::rtrim(e);
+    EXPECT_EQ(listed, trimmed);
+    EXPECT_EQ(sent, 0);
+
+    // A move to the end lists every entry up to it.
+    usePages(3);
+    dm.qrKey.last();
+    EXPECT_EQ(model.rowCount(), 3) << "the model follows its dataset's resets only";
+    model.reload();
+    EXPECT_EQ(model.rowCount(), n);
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.data(model.index(n - 1), Qt::DisplayRole).toString(), trimmed.last());
 }
 
 }  // namespace

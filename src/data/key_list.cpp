@@ -18,7 +18,8 @@ int findKeyPrefix(const db::KeyList& keyList, const QString& text) {
         if (no.startsWith(wanted) || (no.startsWith(' ') && no.trimmed().startsWith(wanted)))
             return row;
     }
-    if (!keyList.paged() || held >= keyList.recordCount()) return -1;
+    if (!keyList.paged() || (keyList.recordCountKnown() && held >= keyList.recordCount()))
+        return -1;
     // Every number beginning with the text sorts between the text and the text followed by
     // the highest character.
     return keyList.seekRow(keyList.pages().prefix,

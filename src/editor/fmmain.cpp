@@ -362,7 +362,8 @@ void TfmMain::keyListReset() {
 void TfmMain::keyListMoved() {
     {
         const QSignalBlocker block(ui->vwKey);
-        if (ui->vwKey->count() != (dm->qrKey.active() ? dm->qrKey.recordCount() : 0))
+        // The entries as far as the list's rows are known (a move may have read more).
+        if (ui->vwKey->count() != (dm->qrKey.active() ? dm->qrKey.knownRecordCount() : 0))
             keyModel->reload();
         ui->vwKey->setCurrentIndex(dm->qrKey.active() ? dm->qrKey.recNo() : -1);
     }

@@ -18,7 +18,7 @@ const ColumnInfo& Field::info() const {
 }
 
 QVariant Field::value() const {
-    if (ds_->cur_ < 0 || ds_->cur_ >= ds_->recordCount()) return {};
+    if (!ds_->hasRecord(ds_->cur_)) return {};
     return ds_->valueAt(ds_->cur_, index_);
 }
 
@@ -128,7 +128,7 @@ Field Dataset::field(const QString& name) {
 
 QVariant Dataset::value(const QString& name) const {
     const int i = fieldIndex(name);
-    if (i < 0 || cur_ < 0 || cur_ >= recordCount()) return {};
+    if (i < 0 || !hasRecord(cur_)) return {};
     return valueAt(cur_, i);
 }
 
@@ -137,7 +137,7 @@ void Dataset::setValue(const QString& name, const QVariant& v) {
 }
 
 QVariant Dataset::rowValue(int row, int f) const {
-    if (row < 0 || row >= recordCount() || f < 0 || f >= columns_.size()) return {};
+    if (f < 0 || f >= columns_.size() || !hasRecord(row)) return {};
     return valueAt(row, f);
 }
 
@@ -296,7 +296,7 @@ void Dataset::refresh() {
     adoptColumns(cols);
     rows_ = std::move(rows);
     resetPending();
-    cur_ = isEmpty() ? -1 : qBound(0, keep, recordCount() - 1);
+    cur_ = isEmpty() ? -1 : keep <= 0 ? 0 : hasRecord(keep) ? keep : recordCount() - 1;
     bof_ = cur_ <= 0;
     eof_ = isEmpty();
     notifyReset();
@@ -353,24 +353,28 @@ void Dataset::prior() {
 
 void Dataset::moveBy(int distance) {
     requireActive();
-    if (!isEmpty()) refuseMoveTo(qBound(0, cur_ + distance, recordCount() - 1));
+    // The count only for a move that runs past the end.
+    auto targetRow = [&] {
+        const int wanted = cur_ + distance;
+        return wanted <= 0 ? 0 : hasRecord(wanted) ? wanted : recordCount() - 1;
+    };
+    if (!isEmpty()) refuseMoveTo(targetRow());
     checkBrowseMode();
     if (isEmpty()) {
         bof_ = eof_ = true;
         return;
     }
-    const int target = qBound(0, cur_ + distance, recordCount() - 1);
+    const int target = targetRow();
     bof_ = distance < 0 && cur_ + distance < 0;
-    eof_ = distance > 0 && cur_ + distance >= recordCount();
+    eof_ = distance > 0 && cur_ + distance != target;
     if (target == cur_) return;
     if (target > 0) bof_ = false;
-    if (target < recordCount() - 1) eof_ = false;
     setCurrent(target);
 }
 
 void Dataset::moveTo(int row) {
     requireActive();
-    if (row < 0 || row >= recordCount() || row == cur_) return;
+    if (row == cur_ || !hasRecord(row)) return;
     refuseMoveTo(row);
     checkBrowseMode();
     bof_ = eof_ = false;

@@ -82,8 +82,18 @@ class Dataset : public QObject {
     State state() const { return state_; }
     bool editing() const { return state_ == Edit || state_ == Insert; }
     int recordCount() const { return rowsHeldElsewhere_ ? heldRowCount() : int(rows_.size()); }
+    // Whether the dataset has row (0-based): a list that counts its rows only when asked
+    // answers it from the rows it has read, without the count where it can.
+    bool hasRecord(int row) const {
+        return row >= 0 && (rowsHeldElsewhere_ ? heldRowExists(row) : row < int(rows_.size()));
+    }
+    // The rows known to be there without counting them, and whether that is all of them.
+    int knownRecordCount() const {
+        return rowsHeldElsewhere_ ? heldRowsKnown() : int(rows_.size());
+    }
+    bool recordCountKnown() const { return !rowsHeldElsewhere_ || heldRowsCounted(); }
     int recNo() const { return cur_; }  // 0-based, -1 when empty
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const { return !hasRecord(0); }
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     void first();
@@ -154,8 +164,12 @@ class Dataset : public QObject {
     // Drops whatever a subclass keeps of unapplied changes (on close and re-read).
     virtual void resetPending() {}
     // A read-only dataset may keep its rows in a packed form of its own instead of rows_
-    // (a long list of texts): it sets rowsHeldElsewhere_ and answers these three.
+    // (a long list of texts): it sets rowsHeldElsewhere_ and answers these three, and the
+    // next three where it counts its rows only when asked.
     virtual int heldRowCount() const { return 0; }
+    virtual bool heldRowExists(int row) const { return row < heldRowCount(); }
+    virtual int heldRowsKnown() const { return heldRowCount(); }
+    virtual bool heldRowsCounted() const { return true; }
     virtual QVariant heldValue(int row, int field) const {
         Q_UNUSED(row);
         Q_UNUSED(field);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/db/backend.h"
 #include "platform/db/connection.h"
@@ -84,15 +85,15 @@ void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
     lastBlock_ = nullptr;
     all_ = Block();
     rows_ = 0;
+    counted_ = true;
     anchorField_ = -1;
     if (!paged()) {
         columns = readBlock(effectiveSql(), params_, all_, false);
         fields_ = int(columns.size());
         return;
     }
-    // The count first: another workstation's contract saved between it and the first page
-    // only shows at the next reading.
-    rows_ = conn_->selectValue(pages_.count, params_).toInt();
+    // Not counted here: the count walks the whole list (or the index's pages), which a
+    // start showing its first page does not need.
     Block first;
     columns = readBlock(
         pages_.head,
@@ -104,13 +105,48 @@ void KeyList::readRows(QList<ColumnInfo>& columns, QVector<Row>&) {
             anchorField_ = i;
     if (anchorField_ < 0)
         throw DbError(QStringLiteral("%1: no field %2").arg(name(), pages_.anchorField));
-    rows_ = std::max(rows_, first.rows);
+    // A short first page is the whole list.
+    rows_ = first.rows;
+    counted_ = first.rows < std::max(1, pages_.pageRows);
     if (first.rows > 0) keep(0, std::move(first));
 }
 
 int KeyList::heldRowCount() const {
-    if (paged()) return rows_;
-    return fields_ > 0 ? int(all_.ends.size() / fields_) : 0;
+    if (!paged()) return fields_ > 0 ? int(all_.ends.size() / fields_) : 0;
+    countRows();
+    return rows_;
+}
+
+void KeyList::countRows() const {
+    if (counted_) return;
+    // A contract another workstation saved since the first page may be counted already;
+    // one deleted meanwhile still holds its place among the rows read.
+    rows_ = std::max(conn_->selectValue(pages_.count, params_).toInt(), heldEnd());
+    counted_ = true;
+}
+
+int KeyList::heldEnd() const {
+    if (!paged()) return heldRowCount();
+    if (blocks_.empty()) return 0;
+    const auto last = std::prev(blocks_.end());
+    return last->first + last->second.rows;
+}
+
+bool KeyList::heldRowExists(int row) const {
+    if (!paged() || counted_) return row < heldRowCount();
+    const int end = heldEnd();
+    if (row < end) return true;
+    // The next row past those held: the page after them says, and ends the list when short.
+    if (row == end && end > 0) {
+        fetchAround(row);
+        if (row < heldEnd()) return true;
+    }
+    countRows();
+    return row < rows_;
+}
+
+int KeyList::heldRowsKnown() const {
+    return !paged() || counted_ ? heldRowCount() : heldEnd();
 }
 
 void KeyList::keep(int first, Block&& block) const {
@@ -145,7 +181,9 @@ QString KeyList::anchorOf(int row) const {
 void KeyList::fetchAround(int row) const {
     // The stretch of rows not held that row lies in.
     auto next = blocks_.upper_bound(row);
-    const int gapEnd = next == blocks_.end() ? rows_ : next->first;
+    const bool heldAfter = next != blocks_.end();
+    // Not counted yet, the stretch past the last rows held has no known end.
+    int gapEnd = heldAfter ? next->first : counted_ ? rows_ : std::numeric_limits<int>::max();
     int gapStart = 0;
     if (next != blocks_.begin()) {
         const auto before = std::prev(next);
@@ -160,26 +198,36 @@ void KeyList::fetchAround(int row) const {
         const int n = std::min(pageRows, gapEnd - row);
         readBlock(pages_.after, binds({{anchor, anchorOf(row - 1)}, {pageRowsName, n}, {skip, 0}}),
                   block, false);
+        if (!counted_ && !heldAfter && block.rows < n) {
+            rows_ = row + block.rows;
+            counted_ = true;
+        }
         block.rows = std::min(block.rows, n);
         keep(row, std::move(block));
-    } else if (row == gapEnd - 1 && gapEnd < rows_) {
+    } else if (heldAfter && row == gapEnd - 1) {
         // Scrolling back before them: a seek from the first of them, the nearest first.
         const int n = std::min(pageRows, row + 1 - gapStart);
         readBlock(pages_.before, binds({{anchor, anchorOf(row + 1)}, {pageRowsName, n}, {skip, 0}}),
                   block, true);
         if (block.rows > n) return;
         keep(row + 1 - block.rows, std::move(block));
-    } else if (row <= rows_ - 1 - row) {
-        // A jump with no neighbour held: counted from the nearer end of the list.
-        const int n = std::min(pageRows, gapEnd - row);
-        readBlock(pages_.head, binds({{skip, row}, {pageRowsName, n}}), block, false);
-        block.rows = std::min(block.rows, n);
-        keep(row, std::move(block));
     } else {
-        const int n = std::min(pageRows, row + 1 - gapStart);
-        readBlock(pages_.tail, binds({{skip, rows_ - 1 - row}, {pageRowsName, n}}), block, true);
-        if (block.rows > n) return;
-        keep(row + 1 - block.rows, std::move(block));
+        // A jump with no neighbour held: counted from the nearer end of the list, which
+        // takes the count.
+        countRows();
+        if (!heldAfter) gapEnd = rows_;
+        if (row <= rows_ - 1 - row) {
+            const int n = std::min(pageRows, gapEnd - row);
+            readBlock(pages_.head, binds({{skip, row}, {pageRowsName, n}}), block, false);
+            block.rows = std::min(block.rows, n);
+            keep(row, std::move(block));
+        } else {
+            const int n = std::min(pageRows, row + 1 - gapStart);
+            readBlock(pages_.tail, binds({{skip, rows_ - 1 - row}, {pageRowsName, n}}), block,
+                      true);
+            if (block.rows > n) return;
+            keep(row + 1 - block.rows, std::move(block));
+        }
     }
 }
 
@@ -194,7 +242,7 @@ int KeyList::leadingHeldRows() const {
 }
 
 int KeyList::seekRow(const QString& statement, const QVariantMap& own) const {
-    if (!paged() || !active() || rows_ == 0) return -1;
+    if (!paged() || !active() || (counted_ && rows_ == 0)) return -1;
     QVariantMap all = params_;
     for (auto it = own.begin(); it != own.end(); ++it) all.insert(it.key(), it.value());
     Block found;
@@ -208,7 +256,7 @@ int KeyList::seekRow(const QString& statement, const QVariantMap& own) const {
     const int row =
         conn_->selectValue(pages_.rank, binds({{QStringLiteral("anchor"), anchor}})).toInt();
     // A row saved after the count is past its end: it shows at the next reading.
-    if (row < 0 || row >= rows_) return -1;
+    if (row < 0 || (counted_ && row >= rows_)) return -1;
     auto next = blocks_.upper_bound(row);
     const bool held =
         next != blocks_.begin() && row < std::prev(next)->first + std::prev(next)->second.rows;
@@ -263,6 +311,7 @@ void KeyList::dropHeldRows() {
     blocks_.clear();
     lastBlock_ = nullptr;
     rows_ = 0;
+    counted_ = true;
 }
 
 qsizetype KeyList::heldBytes() const {

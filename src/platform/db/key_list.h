@@ -42,9 +42,11 @@ class KeyList : public Query {
     void setTextRead(Statement::TextRead how) { read_ = how; }
 
     // Read a page at a time from the next opening on (the statement set by setSql is then
-    // not run): the opening counts the rows and reads the first page only; a row asked for
-    // that is not held is read with the page around it, by a seek from a held neighbour
-    // where there is one. Empty statements read the whole list again.
+    // not run): the opening reads the first page only; a row asked for that is not held is
+    // read with the page around it, by a seek from a held neighbour where there is one.
+    // The rows are counted only when something needs their number (recordCount, a jump
+    // with no neighbour held); a short page read on past the rows held gives it as well.
+    // Empty statements read the whole list again.
     void setPages(const KeyListPages& pages) { pages_ = pages; }
     bool paged() const { return !pages_.count.isEmpty(); }
     const KeyListPages& pages() const { return pages_; }
@@ -57,6 +59,9 @@ class KeyList : public Query {
   protected:
     void readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) override;
     int heldRowCount() const override;
+    bool heldRowExists(int row) const override;
+    int heldRowsKnown() const override;
+    bool heldRowsCounted() const override { return counted_; }
     QVariant heldValue(int row, int field) const override;
     void dropHeldRows() override;
 
@@ -78,12 +83,17 @@ class KeyList : public Query {
     void keep(int first, Block&& block) const;
     QVariantMap binds(std::initializer_list<std::pair<QString, QVariant>> own) const;
     QString anchorOf(int row) const;
+    // The row after the last one held (blocks lie in order, a gap may precede each).
+    int heldEnd() const;
+    void countRows() const;
 
     Block all_;  // the whole list, when it is not paged
     int fields_ = 0;
     Statement::TextRead read_ = Statement::TextRead::Batched;
     KeyListPages pages_;
-    int rows_ = 0;  // the paged list's row count
+    // The paged list's row count, once counted_: until then it has more rows than it holds.
+    mutable int rows_ = 0;
+    mutable bool counted_ = true;
     int anchorField_ = -1;
     // The paged list's rows read so far, by the row each block begins with.
     mutable std::map<int, Block> blocks_;

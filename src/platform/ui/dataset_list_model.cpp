@@ -21,7 +21,7 @@ void DatasetListModel::reload() {
     beginResetModel();
     const bool open = dataset_ && dataset_->active();
     shownIndex_ = open ? dataset_->fieldIndex(shown_) : -1;
-    rows_ = open ? dataset_->recordCount() : 0;
+    rows_ = open ? dataset_->knownRecordCount() : 0;
     indexedField_.clear();
     keyIndex_.clear();
     endResetModel();
@@ -43,6 +43,27 @@ int DatasetListModel::rowOf(const QString& keyField, const QVariant& key) const 
 
 int DatasetListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
+}
+
+bool DatasetListModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid() || !dataset_ || !dataset_->active()) return false;
+    return !dataset_->recordCountKnown() || rows_ < dataset_->knownRecordCount();
+}
+
+void DatasetListModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    try {
+        dataset_->hasRecord(rows_);  // reads the page after the rows known
+    } catch (const std::exception&) {
+        return;  // as a row drawn: the next move says why
+    }
+    const int known = dataset_->knownRecordCount();
+    if (known <= rows_) return;
+    beginInsertRows({}, rows_, known - 1);
+    rows_ = known;
+    indexedField_.clear();
+    keyIndex_.clear();
+    endInsertRows();
 }
 
 QVariant DatasetListModel::data(const QModelIndex& index, int role) const {

@@ -10,7 +10,8 @@ namespace corvane::ui {
 // One field of every row of a dataset as a list, read on demand from the dataset's rows,
 // so a list of a hundred thousand rows costs nothing until rows are drawn. Rebuilt as a
 // whole when the dataset is opened, closed or read again (unless the owner does it, to
-// order the rebuild with its own work).
+// order the rebuild with its own work). A dataset that counts its rows only when asked
+// is listed as far as its rows are known, and grows as a view scrolls to its end.
 class DatasetListModel : public QAbstractListModel {
     Q_OBJECT
   public:
@@ -26,6 +27,8 @@ class DatasetListModel : public QAbstractListModel {
     int rowOf(const QString& keyField, const QVariant& key) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:

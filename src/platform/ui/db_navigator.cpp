@@ -111,11 +111,12 @@ void DbNavigator::updateButtons() {
     const bool writable = open && !ds->readOnly();
     const bool hasRows = open && !ds->isEmpty();
     const int row = open ? ds->recNo() : -1;
-    const int last = open ? ds->recordCount() - 1 : -1;
+    // A list not counted yet has rows past those it knows.
+    const bool after = hasRows && (!ds->recordCountKnown() || row < ds->knownRecordCount() - 1);
     buttons_.value(First)->setEnabled(hasRows && row > 0);
     buttons_.value(Prior)->setEnabled(hasRows && row > 0);
-    buttons_.value(Next)->setEnabled(hasRows && row < last);
-    buttons_.value(Last)->setEnabled(hasRows && row < last);
+    buttons_.value(Next)->setEnabled(after);
+    buttons_.value(Last)->setEnabled(after);
     buttons_.value(Insert)->setEnabled(writable);
     buttons_.value(Delete)->setEnabled(writable && hasRows);
     buttons_.value(Edit)->setEnabled(writable && hasRows && !editing);
