@@ -75,10 +75,11 @@ company of the user's own, made in the user's data folder the first time.
 corvane-db creates, fills, upgrades and verifies the module's databases.")
 # Qt, SQLite and the PostgreSQL client as the programs link them, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the linker cannot see: Qt's database drivers, which Qt loads by name, and the faces the
+# What the linker cannot see: Qt's database drivers, which Qt loads by name, the PostgreSQL
+# client, which the library loads when it first reaches a server, and the faces the
 # contract report prints with (宋体 as AR PL UMing, 隶书 and 仿宋_GB2312 as AR PL UKai, Arial as
 # Liberation Sans).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-arphic-uming, \
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libpq5, fonts-arphic-uming, \
 fonts-arphic-ukai, fonts-liberation2 | fonts-liberation")
 # SQL Server is reached through ODBC and FreeTDS.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, tdsodbc")
