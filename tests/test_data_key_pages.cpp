@@ -243,10 +243,11 @@ TEST_P(KeyPages, SelectorEntriesGrowAsTheListScrollsToItsEnd) {
     usePages(3);
     EXPECT_EQ(model.rowCount(), 3) << "the first page's entries";
     QStringList listed;
-    while (model.canFetchMore({})) {
+    // The last fetch may add nothing: it finds that the list ended with a full page.
+    for (int fetches = 0; model.canFetchMore({}); ++fetches) {
+        ASSERT_LE(fetches, n / 3 + 1);
         const int before = model.rowCount();
         model.fetchMore({});
-        ASSERT_GT(model.rowCount(), before);
         ASSERT_LE(model.rowCount(), before + 3) << "a page at a time";
     }
     for (int row = 0; row < model.rowCount(); ++row)
