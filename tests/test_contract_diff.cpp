@@ -184,12 +184,15 @@ class ContractVersions : public ::testing::TestWithParam<test::EngineCase> {
         demo = std::make_unique<DemoDb>(GetParam());
         conn.params() << demo->libraryParams(true);
         conn.open();
+        // The reader takes the engine's stored values; the generic path (SQL Server's) hands
+        // text.
+        test::useStatementPath(conn, GetParam());
     }
     std::unique_ptr<DemoDb> demo;
     db::Connection conn{"dbOrd"};
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, ContractVersions, test::bothEngines());
+INSTANTIATE_TEST_SUITE_P(Engines, ContractVersions, test::enginesAndStatementPaths());
 
 TEST_P(ContractVersions, AnAmendedContractAgainstItsSignedCopy) {
     const QString no = "PS101E25000010";
