@@ -143,6 +143,40 @@ TEST(ContractDifference, FiveHundredChangedLinesStayInOrder) {
     EXPECT_EQ(d.lines.last().sequence, 500);
 }
 
+// A version read from the library keeps each value as the engine handed it (numbers as text
+// from a server, texts with their padding); the window's version holds values. The two
+// compare as what they mean.
+TEST(ContractDifference, StoredFormsCompareAsTheirValues) {
+    QByteArray texts;
+    LineFields stored;
+    const auto put = [&](const char* name, const char* text, bool number) {
+        const int at = LineFields::place(QString::fromLatin1(name));
+        if (number)
+            stored.setNumber(at, text, int(qstrlen(text)), texts);
+        else
+            stored.setText(at, text, int(qstrlen(text)), texts);
+    };
+    put("id", "1", true);
+    put("sequence", "1", true);
+    put("goodno", "A100            ", false);
+    put("chinese_description", "男式夹克", false);
+    put("quantity", "100.0000", true);
+    put("unit", "PCS  ", false);
+    put("price", "10", true);
+    put("amount", "1000.00004", true);
+    put("comments", "", false);
+    stored.shareText(texts);
+    Version read = base();
+    read.lines[0] = stored;
+    EXPECT_EQ(described(compare(read, base())), QStringList()) << "the same line, read or shown";
+
+    // A number column holding what is no number compares and shows as an empty one.
+    put("price", "n/a", true);
+    stored.shareText(texts);
+    read.lines[0] = stored;
+    EXPECT_EQ(described(compare(read, base())), QStringList({"changed 1 A100: price >10"}));
+}
+
 class ContractVersions : public ::testing::TestWithParam<test::EngineCase> {
   protected:
     void SetUp() override {
@@ -150,12 +184,15 @@ class ContractVersions : public ::testing::TestWithParam<test::EngineCase> {
         demo = std::make_unique<DemoDb>(GetParam());
         conn.params() << demo->libraryParams(true);
         conn.open();
+        // The reader takes the engine's stored values; the generic path (SQL Server's) hands
+        // text.
+        test::useStatementPath(conn, GetParam());
     }
     std::unique_ptr<DemoDb> demo;
     db::Connection conn{"dbOrd"};
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, ContractVersions, test::bothEngines());
+INSTANTIATE_TEST_SUITE_P(Engines, ContractVersions, test::enginesAndStatementPaths());
 
 TEST_P(ContractVersions, AnAmendedContractAgainstItsSignedCopy) {
     const QString no = "PS101E25000010";
@@ -165,7 +202,7 @@ TEST_P(ContractVersions, AnAmendedContractAgainstItsSignedCopy) {
     const Version signedCopy = readCurrent(conn, no);
     ASSERT_FALSE(signedCopy.lines.isEmpty());
     // The salesman changes the first line's price and adds a line.
-    const QVariantMap first = signedCopy.lines.first();
+    const LineFields first = signedCopy.lines.first();
     conn.run("update orderb set price=price+1, amount=quantity*(price+1) where id=:id",
              {{"id", first.value("id")}});
     conn.run(

@@ -1,7 +1,8 @@
 #include "data/contract_diff.h"
 
 #include <QHash>
-#include <QSet>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 #include "platform/db/gbk.h"
@@ -48,25 +49,157 @@ const QVector<Column>& lineColumns() {
 
 namespace {
 
-QStringList sortedNames(const QVector<Column>& columns, bool withId) {
+QStringList placeNames(const QVector<Column>& columns, bool withId) {
     QStringList names;
     if (withId) names << QStringLiteral("id");
     for (const Column& c : columns) names << QLatin1String(c.name);
-    names.sort();
     return names;
 }
 
 }  // namespace
 
-const QStringList& headerKeys() {
-    static const QStringList keys = sortedNames(headerColumns(), false);
-    return keys;
+template <bool IsLine>
+const QStringList& Fields<IsLine>::names() {
+    static const QStringList names = placeNames(IsLine ? lineColumns() : headerColumns(), IsLine);
+    Q_ASSERT(names.size() == kCount);
+    return names;
 }
 
-const QStringList& lineKeys() {
-    static const QStringList keys = sortedNames(lineColumns(), true);
-    return keys;
+template <bool IsLine>
+int Fields<IsLine>::place(QStringView name) {
+    const QStringList& all = names();
+    for (int i = 0; i < all.size(); ++i)
+        if (all.at(i) == name) return i;
+    return -1;
 }
+
+namespace {
+
+// A number written as text, whole where it has no fraction: what both engines hand over.
+bool readNumber(const char* text, int length, Stored& out) {
+    const char* end = text + length;
+    qint64 whole = 0;
+    auto w = std::from_chars(text, end, whole);
+    if (w.ec == std::errc() && w.ptr == end) {
+        out.is = Stored::Is::Whole;
+        out.whole = whole;
+        return true;
+    }
+    double real = 0;
+    auto r = std::from_chars(text, end, real);
+    if (r.ec == std::errc() && r.ptr == end) {
+        out.is = Stored::Is::Real;
+        out.real = real;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+template <bool IsLine>
+void Fields<IsLine>::setWhole(int place, qint64 v) {
+    Stored& c = cells_[place];
+    c.is = Stored::Is::Whole;
+    c.whole = v;
+}
+
+template <bool IsLine>
+void Fields<IsLine>::setReal(int place, double v) {
+    Stored& c = cells_[place];
+    c.is = Stored::Is::Real;
+    c.real = v;
+}
+
+template <bool IsLine>
+void Fields<IsLine>::setNumber(int place, const char* text, int length, QByteArray& buffer) {
+    if (!readNumber(text, length, cells_[place])) setText(place, text, length, buffer);
+}
+
+template <bool IsLine>
+void Fields<IsLine>::setText(int place, const char* text, int length, QByteArray& buffer) {
+    Stored& c = cells_[place];
+    c.is = Stored::Is::Text;
+    c.text = {quint32(buffer.size()), quint32(length)};
+    buffer.append(text, length);
+}
+
+template <bool IsLine>
+Fields<IsLine>::Fields(const QVariantMap& named) {
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        if (const int i = place(it.key()); i >= 0) set(i, it.value());
+}
+
+template <bool IsLine>
+Fields<IsLine>::Fields(std::initializer_list<std::pair<QString, QVariant>> named) {
+    for (const auto& [name, value] : named)
+        if (const int i = place(name); i >= 0) set(i, value);
+}
+
+template <bool IsLine>
+void Fields<IsLine>::set(int place, const QVariant& v) {
+    Stored& c = cells_[place];
+    c = Stored();
+    if (v.isNull() || !v.isValid()) return;
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+            c.is = Stored::Is::Whole;
+            c.whole = v.toLongLong();
+            return;
+        case QMetaType::Double:
+            c.is = Stored::Is::Real;
+            c.real = v.toDouble();
+            return;
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            c.is = Stored::Is::Text;
+            c.text = {quint32(text_.size()), quint32(utf8.size())};
+            text_.append(utf8);
+            return;
+        }
+        default:
+            c.is = Stored::Is::Other;
+            c.other = int(others_.size());
+            others_.push_back(v);
+    }
+}
+
+template <bool IsLine>
+QVariant Fields<IsLine>::at(int place) const {
+    const Stored& c = cells_[place];
+    switch (c.is) {
+        case Stored::Is::Null:
+            return {};
+        case Stored::Is::Whole:
+            return QVariant(c.whole);
+        case Stored::Is::Real:
+            return QVariant(c.real);
+        case Stored::Is::Text:
+            return QString::fromUtf8(bytes(c));
+        case Stored::Is::Other:
+            return others_.at(c.other);
+    }
+    return {};
+}
+
+template <bool IsLine>
+QVariant Fields<IsLine>::value(const QString& name) const {
+    const int i = place(name);
+    return i < 0 ? QVariant() : at(i);
+}
+
+template <bool IsLine>
+QVariantMap Fields<IsLine>::toMap() const {
+    QVariantMap m;
+    for (int i = 0; i < kCount; ++i) m.insert(names().at(i), at(i));
+    return m;
+}
+
+template class Fields<false>;
+template class Fields<true>;
 
 namespace {
 
@@ -164,62 +297,34 @@ const QString& ShownValue::text() const {
 
 namespace {
 
-// The columns' names and labels as strings, made once, each with its place among the keys.
+// The columns' names and labels as strings, made once, each with its place in a row.
 struct Named {
     QString name, label;
     Column::Kind kind;
     int place;
 };
-QVector<Named> namedColumns(const QVector<Column>& columns, const QStringList& keys) {
+template <bool IsLine>
+QVector<Named> namedColumns(const QVector<Column>& columns) {
     QVector<Named> out;
+    const QStringList& names = Fields<IsLine>::names();
     for (const Column& c : columns) {
-        const int place = int(keys.indexOf(QLatin1String(c.name)));
-        out.push_back({keys.at(place), QString::fromUtf8(c.label), c.kind, place});
+        const int place = Fields<IsLine>::place(QString::fromLatin1(c.name));
+        out.push_back({names.at(place), QString::fromUtf8(c.label), c.kind, place});
     }
     return out;
 }
 const QVector<Named>& headerNamed() {
-    static const QVector<Named> columns = namedColumns(headerColumns(), headerKeys());
+    static const QVector<Named> columns = namedColumns<false>(headerColumns());
     return columns;
 }
 const QVector<Named>& lineNamed() {
-    static const QVector<Named> columns = namedColumns(lineColumns(), lineKeys());
+    static const QVector<Named> columns = namedColumns<true>(lineColumns());
     return columns;
 }
 
-// A version's map by place among its keys: taken in order when it was keyed with the very
-// key strings (as the reader keys it), looked up by name otherwise.
-class Row {
-  public:
-    Row() = default;
-    Row(const QVariantMap& map, const QStringList& keys) : map_(&map) {
-        if (map.size() != keys.size() || keys.size() > kMax) return;
-        int i = 0;
-        for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
-            if (it.key().constData() != keys.at(i).constData()) return;
-            at_[i] = &it.value();
-        }
-        aligned_ = true;
-    }
-    const QVariant& value(const Named& c) const {
-        if (aligned_) return *at_[c.place];
-        static const QVariant none;
-        const auto it = map_->constFind(c.name);
-        return it == map_->cend() ? none : *it;
-    }
-
-  private:
-    static constexpr int kMax = 16;
-    const QVariantMap* map_ = nullptr;
-    const QVariant* at_[kMax] = {};
-    bool aligned_ = false;
-};
-
-const Named& lineColumn(const char* name) {
-    for (const Named& c : lineNamed())
-        if (c.name == QLatin1String(name)) return c;
-    Q_UNREACHABLE();
-}
+const int kId = LineFields::place(u"id");
+const int kSequence = LineFields::place(u"sequence");
+const int kGoodno = LineFields::place(u"goodno");
 
 // A line's key: its id (the archive keeps it), or its number for a line without one.
 struct LineKey {
@@ -233,93 +338,163 @@ struct LineKey {
 size_t qHash(const LineKey& k, size_t seed = 0) {
     return qHashMulti(seed, int(k.by), k.number, k.text);
 }
-LineKey lineKey(const Row& line) {
-    static const Named id{QStringLiteral("id"),
-                          {},
-                          Column::Kind::Number,
-                          int(lineKeys().indexOf(QStringLiteral("id")))};
-    const QVariant& v = line.value(id);
+LineKey lineKey(const LineFields& line) {
+    const Stored& id = line.stored(kId);
+    if (id.is == Stored::Is::Whole) return {LineKey::By::Id, id.whole, {}};
+    const QVariant v = line.at(kId);
     if (!v.isNull() && v.isValid()) {
         bool whole = false;
         const qlonglong n = v.toLongLong(&whole);
         if (whole) return {LineKey::By::Id, n, {}};
         if (!v.toString().isEmpty()) return {LineKey::By::IdText, 0, v.toString()};
     }
-    return {LineKey::By::Sequence, 0, text(line.value(lineColumn("sequence")))};
+    return {LineKey::By::Sequence, 0, text(line.at(kSequence))};
 }
 
-QVector<FieldChange> differences(const QVector<Named>& columns, const Row& before,
-                                 const Row& after) {
+// Two values at one place compared as stored, without a value object where they are text
+// or numbers as read; as values otherwise.
+QByteArrayView blankless(QByteArrayView s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == ' ') --n;
+    return s.first(n);
+}
+// A stored number in ten-thousandths (nothing for a null); false where it is not read as a
+// number.
+bool storedNumber(const Stored& s, std::optional<qint64>& out) {
+    switch (s.is) {
+        case Stored::Is::Null:
+            out.reset();
+            return true;
+        case Stored::Is::Whole:
+            out = money::stored(double(s.whole));
+            return true;
+        case Stored::Is::Real:
+            out = money::stored(s.real);
+            return true;
+        default:
+            return false;
+    }
+}
+template <bool IsLine>
+bool sameAt(Kind kind, const Fields<IsLine>& a, const Fields<IsLine>& b, int place) {
+    using Is = Stored::Is;
+    const Stored &x = a.stored(place), &y = b.stored(place);
+    switch (kind) {
+        case Kind::Text:
+            if ((x.is == Is::Text || x.is == Is::Null) && (y.is == Is::Text || y.is == Is::Null))
+                return blankless(x.is == Is::Text ? a.bytes(x) : QByteArrayView()) ==
+                       blankless(y.is == Is::Text ? b.bytes(y) : QByteArrayView());
+            break;
+        case Kind::Number:
+        case Kind::Money: {
+            std::optional<qint64> nx, ny;
+            if (storedNumber(x, nx) && storedNumber(y, ny)) return nx == ny;
+            break;
+        }
+        case Kind::Date:
+            break;
+    }
+    return sameValue(kind, a.at(place), b.at(place));
+}
+
+template <bool IsLine>
+QVector<FieldChange> differences(const QVector<Named>& columns, const Fields<IsLine>& before,
+                                 const Fields<IsLine>& after) {
+    // The changed columns first, so that the list is made at its size.
+    const Named* changed[Fields<IsLine>::kCount];
+    int n = 0;
+    for (const Named& c : columns)
+        if (!sameAt(c.kind, before, after, c.place)) changed[n++] = &c;
     QVector<FieldChange> out;
-    for (const Named& c : columns) {
-        const QVariant &a = before.value(c), &b = after.value(c);
-        if (sameValue(c.kind, a, b)) continue;
+    if (n == 0) return out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const Named& c = *changed[i];
         // Written only when someone reads the change.
-        out.push_back({c.name, c.label, ShownValue(c.kind, a), ShownValue(c.kind, b)});
+        out.push_back({c.name, c.label, ShownValue(c.kind, before.at(c.place)),
+                       ShownValue(c.kind, after.at(c.place))});
     }
     return out;
 }
 
 // What a line holds, for an added or removed one: every column with a value.
-QVector<FieldChange> contents(const Row& line, bool asBefore) {
+QVector<FieldChange> contents(const LineFields& line, bool asBefore) {
     QVector<FieldChange> out;
     for (const Named& c : lineNamed()) {
-        if (c.name == QLatin1String("sequence") || c.name == QLatin1String("goodno")) continue;
-        const QString v = shown(c.kind, line.value(c));
+        if (c.place == kSequence || c.place == kGoodno) continue;
+        const QString v = shown(c.kind, line.at(c.place));
         if (v.isEmpty()) continue;
         out.push_back({c.name, c.label, asBefore ? v : QString(), asBefore ? QString() : v});
     }
     return out;
 }
 
-int sequenceOf(const Row& line) {
-    return line.value(lineColumn("sequence")).toInt();
+int sequenceOf(const LineFields& line) {
+    const Stored& s = line.stored(kSequence);
+    return s.is == Stored::Is::Whole ? int(s.whole) : line.at(kSequence).toInt();
 }
 
-QString goodnoOf(const Row& line) {
-    return text(line.value(lineColumn("goodno")));
+QString goodnoOf(const LineFields& line) {
+    const Stored& s = line.stored(kGoodno);
+    if (s.is == Stored::Is::Text) return QString::fromUtf8(blankless(line.bytes(s)));
+    return text(line.at(kGoodno));
 }
+
+// The old lines by key, the ids (what nearly every line has) apart; a key met twice finds
+// its last line.
+class OldLines {
+  public:
+    explicit OldLines(qsizetype size) { ids_.reserve(size); }
+    void insert(const LineKey& k, qsizetype i) {
+        if (k.by == LineKey::By::Id)
+            ids_.insert(k.number, i);
+        else
+            others_.insert(k, i);
+    }
+    qsizetype find(const LineKey& k) const {
+        if (k.by == LineKey::By::Id) return ids_.value(k.number, -1);
+        return others_.value(k, -1);
+    }
+
+  private:
+    QHash<qint64, qsizetype> ids_;
+    QHash<LineKey, qsizetype> others_;
+};
 
 }  // namespace
 
 Difference compare(const Version& before, const Version& after) {
     Difference d;
-    d.header = differences(headerNamed(), Row(before.header, headerKeys()),
-                           Row(after.header, headerKeys()));
-    QVector<Row> oldRows;
+    d.header = differences(headerNamed(), before.header, after.header);
     QVector<LineKey> oldKeys;
-    oldRows.reserve(before.lines.size());
     oldKeys.reserve(before.lines.size());
-    QHash<LineKey, qsizetype> old;
-    old.reserve(before.lines.size());
-    for (const QVariantMap& line : before.lines) {
-        oldRows.push_back(Row(line, lineKeys()));
-        oldKeys.push_back(lineKey(oldRows.back()));
-        old.insert(oldKeys.back(), oldRows.size() - 1);
+    OldLines old(before.lines.size());
+    for (const LineFields& line : before.lines) {
+        oldKeys.push_back(lineKey(line));
+        old.insert(oldKeys.back(), oldKeys.size() - 1);
     }
-    QSet<LineKey> matched;
-    matched.reserve(before.lines.size());
-    for (const QVariantMap& map : after.lines) {
-        const Row line(map, lineKeys());
-        const LineKey key = lineKey(line);
-        const auto it = old.constFind(key);
+    // An old line is matched when a line now has its key (the line its key finds is marked).
+    QVector<bool> matched(before.lines.size(), false);
+    d.lines.reserve(after.lines.size());
+    for (const LineFields& line : after.lines) {
+        const qsizetype at = old.find(lineKey(line));
         QVector<FieldChange> fields;
         LineChange::Kind kind = LineChange::Kind::Changed;
-        if (it == old.constEnd()) {
+        if (at < 0) {
             kind = LineChange::Kind::Added;
             fields = contents(line, false);
             ++d.added;
         } else {
-            matched.insert(key);
-            fields = differences(lineNamed(), oldRows[*it], line);
+            matched[at] = true;
+            fields = differences(lineNamed(), before.lines[at], line);
             if (fields.isEmpty()) continue;
             ++d.changed;
         }
         d.lines.push_back({kind, sequenceOf(line), goodnoOf(line), std::move(fields)});
     }
-    for (qsizetype i = 0; i < oldRows.size(); ++i) {
-        if (matched.contains(oldKeys[i])) continue;
-        const Row& line = oldRows[i];
+    for (qsizetype i = 0; i < before.lines.size(); ++i) {
+        if (matched[old.find(oldKeys[i])]) continue;
+        const LineFields& line = before.lines[i];
         d.lines.push_back(
             {LineChange::Kind::Removed, sequenceOf(line), goodnoOf(line), contents(line, true)});
         ++d.removed;

@@ -1,5 +1,8 @@
 #include "data/contract_versions.h"
 
+#include <array>
+
+#include "platform/db/columns.h"
 #include "platform/db/connection.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
@@ -9,52 +12,93 @@ namespace corvane::contract_diff {
 
 namespace {
 
-// The statements' columns, in their order: the header's as compared, the lines' with the id
-// before them.
-QStringList headerNames() {
-    QStringList names;
-    for (const Column& c : headerColumns()) names << QLatin1String(c.name);
-    return names;
-}
-QStringList lineNames() {
-    QStringList names{QStringLiteral("id")};
-    for (const Column& c : lineColumns()) names << QLatin1String(c.name);
-    return names;
+// Where each of a row's places is in the statement's result (-1: not there); empty when the
+// result has them in place order, as the catalog writes the statements. The engine may
+// change a name's case (a server folds unquoted names to lower case).
+template <bool IsLine>
+QVector<int> placesIn(const QList<db::ColumnInfo>& result) {
+    const QStringList& names = Fields<IsLine>::names();
+    QVector<int> from(names.size(), -1);
+    bool inOrder = result.size() == names.size();
+    for (int i = 0; i < names.size(); ++i) {
+        for (int c = 0; c < result.size(); ++c)
+            if (result.at(c).name.compare(names.at(i), Qt::CaseInsensitive) == 0) {
+                from[i] = c;
+                break;
+            }
+        inOrder = inOrder && from[i] == i;
+    }
+    return inOrder ? QVector<int>() : from;
 }
 
-// The names in key order (the very strings the comparison walks) with their place in the
-// row, and a map of those keys without values: a row's map is a copy of it (the tree copied
-// as it stands, no name compared) with the row's values moved in, front to back.
-struct Places {
-    QStringList names;
-    QVector<int> places;
-    QVariantMap blank;
-    Places(const QStringList& keys, const QStringList& columns) : names(keys) {
-        for (const QString& n : names) {
-            places << int(columns.indexOf(n));
-            blank.insert(blank.cend(), n, QVariant());
-        }
-    }
-};
+// Whether the column at each place holds a number (a line's id among them).
+template <bool IsLine>
+std::array<bool, Fields<IsLine>::kCount> numberPlaces() {
+    std::array<bool, Fields<IsLine>::kCount> out{};
+    const QVector<Column>& columns = IsLine ? lineColumns() : headerColumns();
+    const int first = IsLine ? 1 : 0;
+    if (IsLine) out[0] = true;
+    for (int i = 0; i < columns.size() && first + i < int(out.size()); ++i)
+        out[first + i] =
+            columns[i].kind == Column::Kind::Number || columns[i].kind == Column::Kind::Money;
+    return out;
+}
 
-QVariantMap named(const Places& p, QVector<QVariant>& values) {
-    QVariantMap m = p.blank;
-    int i = 0;
-    for (auto it = m.begin(); it != m.end(); ++it, ++i) {
-        const int place = p.places[i];
-        if (place >= 0 && place < values.size()) it.value() = std::move(values[place]);
+// The rows of a version statement, each column kept in the form the engine holds it (no
+// value object per column; the texts of all rows in one buffer). Should an engine hand the
+// columns over in another order than the catalog writes them, the rows are read again as
+// values, each put by name.
+template <bool IsLine>
+QVector<Fields<IsLine>> rows(db::Connection& conn, QLatin1String statement,
+                             const QVariantMap& binds) {
+    static const std::array<bool, Fields<IsLine>::kCount> numbers = numberPlaces<IsLine>();
+    const QString sql = conn.statement(statement);
+    QVector<Fields<IsLine>> out;
+    QByteArray texts;
+    const QList<db::ColumnInfo> result =
+        conn.selectCells(sql, binds, [&](const db::Cell* cells, int count) {
+            Fields<IsLine>& f = out.emplace_back();
+            const int n = qMin(count, Fields<IsLine>::kCount);
+            for (int i = 0; i < n; ++i) {
+                const db::Cell& c = cells[i];
+                switch (c.is) {
+                    case db::Cell::Is::Null:
+                        break;
+                    case db::Cell::Is::Whole:
+                        f.setWhole(i, c.whole);
+                        break;
+                    case db::Cell::Is::Real:
+                        f.setReal(i, c.real);
+                        break;
+                    case db::Cell::Is::Text:
+                        if (numbers[i])
+                            f.setNumber(i, c.text, c.length, texts);
+                        else
+                            f.setText(i, c.text, c.length, texts);
+                        break;
+                }
+            }
+        });
+    const QVector<int> from = placesIn<IsLine>(result);
+    if (from.isEmpty()) {
+        for (Fields<IsLine>& f : out) f.shareText(texts);
+        return out;
     }
-    return m;
+    out.clear();
+    conn.select(sql, binds, [&](QVector<QVariant>& row) {
+        Fields<IsLine>& f = out.emplace_back();
+        for (int i = 0; i < from.size(); ++i)
+            if (from[i] >= 0 && from[i] < row.size()) f.set(i, row.at(from[i]));
+    });
+    return out;
 }
 
 Version read(db::Connection& conn, QLatin1String header, QLatin1String lines,
              const QVariantMap& binds) {
     Version v;
-    static const Places h(headerKeys(), headerNames()), l(lineKeys(), lineNames());
-    conn.select(conn.statement(header), binds,
-                [&](QVector<QVariant>& row) { v.header = named(h, row); });
-    conn.select(conn.statement(lines), binds,
-                [&](QVector<QVariant>& row) { v.lines.push_back(named(l, row)); });
+    QVector<HeaderFields> headers = rows<false>(conn, header, binds);
+    if (!headers.isEmpty()) v.header = std::move(headers.last());
+    v.lines = rows<true>(conn, lines, binds);
     return v;
 }
 
@@ -90,15 +134,17 @@ QVector<ArchiveEntry> readArchives(db::Connection& conn, const QString& orderno)
 
 Version shownVersion(const db::Table& header, const db::Table& lines) {
     Version v;
-    for (const QString& name : headerKeys()) v.header.insert(name, header.value(name));
-    const QStringList& names = lineKeys();
+    const QStringList& headerNames = HeaderFields::names();
+    for (int i = 0; i < headerNames.size(); ++i) v.header.set(i, header.value(headerNames.at(i)));
+    const QStringList& names = LineFields::names();
     QVector<int> fields;
     for (const QString& name : names) fields << lines.fieldIndex(name);
+    v.lines.reserve(lines.recordCount());
     for (int row = 0; row < lines.recordCount(); ++row) {
-        QVariantMap line;
+        LineFields line;
         for (int i = 0; i < names.size(); ++i)
-            if (fields[i] >= 0) line.insert(names[i], lines.rowValue(row, fields[i]));
-        v.lines.push_back(line);
+            if (fields[i] >= 0) line.set(i, lines.rowValue(row, fields[i]));
+        v.lines.push_back(std::move(line));
     }
     return v;
 }

@@ -113,7 +113,7 @@ QList<ChangeRow> changeRows(const contract_history::Comparison& c) {
     for (const LineChange& l : d.lines)
         if (l.kind != LineChange::Kind::Removed) touched.insert(l.sequence);
     QList<int> same;
-    for (const QVariantMap& line : c.after.lines) {
+    for (const contract_diff::LineFields& line : c.after.lines) {
         const int seq = line.value(QStringLiteral("sequence")).toInt();
         if (!touched.contains(seq)) same << seq;
     }

@@ -238,6 +238,22 @@ void Statement::selectText(const TextRow& row, TextRead) {
     });
 }
 
+void Statement::selectCells(const CellRow& row) {
+    QVector<Cell> cells;
+    selectText(
+        [&](const char* const* text, const int* length, int count) {
+            cells.resize(count);
+            for (int i = 0; i < count; ++i) {
+                Cell& c = cells[i];
+                c.is = text[i] ? Cell::Is::Text : Cell::Is::Null;
+                c.text = text[i];
+                c.length = text[i] ? length[i] : 0;
+            }
+            row(cells.constData(), count);
+        },
+        TextRead::Whole);
+}
+
 ColumnKind kindOfValueType(int metaTypeId) {
     switch (metaTypeId) {
         case QMetaType::Int:

@@ -26,6 +26,17 @@ enum class Engine { Sqlite, Postgres, SqlServer };
 // positional '?' markers: what a save sends row after row. Engines with a C API at hand
 // run it through that API on the driver's own connection handle, without the per-value
 // work of the generic driver layer.
+// One column of a row as the engine keeps it: a whole number, a real, UTF-8 text (good until
+// the next row) or null. A server hands every value as text.
+struct Cell {
+    enum class Is : quint8 { Null, Whole, Real, Text };
+    Is is = Is::Null;
+    qint64 whole = 0;
+    double real = 0;
+    const char* text = nullptr;
+    int length = 0;
+};
+
 class Statement {
   public:
     explicit Statement(const QString& text) : text_(text) {}
@@ -62,6 +73,11 @@ class Statement {
     using TextRow = std::function<void(const char* const* text, const int* length, int count)>;
     enum class TextRead { Batched, Whole };
     virtual void selectText(const TextRow& row, TextRead how = TextRead::Batched);
+    // Runs it and hands each row's columns as the engine keeps them (Cell): what a reader
+    // that compares stored values takes, without a value object or a number written as
+    // text. A server's values come as text, its whole result in one round trip.
+    using CellRow = std::function<void(const Cell* cells, int count)>;
+    virtual void selectCells(const CellRow& row);
     // Names and kinds of the result's columns, as of the last run (or the preparation,
     // where the engine tells them before running).
     const QList<ColumnInfo>& resultColumns() const { return resultColumns_; }

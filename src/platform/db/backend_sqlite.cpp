@@ -205,6 +205,39 @@ class SqliteStatement : public Statement {
         finish(rc);
     }
 
+    void selectCells(const CellRow& row) override {
+        const int n = sqlite3_column_count(st_);
+        QVector<Cell> cells(n);
+        int rc;
+        bool first = true;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+            if (first) describe(true), first = false;
+            for (int i = 0; i < n; ++i) {
+                Cell& c = cells[i];
+                switch (sqlite3_column_type(st_, i)) {
+                    case SQLITE_INTEGER:
+                        c.is = Cell::Is::Whole;
+                        c.whole = sqlite3_column_int64(st_, i);
+                        break;
+                    case SQLITE_FLOAT:
+                        c.is = Cell::Is::Real;
+                        c.real = sqlite3_column_double(st_, i);
+                        break;
+                    case SQLITE_NULL:
+                        c.is = Cell::Is::Null;
+                        break;
+                    default:
+                        c.is = Cell::Is::Text;
+                        c.text = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+                        c.length = sqlite3_column_bytes(st_, i);
+                }
+            }
+            row(cells.constData(), n);
+        }
+        if (first) describe(false);
+        finish(rc);
+    }
+
     void exec() override {
         int rc;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {

@@ -309,6 +309,15 @@ QList<ColumnInfo> Connection::selectText(const QString& sql, const QVariantMap& 
     });
 }
 
+QList<ColumnInfo> Connection::selectCells(const QString& sql, const QVariantMap& binds,
+                                          const Statement::CellRow& row) {
+    return watched([&] {
+        const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+        st->selectCells(row);
+        return st->resultColumns();
+    });
+}
+
 QVariant Connection::selectValue(const QString& sql, const QVariantMap& binds) {
     QVariant first;
     bool seen = false;

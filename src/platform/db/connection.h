@@ -78,6 +78,9 @@ class Connection : public QObject {
     QList<ColumnInfo> selectText(const QString& sql, const QVariantMap& binds,
                                  const Statement::TextRow& row,
                                  Statement::TextRead how = Statement::TextRead::Batched);
+    // The same, each row's columns as the engine keeps them (Statement::selectCells).
+    QList<ColumnInfo> selectCells(const QString& sql, const QVariantMap& binds,
+                                  const Statement::CellRow& row);
     // The first column of the first row (invalid when there is none), the same way.
     QVariant selectValue(const QString& sql, const QVariantMap& binds = {});
     // Runs a statement that gives no rows the same way; answers the rows it affected.
