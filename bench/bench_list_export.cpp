@@ -133,6 +133,8 @@ void BM_coverage(benchmark::State& state) {
     c.dm.dbOrd.setStatementObserver(nullptr);
     if (steps.size() != 2) {
         state.SkipWithError("the coverage did not send its two statements");
+        for (auto _ : state) {
+        }
         return;
     }
     bench::PairedTimes t;
