@@ -1,7 +1,8 @@
 // The buyer's figures leaving the database, each against its yardstick in the same run:
 //  - coverage: the insert panel's export coverage on an export contract of 1,000 lines that
-//    50 purchase contracts cover, through the data module, against the same two statements
-//    (export lines, coverage) through the engine's C API on the module's own connection;
+//    50 purchase contracts cover, through the data module, against the two statements it
+//    sends (export quantities, coverage), as it sent them, through the engine's C API on the
+//    module's own connection;
 //  - csv: the search list of 10,000 contracts saved as CSV against writing the same rows,
 //    already as text, with plain C++ streams;
 //  - pdf: 100 listed contracts printed into one PDF against the sum of the report engine's
@@ -32,7 +33,6 @@
 #include "paired_times.h"
 #include "platform/db/backend.h"
 #include "platform/db/gbk.h"
-#include "platform/db/statements.h"
 #include "platform/report/device.h"
 #include "platform/report/pdf.h"
 #include "print/fmprint.h"
@@ -123,21 +123,26 @@ void BM_coverage(benchmark::State& state) {
     const bool pg = state.range(0) == 1;
     if (skipWithoutServer(state, pg)) return;
     Company& c = company(pg);
-    const QVariant numc = c.dm.tbA.value(QStringLiteral("numc"));
-    const QString exportSql = c.dm.dbOrd.statement(db::stmt::QrS_Detail);
-    const QString coverageSql = c.dm.dbOrd.statement(db::stmt::exportCoverage);
-    const int exportStmt = c.engine->prepare(exportSql);
-    const int coverageStmt = c.engine->prepare(coverageSql);
-    const auto exportValues = c.engine->values(exportStmt, {{QStringLiteral("numc"), numc}});
-    const auto coverageValues = c.engine->values(
-        coverageStmt,
-        {{QStringLiteral("numc"), numc}, {QStringLiteral("orderno"), storedOrderno(kContract)}});
+    // Once to learn the very statements and values the module sends.
+    std::vector<std::pair<int, std::vector<bench::RawValue>>> steps;
+    c.dm.dbOrd.setStatementObserver([&](const QString& sql, const QVariantMap& binds) {
+        const int stmt = c.engine->prepare(sql);
+        steps.push_back({stmt, c.engine->values(stmt, binds)});
+    });
+    c.dm.prReadExportCoverage();
+    c.dm.dbOrd.setStatementObserver(nullptr);
+    if (steps.size() != 2) {
+        state.SkipWithError("the coverage did not send its two statements");
+        for (auto _ : state) {
+        }
+        return;
+    }
     bench::PairedTimes t;
     for (auto _ : state) {
         const auto module = [&] { c.dm.prReadExportCoverage(); };
         const auto engine = [&] {
-            benchmark::DoNotOptimize(c.engine->rows(exportStmt, exportValues));
-            benchmark::DoNotOptimize(c.engine->rows(coverageStmt, coverageValues));
+            for (const auto& [stmt, values] : steps)
+                benchmark::DoNotOptimize(c.engine->rows(stmt, values));
         };
         double m, e;
         if (t.secondGoesFirst()) {

@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstring>
 
 #include "data/calendar_dates.h"
 #include "data/data_module.h"
@@ -474,11 +475,37 @@ TEST(ExportCoverageRules, QuestionAndOpenText) {
               QStringLiteral("货号 G'%_货 已超过外销合同数量（外销 10，已收购 4），仍要添加吗？"));
 }
 
+// The engine hands the coverage over as UTF-8 text: the same keys and sums as from values.
+TEST(ExportCoverageRules, TextFromTheEngineReadsAsItsValue) {
+    const QList<QString> numbers = {QStringLiteral("G00001"), QStringLiteral("g00001  "),
+                                    QStringLiteral("A-b/1"),  QStringLiteral("ÄRMEL-货 "),
+                                    QStringLiteral("  "),     QString()};
+    for (const QString& n : numbers) {
+        SCOPED_TRACE(n.toStdString());
+        const QByteArray utf8 = n.toUtf8();
+        EXPECT_EQ(coverage::goodsKey(utf8.constData(), utf8.size()), coverage::goodsKey(n));
+    }
+    EXPECT_EQ(coverage::goodsKey(nullptr, 0), coverage::goodsKey(QVariant()));
+
+    const struct {
+        const char* text;
+        double sum;
+    } quantities[] = {{"20", 21}, {"2.5", 3.5}, {"1e3", 1001}, {"-4", -3},
+                      {" 7 ", 8}, {"", 1},      {"abc", 1},    {nullptr, 1}};
+    for (const auto& q : quantities) {
+        SCOPED_TRACE(q.text ? q.text : "null");
+        double total = 1;
+        coverage::addTo(total, q.text, q.text ? qsizetype(std::strlen(q.text)) : 0);
+        EXPECT_DOUBLE_EQ(total, q.sum);
+    }
+}
+
 TEST_P(ExportCoverage, CountsEveryPurchaseContractWithTheWindowsLinesAsTheyStand) {
     exportContract(
         kNumc, {{kGoods, QVariant(), 6, 1.0, QStringLiteral("Y"), 10, QString()},
                 {kGoods, QVariant(), 4, 1.0, QStringLiteral("Y"), 20, QString()},
-                {QStringLiteral("G-2"), QVariant(), 4, 1.0, QStringLiteral("Y"), 30, QString()}});
+                {QStringLiteral("G-2"), QVariant(), 3, 1.0, QStringLiteral("Y"), 30, QString()},
+                {QStringLiteral("g-2  "), QVariant(), 1, 1.0, QStringLiteral("Y"), 40, QString()}});
     otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900001"), kNumc,
                   {{kGoods, 3}});
     otherPurchase(QStringLiteral("ctr_current"), QStringLiteral("PS101E26900002"), kNumc,
@@ -497,6 +524,8 @@ TEST_P(ExportCoverage, CountsEveryPurchaseContractWithTheWindowsLinesAsTheyStand
     EXPECT_DOUBLE_EQ(dm.exportCoverage(kGoods).exported, 10) << "both export lines of it";
     EXPECT_DOUBLE_EQ(bought(kGoods), 6) << "3 + 2 on two other contracts, 1 on the shown one";
     EXPECT_EQ(coverage::openText(dm.exportCoverage(kGoods)), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(dm.exportCoverage(QStringLiteral("G-2")).exported, 4)
+        << "export lines whose numbers differ in case and blanks are one";
     EXPECT_TRUE(dm.exportCoverage(QStringLiteral("G-2")).full()) << "case and blanks aside";
     EXPECT_EQ(coverage::openText(dm.exportCoverage(QStringLiteral("G-2"))), QStringLiteral("已满"));
 

@@ -427,26 +427,39 @@ TEST_P(SchemaQueries, KeyListPagesAreSeeksInItsIndex) {
     }
 }
 
-TEST_P(SchemaQueries, ExportCoverageIsReadThroughTheExportNumbersIndex) {
-    // The insert panel runs it at each opening: the export number's index finds the purchase
-    // contracts, the lines' index their lines, with no scan of the library.
+TEST_P(SchemaQueries, ExportCoverageIsReadThroughTheExportNumbersIndexes) {
+    // The insert panel runs both at each opening: the export number's indexes find the export
+    // lines and the purchase contracts, the lines' index their lines, with no scan of the
+    // library.
     const bool pg = GetParam() == Engine::Postgres;
     QSqlQuery q(ord);
     if (pg) {
-        ASSERT_TRUE(q.exec("vacuum analyze ordera")) << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec("vacuum analyze orderb")) << q.lastError().text().toStdString();
+        for (const char* table : {"ordera", "orderb", "contracta", "contractb"})
+            ASSERT_TRUE(q.exec(QStringLiteral("vacuum analyze %1").arg(table)))
+                << q.lastError().text().toStdString();
         ASSERT_TRUE(q.exec("set enable_seqscan = off"));
     }
-    QString text = sql("exportCoverage");
-    text.replace(":numc", "'26HF-E0001'").replace(":orderno", "'PS101E26000001'");
-    ASSERT_TRUE(q.exec((pg ? "explain " : "explain query plan ") + text))
-        << q.lastError().text().toStdString();
-    QString plan;
-    while (q.next()) plan += q.value(pg ? 0 : 3).toString() + "\n";
-    SCOPED_TRACE(plan.toStdString());
-    EXPECT_TRUE(plan.contains(QRegularExpression(R"(\bordera_numc\b)")));
-    EXPECT_TRUE(plan.contains(QRegularExpression(R"(\borderb_orderno_trim\b)")));
-    EXPECT_FALSE(plan.contains(pg ? "Seq Scan" : "SCAN ")) << "no table is read whole";
+    const struct {
+        const char* statement;
+        QStringList indexes;
+    } cases[] = {
+        {"exportCoverage", {"ordera_numc", "orderb_orderno_trim"}},
+        {"exportQuantities", {"contractb_numc", "contracta_numc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        QString text = sql(c.statement);
+        text.replace(":numc", "'26HF-E0001'").replace(":orderno", "'PS101E26000001'");
+        ASSERT_TRUE(q.exec((pg ? "explain " : "explain query plan ") + text))
+            << q.lastError().text().toStdString();
+        QString plan;
+        while (q.next()) plan += q.value(pg ? 0 : 3).toString() + "\n";
+        SCOPED_TRACE(plan.toStdString());
+        for (const QString& index : c.indexes)
+            EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral(R"(\b%1\b)").arg(index))))
+                << index.toStdString();
+        EXPECT_FALSE(plan.contains(pg ? "Seq Scan" : "SCAN ")) << "no table is read whole";
+    }
     if (pg) {
         ASSERT_TRUE(q.exec("reset enable_seqscan"));
     }

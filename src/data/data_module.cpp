@@ -33,8 +33,6 @@ DataModule::DataModule(QObject* parent) : QObject(parent) {
         {&qrDepts, db::stmt::qrDepts},
         {&QrS_Master, db::stmt::QrS_Master},
         {&QrS_Detail, db::stmt::QrS_Detail},
-        {&qrCoverageExport, db::stmt::QrS_Detail},
-        {&qrExportCoverage, db::stmt::exportCoverage},
     };
     for (const auto& [query, statement] : fixed) query->setCatalogSql(statement);
     bindContractTables();

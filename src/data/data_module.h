@@ -57,9 +57,6 @@ class DataModule : public QObject {
     db::Query QrS_Master{&dbOrd, QStringLiteral("QrS_Master")};
     db::Query QrS_Detail{&dbOrd, QStringLiteral("QrS_Detail")};
     db::Query qrGeneral{&dbOrd, QStringLiteral("qrGeneral")};
-    // The export coverage's two reads: the export lines, and the other purchase contracts'.
-    db::Query qrCoverageExport{&dbOrd, QStringLiteral("qrCoverageExport")};
-    db::Query qrExportCoverage{&dbOrd, QStringLiteral("qrExportCoverage")};
     db::Table tbA{&dbOrd, QStringLiteral("tbA")};
     db::Table TbB{&dbOrd, QStringLiteral("TbB")};
 

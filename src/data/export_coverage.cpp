@@ -1,6 +1,8 @@
 // The export coverage figures and the over-coverage question, without a database.
 #include "data/export_coverage.h"
 
+#include <charconv>
+
 #include "platform/db/gbk.h"
 
 namespace corvane::coverage {
@@ -14,7 +16,10 @@ QString quantityText(double q) {
 }  // namespace
 
 QString goodsKey(const QVariant& goodno) {
-    const QString s = goodno.toString();
+    return goodsKey(goodno.toString());
+}
+
+QString goodsKey(const QString& s) {
     qsizetype n = s.size();
     while (n > 0 && s.at(n - 1) == u' ') --n;
     // Most numbers are already in their key's form: kept as they are, without a copy.
@@ -24,6 +29,19 @@ QString goodsKey(const QVariant& goodno) {
         asKey = c < 0x80 && !(c >= u'A' && c <= u'Z');
     }
     return asKey ? s : s.left(n).toLower();
+}
+
+QString goodsKey(const char* utf8, qsizetype length) {
+    if (!utf8) return QString();
+    while (length > 0 && utf8[length - 1] == ' ') --length;
+    QString key(length, Qt::Uninitialized);
+    QChar* out = key.data();
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) return goodsKey(QString::fromUtf8(utf8, length));
+        out[i] = QChar(char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+    }
+    return key;
 }
 
 void add(Quantities& sum, const QVariant& goodno, const QVariant& quantity) {
@@ -42,6 +60,19 @@ void addTo(double& total, const QVariant& quantity) {
     bool ok = false;
     const double q = quantity.isNull() ? 0.0 : quantity.toDouble(&ok);
     if (ok) total += q;
+}
+
+void addTo(double& total, const char* text, qsizetype length) {
+    if (!text) return;
+    double q = 0;
+    const auto [end, error] = std::from_chars(text, text + length, q);
+    if (error == std::errc() && end == text + length) {
+        total += q;
+        return;
+    }
+    // Anything the engine wrote otherwise (blanks around it, a leading plus) reads as the
+    // value would.
+    addTo(total, QVariant(QString::fromUtf8(text, length)));
 }
 
 QHash<QString, GoodsCoverage> combine(const Quantities& exported, const Quantities& otherContracts,

@@ -21,6 +21,10 @@ struct GoodsCoverage {
 
 // Goods numbers match without regard to case or trailing blanks, as everywhere on the lines.
 QString goodsKey(const QVariant& goodno);
+QString goodsKey(const QString& goodno);
+// The same key of a number handed over as UTF-8 text (a null pointer: no number); the usual
+// ASCII numbers are made in one pass, without a text in between.
+QString goodsKey(const char* utf8, qsizetype length);
 
 // Quantities by goods key.
 using Quantities = QHash<QString, double>;
@@ -31,6 +35,8 @@ void add(Quantities& sum, const QVariant& goodno, const QVariant& quantity);
 void add(Quantities& sum, const QString& key, const QVariant& quantity);
 // Adds a quantity to a total kept already (a blank or non-number quantity adds nothing).
 void addTo(double& total, const QVariant& quantity);
+// The same for a quantity handed over as UTF-8 text (a null pointer adds nothing).
+void addTo(double& total, const char* text, qsizetype length);
 
 // The coverage of every goods number of the export lines: export quantities against the
 // stored lines of the other purchase contracts plus the lines of the contract in the window

@@ -165,45 +165,47 @@ void DataModule::btReadPriceClick() {
 }
 
 void DataModule::prReadExportCoverage() {
+    // Read again mostly on the same export contract: room for as many numbers as last time.
+    const qsizetype lastCount = coverageExported_.size();
     coverageExported_.clear();
     coverageOthers_.clear();
     coverageGoods_.clear();
+    coverageExported_.reserve(lastCount);
+    coverageGoods_.reserve(lastCount);
     windowQuantities_.reset();
     if (!tbA.active() || tbA.isEmpty()) return;
     const QVariant numc = tbA.value(QStringLiteral("numc"));
-    qrCoverageExport.close();
-    qrCoverageExport.setParam(QStringLiteral("numc"), numc);
-    qrCoverageExport.open();
-    const int goodno = qrCoverageExport.fieldIndex(QStringLiteral("goodno"));
-    const int quantity = qrCoverageExport.fieldIndex(QStringLiteral("quantity"));
-    coverageExported_.reserve(qrCoverageExport.recordCount());
-    for (int row = 0; row < qrCoverageExport.recordCount(); ++row) {
-        const QVariant g = qrCoverageExport.rowValue(row, goodno);
-        const QString key = coverage::goodsKey(g);
-        auto it = coverageExported_.find(key);
-        if (it == coverageExported_.end()) {
-            coverageGoods_ << gbk::rtrim(g.toString());
-            it = coverageExported_.insert(key, 0.0);
-        }
-        coverage::addTo(*it, qrCoverageExport.rowValue(row, quantity));
-    }
-    qrCoverageExport.close();
+    // Both reads come summed by goods number from the server, the number then the quantity,
+    // and are taken as text: no value object for each column.
+    dbOrd.selectText(
+        dbOrd.statement(db::stmt::exportQuantities), {{QStringLiteral("numc"), numc}},
+        [this](const char* const* text, const int* length, int) {
+            const QString key = coverage::goodsKey(text[0], length[0]);
+            auto it = coverageExported_.find(key);
+            if (it == coverageExported_.end()) {
+                // Numbers differing only in case are one key: the first line's is shown.
+                coverageGoods_ << (text[0] ? gbk::rtrim(QString::fromUtf8(text[0], length[0]))
+                                           : QString());
+                it = coverageExported_.insert(key, 0.0);
+            }
+            coverage::addTo(*it, text[1], length[1]);
+        },
+        db::Statement::TextRead::Whole);
     // Only the current library counts: the history library holds the closed contracts of
     // archived years, whose export contracts are done, so nothing there can still be bought
     // against an export contract being filled now. The history view adds no lines either.
     if (state::mainState().view_history == 1 || coverageExported_.isEmpty()) return;
-    qrExportCoverage.close();
-    qrExportCoverage.setParam(QStringLiteral("numc"), numc);
-    qrExportCoverage.setParam(QStringLiteral("orderno"),
-                              storedOrderno(tbA.value(QStringLiteral("orderno")).toString()));
-    qrExportCoverage.open();
-    const int bgoodno = qrExportCoverage.fieldIndex(QStringLiteral("goodno"));
-    const int bought = qrExportCoverage.fieldIndex(QStringLiteral("bought"));
-    coverageOthers_.reserve(qrExportCoverage.recordCount());
-    for (int row = 0; row < qrExportCoverage.recordCount(); ++row)
-        coverage::add(coverageOthers_, qrExportCoverage.rowValue(row, bgoodno),
-                      qrExportCoverage.rowValue(row, bought));
-    qrExportCoverage.close();
+    coverageOthers_.reserve(coverageExported_.size());
+    dbOrd.selectText(
+        dbOrd.statement(db::stmt::exportCoverage),
+        {{QStringLiteral("numc"), numc},
+         {QStringLiteral("orderno"),
+          storedOrderno(tbA.value(QStringLiteral("orderno")).toString())}},
+        [this](const char* const* text, const int* length, int) {
+            coverage::addTo(coverageOthers_[coverage::goodsKey(text[0], length[0])], text[1],
+                            length[1]);
+        },
+        db::Statement::TextRead::Whole);
 }
 
 coverage::Quantities DataModule::windowQuantities() {

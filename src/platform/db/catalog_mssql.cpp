@@ -379,6 +379,12 @@ const Catalog& mssqlCatalog() {
              "where a.numc=:numc\r\n"
              "and a.orderno<>:orderno\r\n"
              "group by rtrim(b.goodno)"},
+            {stmt::exportQuantities,
+             "select rtrim(b.goodno) as goodno, sum(b.quantity) as quantity\r\n"
+             "from contractb b join contracta a on a.numc=b.numc\r\n"
+             "where b.numc=:numc\r\n"
+             "group by rtrim(b.goodno)\r\n"
+             "order by min(b.sequence)"},
             {stmt::QrSourceNoOrder,
              " order by substring(numc,1,4)+saler+substring(numc,6,5) desc "},
             // Procedure calls: one row back whose columns are the outputs.

@@ -248,6 +248,13 @@ const Catalog& portableCatalog() {
              "where rtrim(a.numc)=rtrim(:numc)\n"
              "and rtrim(a.orderno)<>rtrim(:orderno)\n"
              "group by rtrim(b.goodno)"},
+            // By the lines' index on the export number; the lines as QrS_Detail joins them.
+            {stmt::exportQuantities,
+             "select rtrim(b.goodno) as goodno, sum(b.quantity) as quantity\n"
+             "from contractb b join contracta a on rtrim(a.numc)=rtrim(b.numc)\n"
+             "where rtrim(b.numc)=rtrim(:numc)\n"
+             "group by rtrim(b.goodno)\n"
+             "order by min(b.sequence)"},
         });
     return catalog;
 }

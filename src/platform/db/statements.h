@@ -142,8 +142,12 @@ inline constexpr QLatin1String insertAllPriceValues{"insertAll.priceValues"};
 inline constexpr QLatin1String insertAllCommentValue{"insertAll.commentValue"};
 inline constexpr QLatin1String insertAllFrom{"insertAll.from"};
 // Quantities on the purchase contracts of an export contract, by goods number, leaving out
-// one contract (the one in the window, whose lines are counted as they stand there).
+// one contract (the one in the window, whose lines are counted as they stand there): the
+// trimmed number, then the quantity.
 inline constexpr QLatin1String exportCoverage{"exportCoverage"};
+// The export quantity of each goods number of an export contract, in the order of their first
+// lines: the trimmed number, then the quantity.
+inline constexpr QLatin1String exportQuantities{"exportQuantities"};
 
 // Server procedures. A server engine calls procedure NAME through the statement
 // "proc.NAME"; the embedded engine runs them as code and has no such statements.
@@ -238,6 +242,7 @@ inline constexpr std::array statements{
     insertAllCommentValue,
     insertAllFrom,
     exportCoverage,
+    exportQuantities,
 };
 inline constexpr std::array procedures{get_next_orderno_n,    order_update_compare,
                                        order_update_archieve, get_password_display,
