@@ -213,6 +213,24 @@ void Statement::selectRows(const std::function<void(QVector<QVariant>&)>& row) {
     throw DbError(QStringLiteral("statement gives no rows: ") + text_);
 }
 
+void Statement::selectClientRows(const Backend& be, const QList<ColumnInfo>& columns,
+                                 const ClientRow& row) {
+    const int n = int(columns.size());
+    selectRows([&](QVector<QVariant>& raw) {
+        // Most values are read in the client's form already: the two lists share one
+        // buffer until a column needs converting.
+        QVector<QVariant> values = raw;
+        bool converted = false;
+        for (int i = 0; i < n && i < raw.size(); ++i) {
+            const QVariant& v = raw.at(i);
+            if (Backend::inClientForm(columns.at(i), v)) continue;
+            values[i] = be.fromDb(columns.at(i), v);
+            converted = true;
+        }
+        row(values, converted ? &raw : nullptr);
+    });
+}
+
 void Statement::selectText(const TextRow& row, TextRead) {
     // Through the values, where the engine has no text of its own to hand over.
     QVector<QByteArray> bytes;

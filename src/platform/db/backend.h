@@ -17,6 +17,7 @@ struct sqlite3;
 
 namespace corvane::db {
 
+class Backend;
 class Catalog;
 class Connection;
 
@@ -65,6 +66,14 @@ class Statement {
     // as qint64 or int, floats as double, text as QString, nulls invalid). The handler may
     // take the vector (move from it): the next row gets a fresh one.
     virtual void selectRows(const std::function<void(QVector<QVariant>&)>& row);
+    // Runs it and hands each row read for the given columns (a table's, in the order
+    // selected): values in the client's form (Backend::fromDb) and, where any of them differs
+    // from the form the engine gave, the values as read (null when they are the values
+    // themselves). The handler may take both vectors. An engine that knows each value's
+    // storage type makes the client's form straight away, without a second value per column.
+    using ClientRow = std::function<void(QVector<QVariant>& values, QVector<QVariant>* asRead)>;
+    virtual void selectClientRows(const Backend& be, const QList<ColumnInfo>& columns,
+                                  const ClientRow& row);
     // Runs it and hands each row's columns as UTF-8 text (a null as a null pointer): what a
     // long list of texts is read with, without a value object per column.
     // A server hands such a list over in batches through a cursor by default, so the client
@@ -88,6 +97,17 @@ class Statement {
   private:
     QString text_;
 };
+
+// Whether text an engine hands over as UTF-8 is plain ASCII equal to have: a column that
+// reads the same text as the row before hands that QString out again.
+inline bool sameAscii(const QString& have, const char* utf8, int length) {
+    if (have.size() != length) return false;
+    const QChar* c = have.constData();
+    for (int k = 0; k < length; ++k)
+        if (static_cast<unsigned char>(utf8[k]) >= 0x80 || c[k].unicode() != char16_t(utf8[k]))
+            return false;
+    return true;
+}
 
 // What the client layer asks of one database engine. Everything that differs between
 // engines is here or in the engine's Catalog.

@@ -374,7 +374,7 @@ class PgStatement : public Statement {
         }
     }
 
-    QVariant value(PGresult* r, int row, int col) const {
+    QVariant value(PGresult* r, int row, int col) {
         if (PQgetisnull(r, row, col)) return {};
         const char* v = PQgetvalue(r, row, col);
         const int len = PQgetlength(r, row, col);
@@ -409,8 +409,21 @@ class PgStatement : public Statement {
                 return bytes;
             }
             default:
-                return QString::fromUtf8(v, len);
+                return text(col, v, len);
         }
+    }
+
+    // Most text columns of a contract read the same text as the row or contract read
+    // before (its number, codes, flags, blanks): that text is handed out again rather than
+    // made anew.
+    QVariant text(int col, const char* utf8, int length) {
+        if (lastText_.size() <= col) lastText_.resize(col + 1);
+        QVariant& last = lastText_[col];
+        if (last.isValid() &&
+            sameAscii(*static_cast<const QString*>(last.constData()), utf8, length))
+            return last;
+        last = QString::fromUtf8(utf8, length);
+        return last;
     }
 
     void check(PGresult* r, ExecStatusType expected) {
@@ -426,6 +439,7 @@ class PgStatement : public Statement {
     QByteArray text_;  // the text as the server numbers its markers
     QStringList names_;
     QVector<unsigned> types_;
+    QVector<QVariant> lastText_;  // the text each column read last, as a QString
     QVector<QByteArray> values_;
     QVector<const char*> pointers_;
     int affected_ = 0;

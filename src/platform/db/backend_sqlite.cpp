@@ -6,8 +6,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 #include "platform/db/backend.h"
 #include "platform/db/catalog.h"
@@ -174,6 +176,75 @@ class SqliteStatement : public Statement {
         finish(rc);
     }
 
+    // Each value is made once in the client's form from the engine's own storage type: the
+    // common pairs (an integer in an integer column, text in a text column) need no second
+    // value, and a row's values serve as its values as read unless one differs.
+    void selectClientRows(const Backend& be, const QList<ColumnInfo>& columns,
+                          const ClientRow& row) override {
+        const int n = sqlite3_column_count(st_);
+        const int known = std::min(n, int(columns.size()));
+        QVarLengthArray<std::pair<int, QVariant>, 4> asRead;
+        int rc;
+        bool first = true;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+            if (first) describe(true), first = false;
+            QVector<QVariant> values(n);
+            asRead.clear();
+            for (int i = 0; i < n; ++i) {
+                const int type = sqlite3_column_type(st_, i);
+                if (type == SQLITE_NULL) continue;
+                const ColumnKind kind = i < known ? columns.at(i).kind : ColumnKind::Other;
+                if (type == SQLITE_INTEGER) {
+                    const qint64 v = sqlite3_column_int64(st_, i);
+                    // An integer that fits binds back the same as the engine's 64 bits.
+                    if ((kind == ColumnKind::Int || kind == ColumnKind::Serial) && v >= INT_MIN &&
+                        v <= INT_MAX) {
+                        values[i] = int(v);
+                        continue;
+                    }
+                    if (kind == ColumnKind::Other) {
+                        values[i] = v;
+                        continue;
+                    }
+                    convert(be, columns.at(i), i, QVariant(v), values, asRead);
+                } else if (type == SQLITE_FLOAT) {
+                    const double v = sqlite3_column_double(st_, i);
+                    if (kind == ColumnKind::Real || kind == ColumnKind::Money ||
+                        kind == ColumnKind::Other) {
+                        values[i] = v;
+                        continue;
+                    }
+                    convert(be, columns.at(i), i, QVariant(v), values, asRead);
+                } else if (type == SQLITE_TEXT) {
+                    QVariant v = text(i);
+                    if (kind == ColumnKind::Text || kind == ColumnKind::VarText ||
+                        kind == ColumnKind::Memo || kind == ColumnKind::Other) {
+                        values[i] = std::move(v);
+                        continue;
+                    }
+                    convert(be, columns.at(i), i, std::move(v), values, asRead);
+                } else {
+                    QVariant v(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, i)),
+                                          sqlite3_column_bytes(st_, i)));
+                    if (kind == ColumnKind::Picture || kind == ColumnKind::Other) {
+                        values[i] = std::move(v);
+                        continue;
+                    }
+                    convert(be, columns.at(i), i, std::move(v), values, asRead);
+                }
+            }
+            if (asRead.isEmpty()) {
+                row(values, nullptr);
+                continue;
+            }
+            QVector<QVariant> original = values;
+            for (auto& [i, v] : asRead) original[i] = std::move(v);
+            row(values, &original);
+        }
+        if (first) describe(false);
+        finish(rc);
+    }
+
     void selectText(const TextRow& row, TextRead) override {
         const int n = sqlite3_column_count(st_);
         QVector<const char*> text(n);
@@ -252,6 +323,19 @@ class SqliteStatement : public Statement {
     QVariant insertedSerial() override { return serial_; }
 
   private:
+    // A value the engine stores in another form than the client holds (a date-time as text,
+    // a whole amount as an integer): converted, and kept as read for the row's original.
+    static void convert(const Backend& be, const ColumnInfo& col, int i, QVariant raw,
+                        QVector<QVariant>& values,
+                        QVarLengthArray<std::pair<int, QVariant>, 4>& asRead) {
+        if (Backend::inClientForm(col, raw)) {
+            values[i] = std::move(raw);
+            return;
+        }
+        values[i] = be.fromDb(col, raw);
+        asRead.append({i, std::move(raw)});
+    }
+
     static constexpr int kNumberWidth = 32;  // the longest shortest form of a double fits
 
     // A text column, stored as UTF-8 and read as it is kept, not converted by the engine.
@@ -267,14 +351,6 @@ class SqliteStatement : public Statement {
             return last;
         last = QString::fromUtf8(utf8, length);
         return last;
-    }
-    static bool sameAscii(const QString& have, const char* utf8, int length) {
-        if (have.size() != length) return false;
-        const QChar* c = have.constData();
-        for (int k = 0; k < length; ++k)
-            if (static_cast<unsigned char>(utf8[k]) >= 0x80 || c[k].unicode() != char16_t(utf8[k]))
-                return false;
-        return true;
     }
 
     // Resets the statement for its next run; throws what stopped the steps early.

@@ -300,6 +300,15 @@ QList<ColumnInfo> Connection::select(const QString& sql, const QVariantMap& bind
     });
 }
 
+void Connection::selectClientRows(const QString& sql, const QVariantMap& binds,
+                                  const QList<ColumnInfo>& columns,
+                                  const Statement::ClientRow& row) {
+    watched([&] {
+        const std::shared_ptr<Statement> st = preparedNamed(sql, binds);
+        st->selectClientRows(*backend_, columns, row);
+    });
+}
+
 QList<ColumnInfo> Connection::selectText(const QString& sql, const QVariantMap& binds,
                                          const Statement::TextRow& row, Statement::TextRead how) {
     return watched([&] {

@@ -74,6 +74,10 @@ class Connection : public QObject {
     // columns. Throws like exec.
     QList<ColumnInfo> select(const QString& sql, const QVariantMap& binds,
                              const std::function<void(QVector<QVariant>&)>& row);
+    // The same for a table's columns, each row in the client's form and as read (see
+    // Statement::selectClientRows).
+    void selectClientRows(const QString& sql, const QVariantMap& binds,
+                          const QList<ColumnInfo>& columns, const Statement::ClientRow& row);
     // The same, each row's columns as UTF-8 text (nulls as null pointers).
     QList<ColumnInfo> selectText(const QString& sql, const QVariantMap& binds,
                                  const Statement::TextRow& row,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "platform/db/backend.h"
@@ -71,10 +72,15 @@ Dataset::~Dataset() {
 
 namespace {
 // Column names are ASCII; other characters hash as they are and compare exactly.
-size_t foldedHash(QStringView name) {
+template <typename Name>
+size_t foldedHash(Name name) {
     size_t h = 2166136261u;
-    for (QChar c : name) {
-        char16_t u = c.unicode();
+    for (auto c : name) {
+        char16_t u;
+        if constexpr (std::is_same_v<Name, QLatin1String>)
+            u = static_cast<unsigned char>(c);
+        else
+            u = c.unicode();
         if (u >= 'A' && u <= 'Z') u = char16_t(u + ('a' - 'A'));
         h = (h ^ u) * 16777619u;
     }
@@ -103,7 +109,7 @@ void Dataset::indexColumns() {
     while (size < columns_.size() * 2) size *= 2;
     nameSlots_.fill(0, size);
     for (int i = 0; i < columns_.size(); ++i) {
-        size_t slot = foldedHash(columns_.at(i).name) & size_t(size - 1);
+        size_t slot = foldedHash(QStringView(columns_.at(i).name)) & size_t(size - 1);
         while (nameSlots_.at(slot) != 0) slot = (slot + 1) & size_t(size - 1);
         nameSlots_[slot] = i + 1;
     }
@@ -112,11 +118,21 @@ void Dataset::indexColumns() {
 int Dataset::fieldIndex(const QString& name) const {
     if (nameSlots_.isEmpty()) return -1;
     const size_t mask = size_t(nameSlots_.size() - 1);
-    for (size_t slot = foldedHash(name) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = foldedHash(QStringView(name)) & mask;; slot = (slot + 1) & mask) {
         const int i = nameSlots_.at(slot) - 1;
         if (i < 0) return -1;
         const QString& have = columns_.at(i).name;
         if (have == name || have.compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+}
+
+int Dataset::fieldIndex(QLatin1String name) const {
+    if (nameSlots_.isEmpty()) return -1;
+    const size_t mask = size_t(nameSlots_.size() - 1);
+    for (size_t slot = foldedHash(name) & mask;; slot = (slot + 1) & mask) {
+        const int i = nameSlots_.at(slot) - 1;
+        if (i < 0) return -1;
+        if (QLatin1String(name).compare(columns_.at(i).name, Qt::CaseInsensitive) == 0) return i;
     }
 }
 

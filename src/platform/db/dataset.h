@@ -57,6 +57,8 @@ class Dataset : public QObject {
     int fieldCount() const { return columns_.size(); }
     const QList<ColumnInfo>& columns() const { return columns_; }
     int fieldIndex(const QString& name) const;  // without regard to case; -1 when absent
+    // The same for a name written in the code, without making a QString of it first.
+    int fieldIndex(QLatin1String name) const;
     // Changes whenever the columns do: an index found by name stays good while it holds.
     quint64 columnsVersion() const { return columnsVersion_; }
     // Kinds the named result columns take whatever the engine reports for them, as a

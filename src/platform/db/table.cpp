@@ -220,19 +220,13 @@ void Table::readRows(QList<ColumnInfo>& columns, QVector<Row>& rows) {
     if (master_ && masterKey_.isEmpty()) return;  // no master row: no detail rows
     const int rangeFields = int(std::min(rangeStart_.size(), index_.size()));
     const Select& s = selectFor(be, columns, rangeFields, master_ != nullptr);
-    const int n = columns.size();
-    conn_->select(s.sql, readBinds(be, columns, s), [&](QVector<QVariant>& raw) {
-        Row r;
-        // Most values are read in the client's form already: the two lists share one
-        // buffer until a column needs converting (or the user edits the row).
-        r.values = raw;
-        for (int i = 0; i < n; ++i) {
-            const QVariant& v = raw.at(i);
-            if (!Backend::inClientForm(columns.at(i), v)) r.values[i] = be.fromDb(columns.at(i), v);
-        }
-        r.original = std::move(raw);
-        rows.append(std::move(r));
-    });
+    conn_->selectClientRows(s.sql, readBinds(be, columns, s), columns,
+                            [&](QVector<QVariant>& values, QVector<QVariant>* asRead) {
+                                Row r;
+                                r.values = std::move(values);
+                                r.original = asRead ? std::move(*asRead) : r.values;
+                                rows.append(std::move(r));
+                            });
 }
 
 void Table::initNewRecord(Row& row) {
