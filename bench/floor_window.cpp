@@ -198,7 +198,8 @@ FloorWindow::FloorWindow(RawDb& db, const std::vector<Sent>& move, const QString
         if (col < 0 || !w) throw std::runtime_error(std::string("floor: no ") + control);
         Bound::Kind kind = Bound::Line;
         MemoInView* memo = nullptr;
-        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) kind = Bound::Memo, memo = new MemoInView(m);
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            kind = Bound::Memo, memo = new MemoInView(m);
         if (auto* c = qobject_cast<QComboBox*>(w)) kind = Bound::Combo, c->setEditable(true);
         if (qobject_cast<QCheckBox*>(w)) kind = Bound::Check;
         to.push_back({col, w, kind, memo});
