@@ -27,6 +27,7 @@ struct Bound {
     QWidget* widget;
     enum Kind { Line, Memo, Combo, Check } kind;
     MemoInView* memo = nullptr;
+    bool date = false;  // a date and time of which the window shows the date
 };
 
 // The columns of a select, lower case, in the order of its list.
@@ -92,7 +93,9 @@ class MemoInView : public QObject {
     bool stale_ = false;
 };
 
-void show(const Bound& b, const QString& text) {
+void show(const Bound& b, QString text) {
+    if (const qsizetype time = text.indexOf(QLatin1Char(' ')); b.date && time > 0)
+        text.truncate(time);
     switch (b.kind) {
         case Bound::Line: {
             auto* e = static_cast<QLineEdit*>(b.widget);
@@ -202,7 +205,8 @@ FloorWindow::FloorWindow(RawDb& db, const std::vector<Sent>& move, const QString
             kind = Bound::Memo, memo = new MemoInView(m);
         if (auto* c = qobject_cast<QComboBox*>(w)) kind = Bound::Combo, c->setEditable(true);
         if (qobject_cast<QCheckBox*>(w)) kind = Bound::Check;
-        to.push_back({col, w, kind, memo});
+        const bool date = !qstrcmp(field, "signdate") || !qstrcmp(field, "inputdate");
+        to.push_back({col, w, kind, memo, date});
     };
     const std::pair<const char*, const char*> header[] = {{"orderno", "dbedKey"},
                                                           {"numc", "DBLookupComboBox1"},

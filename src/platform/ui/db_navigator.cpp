@@ -45,7 +45,7 @@ void DbNavigator::setDataset(db::Dataset* dataset) {
     if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = dataset;
     if (dataset_) {
-        connect(dataset_, &db::Dataset::dataReset, this, &DbNavigator::updateButtons);
+        // A reset ends in currentChanged as well.
         connect(dataset_, &db::Dataset::currentChanged, this, &DbNavigator::updateButtons);
         connect(dataset_, &db::Dataset::stateChanged, this, &DbNavigator::updateButtons);
     }
