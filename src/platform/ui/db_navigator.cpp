@@ -112,15 +112,20 @@ void DbNavigator::updateButtons() {
     const bool hasRows = open && !ds->isEmpty();
     const int row = open ? ds->recNo() : -1;
     const int last = open ? ds->recordCount() - 1 : -1;
-    buttons_.value(First)->setEnabled(hasRows && row > 0);
-    buttons_.value(Prior)->setEnabled(hasRows && row > 0);
-    buttons_.value(Next)->setEnabled(hasRows && row < last);
-    buttons_.value(Last)->setEnabled(hasRows && row < last);
-    buttons_.value(Insert)->setEnabled(writable);
-    buttons_.value(Delete)->setEnabled(writable && hasRows);
-    buttons_.value(Edit)->setEnabled(writable && hasRows && !editing);
-    buttons_.value(Post)->setEnabled(editing);
-    buttons_.value(Cancel)->setEnabled(editing);
+    // Every move asks again; a button already as it should be is left alone.
+    auto enable = [this](Button b, bool on) {
+        QToolButton* button = buttons_.value(b);
+        if (button->testAttribute(Qt::WA_ForceDisabled) == on) button->setEnabled(on);
+    };
+    enable(First, hasRows && row > 0);
+    enable(Prior, hasRows && row > 0);
+    enable(Next, hasRows && row < last);
+    enable(Last, hasRows && row < last);
+    enable(Insert, writable);
+    enable(Delete, writable && hasRows);
+    enable(Edit, writable && hasRows && !editing);
+    enable(Post, editing);
+    enable(Cancel, editing);
 }
 
 }  // namespace corvane::ui
