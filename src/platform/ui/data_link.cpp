@@ -203,7 +203,8 @@ bool DataLink::hasRecord() const {
 }
 
 QVariant DataLink::value() const {
-    return hasRecord() ? dataset_->value(field_) : QVariant();
+    // By the index already looked up: the name's look-up cost more than the value.
+    return hasRecord() ? dataset_->field(fieldIndex()).value() : QVariant();
 }
 
 bool DataLink::startEdit() {
