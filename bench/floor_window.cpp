@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -18,11 +19,15 @@ namespace corvane::bench {
 
 namespace {
 
+class MemoInView;
+
 // A control and the column of a statement's row it shows.
 struct Bound {
     int column;
     QWidget* widget;
     enum Kind { Line, Memo, Combo, Check } kind;
+    MemoInView* memo = nullptr;
+    bool date = false;  // a date and time of which the window shows the date
 };
 
 // The columns of a select, lower case, in the order of its list.
@@ -58,18 +63,48 @@ double numberOf(const RawValue& v) {
                                      : std::strtod(v.s.c_str(), nullptr);
 }
 
-void show(const Bound& b, const QString& text) {
+// A memo not in view (another tab page, a closed panel) is written when it comes into view,
+// as the module's window does: laying out a memo's text is the dearest part of a move and
+// no one sees it there.
+class MemoInView : public QObject {
+  public:
+    explicit MemoInView(QPlainTextEdit* memo) : QObject(memo), memo_(memo) {
+        memo->installEventFilter(this);
+    }
+    void set(const QString& text) {
+        if (!memo_->isVisible() && memo_->window()->isVisible()) {
+            pending_ = text;
+            stale_ = true;
+            return;
+        }
+        stale_ = false;
+        if (memo_->toPlainText() != text) memo_->setPlainText(text);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == memo_ && event->type() == QEvent::Show && stale_) set(pending_);
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPlainTextEdit* memo_;
+    QString pending_;
+    bool stale_ = false;
+};
+
+void show(const Bound& b, QString text) {
+    if (const qsizetype time = text.indexOf(QLatin1Char(' ')); b.date && time > 0)
+        text.truncate(time);
     switch (b.kind) {
         case Bound::Line: {
             auto* e = static_cast<QLineEdit*>(b.widget);
             if (e->text() != text) e->setText(text);
             break;
         }
-        case Bound::Memo: {
-            auto* m = static_cast<QPlainTextEdit*>(b.widget);
-            if (m->toPlainText() != text) m->setPlainText(text);
+        case Bound::Memo:
+            b.memo->set(text);
             break;
-        }
         case Bound::Combo: {
             auto* c = static_cast<QComboBox*>(b.widget);
             if (c->currentText() != text) c->setEditText(text);
@@ -165,10 +200,13 @@ FloorWindow::FloorWindow(RawDb& db, const std::vector<Sent>& move, const QString
         QWidget* w = window_->findChild<QWidget*>(QLatin1String(control));
         if (col < 0 || !w) throw std::runtime_error(std::string("floor: no ") + control);
         Bound::Kind kind = Bound::Line;
-        if (qobject_cast<QPlainTextEdit*>(w)) kind = Bound::Memo;
+        MemoInView* memo = nullptr;
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            kind = Bound::Memo, memo = new MemoInView(m);
         if (auto* c = qobject_cast<QComboBox*>(w)) kind = Bound::Combo, c->setEditable(true);
         if (qobject_cast<QCheckBox*>(w)) kind = Bound::Check;
-        to.push_back({col, w, kind});
+        const bool date = !qstrcmp(field, "signdate") || !qstrcmp(field, "inputdate");
+        to.push_back({col, w, kind, memo, date});
     };
     const std::pair<const char*, const char*> header[] = {{"orderno", "dbedKey"},
                                                           {"numc", "DBLookupComboBox1"},

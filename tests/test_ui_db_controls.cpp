@@ -120,3 +120,34 @@ TEST_F(ControlsOnPages, EditBoxFollowsRuleWritesAndLosesUncommittedTyping) {
 }
 
 }  // namespace
+
+// A number's text is what fifteen significant digits write, whatever way it is made: whole
+// numbers, a few decimals, values that only look short, tiny, huge and negative ones.
+TEST(DisplayText, NumbersReadAsFifteenDigitsWriteThem) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.1 + 0.2,
+                                  1.0 / 3,
+                                  0.01,
+                                  -0.05,
+                                  0.0001,
+                                  0.00001,
+                                  12.5,
+                                  1234.56,
+                                  1e14,
+                                  1e15,
+                                  1e16,
+                                  -1e15,
+                                  123.4567,
+                                  99.995,
+                                  1.005,
+                                  2.675,
+                                  5e-324,
+                                  1e300,
+                                  0.30000000000000004};
+    for (int i = -2000; i <= 2000; i += 7) values.push_back(i / 100.0);
+    for (int i = 0; i < 2000; ++i) values.push_back(i * 0.0137);
+    for (const double v : values) EXPECT_EQ(ui::numberText(v), QString::number(v, 'g', 15)) << v;
+}

@@ -272,7 +272,7 @@ void TfmMain::prset_input_readonly(bool lock) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui->SpeedButton1, ui->btSetDate, ui->btnote1, ui->btnote3,
                                          ui->btInsertAll, ui->btReadPrice})
-        w->setEnabled(!lock);
+        if (w->testAttribute(Qt::WA_ForceDisabled) != lock) w->setEnabled(!lock);
 }
 
 void TfmMain::hidePanels() {

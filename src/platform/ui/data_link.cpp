@@ -35,6 +35,34 @@ QString formatMoney(double amount) {
     return english.toString(amount, 'f', 2);  // not a number, or beyond any contract
 }
 
+QString numberText(double v) {
+    // Most quantities, prices and rates have a few decimals: written from the integer of
+    // their hundredths or ten-thousandths they read as the 15 digits would write them, without
+    // the digit generation that costs a move more than the rest of the formatting.
+    if (std::isfinite(v) && !(v == 0 && std::signbit(v))) {
+        for (const qint64 scale : {qint64(1), qint64(100), qint64(10000)}) {
+            const double scaled = v * double(scale);
+            if (!(std::fabs(scaled) < 1e15)) break;
+            const qint64 n = qint64(std::llround(scaled));
+            if (double(n) / double(scale) != v) continue;
+            QString digits = QString::number(n < 0 ? -n : n);
+            const int decimals = scale == 1 ? 0 : scale == 100 ? 2 : 4;
+            if (decimals > 0) {
+                if (digits.size() <= decimals)
+                    digits.prepend(QString(decimals + 1 - digits.size(), QLatin1Char('0')));
+                digits.insert(digits.size() - decimals, QLatin1Char('.'));
+                qsizetype end = digits.size();
+                while (digits.at(end - 1) == QLatin1Char('0')) --end;
+                if (digits.at(end - 1) == QLatin1Char('.')) --end;
+                digits.truncate(end);
+            }
+            if (n < 0) digits.prepend(QLatin1Char('-'));
+            return digits;
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
+
 QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fullNumber) {
     if (value.isNull() || !value.isValid()) return {};
     const int type = value.metaType().id();
@@ -42,7 +70,7 @@ QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fu
         return formatMoney(value.toDouble());
     if (type == QMetaType::QDateTime) return formatDate(value.toDateTime().date());
     if (type == QMetaType::QDate) return formatDate(value.toDate());
-    if (type == QMetaType::Double) return QString::number(value.toDouble(), 'g', 15);
+    if (type == QMetaType::Double) return numberText(value.toDouble());
     if (column && column->kind == db::ColumnKind::DateTime) {
         const QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
         if (dt.isValid()) return formatDate(dt.date());
@@ -122,7 +150,8 @@ void DataLink::setField(db::Dataset* dataset, const QString& field) {
     dataset_ = dataset;
     field_ = field;
     if (dataset_) {
-        connect(dataset_, &db::Dataset::dataReset, this, [this] { changed(-1); });
+        // Every reset of a dataset ends in currentChanged as well: the control hears of it
+        // once, not twice per move.
         connect(dataset_, &db::Dataset::currentChanged, this, [this] { changed(-1); });
         connect(dataset_, &db::Dataset::fieldChanged, this, &DataLink::changed);
     }
@@ -174,7 +203,8 @@ bool DataLink::hasRecord() const {
 }
 
 QVariant DataLink::value() const {
-    return hasRecord() ? dataset_->value(field_) : QVariant();
+    // By the index already looked up: the name's look-up cost more than the value.
+    return hasRecord() ? dataset_->field(fieldIndex()).value() : QVariant();
 }
 
 bool DataLink::startEdit() {

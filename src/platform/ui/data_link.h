@@ -92,6 +92,8 @@ namespace corvane::ui {
 // and thousands separators (unless fullNumber asks for every digit), other numbers as the
 // client layer writes them, dates in the module's date format.
 QString displayText(const db::ColumnInfo* column, const QVariant& value, bool fullNumber = false);
+// A number as the client layer writes it: up to 15 significant digits, no trailing zeros.
+QString numberText(double value);
 // An amount of money as the window shows it: "12,260.77", rounded to the fen as the printed
 // contract rounds it (money::fen).
 QString formatMoney(double amount);

@@ -1,5 +1,6 @@
 #include "platform/ui/date_format.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace corvane::ui {
@@ -49,7 +50,25 @@ QString qtFormatFor(const QDate* date) {
 
 QString formatDate(const QDate& date) {
     if (!date.isValid()) return {};
-    return QLocale::c().toString(date, qtFormatFor(&date));
+    // A move shows the same few dates again and again: each written once for the settings
+    // it was written with (settings compare cheaply while they share their data).
+    struct Written {
+        DateSettings settings;
+        QHash<QDate, QString> texts;
+    };
+    static Written written;
+    const DateSettings& s = dateSettings();
+    if (written.settings.shortFormat != s.shortFormat ||
+        written.settings.separator != s.separator ||
+        written.settings.longMonthNames != s.longMonthNames || written.texts.size() > 1024) {
+        written.settings = s;
+        written.texts.clear();
+    }
+    const auto it = written.texts.constFind(date);
+    if (it != written.texts.constEnd()) return *it;
+    const QString text = QLocale::c().toString(date, qtFormatFor(&date));
+    written.texts.insert(date, text);
+    return text;
 }
 
 QString dateEditFormat() {

@@ -16,6 +16,7 @@ DatasetTableModel::DatasetTableModel(QObject* parent) : QAbstractTableModel(pare
 
 void DatasetTableModel::setDataset(db::Dataset* dataset) {
     if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
+    fieldsOf_ = nullptr;  // another dataset may sit where a deleted one was
     dataset_ = dataset;
     if (dataset_) {
         connect(dataset_, &db::Dataset::dataReset, this, &DatasetTableModel::reload);
@@ -29,14 +30,22 @@ void DatasetTableModel::setDataset(db::Dataset* dataset) {
 
 void DatasetTableModel::setColumns(const QList<GridColumn>& columns) {
     columns_ = columns;
+    fieldsOf_ = nullptr;
     reload();
 }
 
 void DatasetTableModel::reload() {
     const bool open = dataset_ && dataset_->active();
     const int rows = open ? dataset_->recordCount() : 0;
-    QList<int> fields;
-    for (const GridColumn& c : columns_) fields.append(open ? dataset_->fieldIndex(c.field) : -1);
+    // Looked up by name only when the columns may have moved: every move reloads.
+    if (!open || fieldsOf_ != dataset_ || fieldsVersion_ != dataset_->columnsVersion()) {
+        fields_.clear();
+        for (const GridColumn& c : columns_)
+            fields_.append(open ? dataset_->fieldIndex(c.field) : -1);
+        fieldsOf_ = open ? dataset_.data() : nullptr;
+        fieldsVersion_ = open ? dataset_->columnsVersion() : 0;
+    }
+    const QList<int>& fields = fields_;
     const QScopedValueRollback busy(reloading_, true);
     if (fields != fieldIndex_ || (mustReset_ && mustReset_())) {
         beginResetModel();

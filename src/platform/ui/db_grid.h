@@ -62,6 +62,10 @@ class DatasetTableModel : public QAbstractTableModel {
     QPointer<db::Dataset> dataset_;
     QList<GridColumn> columns_;
     QList<int> fieldIndex_;
+    // The columns' fields as last looked up: for this dataset and version of its columns.
+    const db::Dataset* fieldsOf_ = nullptr;
+    quint64 fieldsVersion_ = 0;
+    QList<int> fields_;
     int rows_ = 0;
     bool reloading_ = false;
     std::function<bool()> mustReset_;

@@ -45,7 +45,7 @@ void DbNavigator::setDataset(db::Dataset* dataset) {
     if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = dataset;
     if (dataset_) {
-        connect(dataset_, &db::Dataset::dataReset, this, &DbNavigator::updateButtons);
+        // A reset ends in currentChanged as well.
         connect(dataset_, &db::Dataset::currentChanged, this, &DbNavigator::updateButtons);
         connect(dataset_, &db::Dataset::stateChanged, this, &DbNavigator::updateButtons);
     }
@@ -113,15 +113,20 @@ void DbNavigator::updateButtons() {
     const int row = open ? ds->recNo() : -1;
     // A list not counted yet has rows past those it knows.
     const bool after = hasRows && (!ds->recordCountKnown() || row < ds->knownRecordCount() - 1);
-    buttons_.value(First)->setEnabled(hasRows && row > 0);
-    buttons_.value(Prior)->setEnabled(hasRows && row > 0);
-    buttons_.value(Next)->setEnabled(after);
-    buttons_.value(Last)->setEnabled(after);
-    buttons_.value(Insert)->setEnabled(writable);
-    buttons_.value(Delete)->setEnabled(writable && hasRows);
-    buttons_.value(Edit)->setEnabled(writable && hasRows && !editing);
-    buttons_.value(Post)->setEnabled(editing);
-    buttons_.value(Cancel)->setEnabled(editing);
+    // Every move asks again; a button already as it should be is left alone.
+    auto enable = [this](Button b, bool on) {
+        QToolButton* button = buttons_.value(b);
+        if (button->testAttribute(Qt::WA_ForceDisabled) == on) button->setEnabled(on);
+    };
+    enable(First, hasRows && row > 0);
+    enable(Prior, hasRows && row > 0);
+    enable(Next, after);
+    enable(Last, after);
+    enable(Insert, writable);
+    enable(Delete, writable && hasRows);
+    enable(Edit, writable && hasRows && !editing);
+    enable(Post, editing);
+    enable(Cancel, editing);
 }
 
 }  // namespace corvane::ui
