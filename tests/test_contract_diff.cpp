@@ -2,6 +2,9 @@
 // as the library keeps values, read the same from both engines, summed up for the signer.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+
 #include "data/contract_diff.h"
 #include "data/contract_versions.h"
 #include "platform/db/connection.h"
@@ -175,6 +178,57 @@ TEST(ContractDifference, StoredFormsCompareAsTheirValues) {
     stored.shareText(texts);
     read.lines[0] = stored;
     EXPECT_EQ(described(compare(read, base())), QStringList({"changed 1 A100: price >10"}));
+}
+
+// Numbers as a server writes them are read in one pass; each must come out as the full
+// parse of the text gives it, kind (whole or not) and value to the last bit.
+TEST(ContractDifference, NumberTextsReadAsTheFullParseReadsThem) {
+    const char* cases[] = {
+        "0",
+        "-0",
+        "7",
+        "-12",
+        "100.0000",
+        "-0.0000",
+        "1000.00004",
+        "0.1",
+        "0.3",
+        "123.4500",
+        "5.",
+        ".5",
+        "999999999999999.9999",  // near the mantissa's end
+        "123456789012345678",
+        "1234567890123456789",  // a whole past 18 digits
+        "9007199254740993.5",
+        "0.12345678901234567890123",  // past the mantissa: long way
+        "1e5",
+        "-2.5E-3",
+        "+4",
+        "1-2",
+        "1..2",
+        "-",
+        ".",
+        "",
+        "abc",  // not plain
+    };
+    for (const char* text : cases) {
+        QByteArray texts;
+        LineFields read;
+        read.setNumber(1, text, int(qstrlen(text)), texts);
+        const Stored& got = read.stored(1);
+        const char* end = text + qstrlen(text);
+        qint64 whole = 0;
+        double real = 0;
+        if (auto w = std::from_chars(text, end, whole); w.ec == std::errc() && w.ptr == end) {
+            ASSERT_EQ(int(got.is), int(Stored::Is::Whole)) << text;
+            EXPECT_EQ(got.whole, whole) << text;
+        } else if (auto r = std::from_chars(text, end, real); r.ec == std::errc() && r.ptr == end) {
+            ASSERT_EQ(int(got.is), int(Stored::Is::Real)) << text;
+            EXPECT_EQ(std::memcmp(&got.real, &real, sizeof real), 0) << text << " " << got.real;
+        } else {
+            EXPECT_EQ(int(got.is), int(Stored::Is::Text)) << text;
+        }
+    }
 }
 
 class ContractVersions : public ::testing::TestWithParam<test::EngineCase> {

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/db/gbk.h"
 #include "platform/money/money.h"
@@ -76,7 +77,7 @@ int Fields<IsLine>::place(QStringView name) {
 namespace {
 
 // A number written as text, whole where it has no fraction: what both engines hand over.
-bool readNumber(const char* text, int length, Stored& out) {
+bool readNumberSlowly(const char* text, int length, Stored& out) {
     const char* end = text + length;
     qint64 whole = 0;
     auto w = std::from_chars(text, end, whole);
@@ -93,6 +94,45 @@ bool readNumber(const char* text, int length, Stored& out) {
         return true;
     }
     return false;
+}
+
+// The plain forms a server writes ("-123.4500") in one pass. Digits that fit a double's
+// mantissa divided by an exact power of ten round once, as the parse of the whole text
+// does, so the value is the same; anything else (exponents, long digit runs) goes the long
+// way.
+bool readNumber(const char* text, int length, Stored& out) {
+    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* s = text;
+    const char* const end = text + length;
+    const bool negative = s < end && *s == '-';
+    if (negative) ++s;
+    quint64 digits = 0;
+    int count = 0, fraction = -1;
+    for (; s < end; ++s) {
+        const char c = *s;
+        if (c >= '0' && c <= '9') {
+            if (++count > 18) return readNumberSlowly(text, length, out);
+            digits = digits * 10 + quint64(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return readNumberSlowly(text, length, out);
+        }
+    }
+    if (count == 0) return readNumberSlowly(text, length, out);
+    if (fraction < 0) {
+        out.is = Stored::Is::Whole;
+        out.whole = negative ? -qint64(digits) : qint64(digits);
+        return true;
+    }
+    if (digits >= (quint64(1) << 53)) return readNumberSlowly(text, length, out);
+    const double v = double(digits) / tens[fraction];
+    out.is = Stored::Is::Real;
+    out.real = negative ? -v : v;
+    return true;
 }
 
 }  // namespace
@@ -120,8 +160,13 @@ template <bool IsLine>
 void Fields<IsLine>::setText(int place, const char* text, int length, QByteArray& buffer) {
     Stored& c = cells_[place];
     c.is = Stored::Is::Text;
-    c.text = {quint32(buffer.size()), quint32(length)};
-    buffer.append(text, length);
+    const qsizetype at = buffer.size();
+    c.text = {quint32(at), quint32(length)};
+    // Grown by hand: a plain append costs more than the copy for short values.
+    if (buffer.capacity() - at < length)
+        buffer.reserve(qMax(2 * buffer.capacity(), at + length + 4096));
+    buffer.resize(at + length);
+    std::memcpy(buffer.data() + at, text, size_t(length));
 }
 
 template <bool IsLine>
