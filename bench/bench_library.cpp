@@ -108,8 +108,12 @@ void timeMoves(benchmark::State& state, const Case& c, Library& lib, DataModule&
     db::KeyList& key = dm.qrKey;
     const int orderno = key.fieldIndex(QStringLiteral("orderno"));
     auto numberAt = [&](int row) { return gbk::rtrim(key.rowValue(row, orderno).toString()); };
-    // One move first to learn its statements.
+    // One move first to learn its statements, after one untimed move of the same kind: a
+    // page of the key list the first move reads (the last one's, say) is held from then on,
+    // as it is for every timed move.
     Leg leg = nextLeg();
+    sides.reposition(leg.from);
+    sides.doMove(leg.to);
     sides.reposition(leg.from);
     recorder().begin();
     sides.doMove(leg.to);
