@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/gbk.h"
 #include "platform/db/statements.h"
+#include "platform/money/money.h"
 #include "support/demo_db.h"
 
 using namespace corvane;
@@ -215,19 +216,63 @@ TEST(ContractDifference, NumberTextsReadAsTheFullParseReadsThem) {
         QByteArray texts;
         LineFields read;
         read.setNumber(1, text, int(qstrlen(text)), texts);
-        const Stored& got = read.stored(1);
+        read.shareText(texts);
+        const QVariant got = read.at(1);
         const char* end = text + qstrlen(text);
         qint64 whole = 0;
         double real = 0;
         if (auto w = std::from_chars(text, end, whole); w.ec == std::errc() && w.ptr == end) {
-            ASSERT_EQ(int(got.is), int(Stored::Is::Whole)) << text;
-            EXPECT_EQ(got.whole, whole) << text;
+            ASSERT_EQ(got.typeId(), QMetaType::LongLong) << text;
+            EXPECT_EQ(got.toLongLong(), whole) << text;
         } else if (auto r = std::from_chars(text, end, real); r.ec == std::errc() && r.ptr == end) {
-            ASSERT_EQ(int(got.is), int(Stored::Is::Real)) << text;
-            EXPECT_EQ(std::memcmp(&got.real, &real, sizeof real), 0) << text << " " << got.real;
+            ASSERT_EQ(got.typeId(), QMetaType::Double) << text;
+            const double d = got.toDouble();
+            EXPECT_EQ(std::memcmp(&d, &real, sizeof real), 0) << text << " " << d;
         } else {
-            EXPECT_EQ(int(got.is), int(Stored::Is::Text)) << text;
+            EXPECT_EQ(got, QVariant(QString::fromLatin1(text))) << text;
         }
+    }
+}
+
+// Two prices as a server writes them are the same exactly when their stored forms (the
+// full parse, rounded to ten-thousandths) are.
+TEST(ContractDifference, PriceTextsCompareAtTheirStoredForm) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"100.0000", "100"},
+        {"100.0000", "100.00000000"},
+        {"1.23", "1.2300"},
+        {"-0.0000", "0"},
+        {"0.00004", "0"},
+        {"0.00005", "0.0001"},
+        {"100.00005", "100.0001"},
+        {"12.3456", "12.3457"},
+        {"-12.5", "12.5"},
+        {"5.", "5"},
+        {".5", "0.5000"},
+        {"1e2", "100.0000"},
+        {"99999999999.9999", "99999999999.99990"},
+        {"123456789012.3456", "123456789012.3457"},
+    };
+    const auto stored = [](const char* text) {
+        double v = 0;
+        std::from_chars(text, text + qstrlen(text), v);
+        return money::stored(v);
+    };
+    for (const auto& [a, b] : pairs) {
+        const auto version = [&](const char* price) {
+            QByteArray texts;
+            LineFields f;
+            f.setNumber(LineFields::place(u"id"), "1", 1, texts);
+            f.setNumber(LineFields::place(u"sequence"), "1", 1, texts);
+            f.setText(LineFields::place(u"goodno"), "A100", 4, texts);
+            f.setNumber(LineFields::place(u"price"), price, int(qstrlen(price)), texts);
+            f.shareText(texts);
+            Version v;
+            v.lines << f;
+            return v;
+        };
+        const bool same = stored(a) == stored(b);
+        EXPECT_EQ(compare(version(a), version(b)).changed, same ? 0 : 1) << a << " / " << b;
     }
 }
 

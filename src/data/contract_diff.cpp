@@ -153,7 +153,13 @@ void Fields<IsLine>::setReal(int place, double v) {
 
 template <bool IsLine>
 void Fields<IsLine>::setNumber(int place, const char* text, int length, QByteArray& buffer) {
-    if (!readNumber(text, length, cells_[place])) setText(place, text, length, buffer);
+    // Most values of two versions are the same text; a fraction is read only when needed.
+    if (std::memchr(text, '.', size_t(length))) {
+        setText(place, text, length, buffer);
+        cells_[place].is = Stored::Is::Decimal;
+    } else if (!readNumber(text, length, cells_[place])) {
+        setText(place, text, length, buffer);
+    }
 }
 
 template <bool IsLine>
@@ -224,6 +230,12 @@ QVariant Fields<IsLine>::at(int place) const {
             return QVariant(c.real);
         case Stored::Is::Text:
             return QString::fromUtf8(bytes(c));
+        case Stored::Is::Decimal: {
+            const QByteArrayView text = bytes(c);
+            Stored read;
+            if (!readNumber(text.data(), int(text.size()), read)) return QString::fromUtf8(text);
+            return read.is == Stored::Is::Whole ? QVariant(read.whole) : QVariant(read.real);
+        }
         case Stored::Is::Other:
             return others_.at(c.other);
     }
@@ -405,8 +417,45 @@ QByteArrayView blankless(QByteArrayView s) {
 }
 // A stored number in ten-thousandths (nothing for a null); false where it is not read as a
 // number.
-bool storedNumber(const Stored& s, std::optional<qint64>& out) {
+// A plain decimal text of at most four decimals (zeros beyond) in ten-thousandths, counted
+// exactly; below 2^50 that is what the stored form of its double rounds to, so both ways
+// agree. False for anything else, which goes the long way.
+bool decimalStored(QByteArrayView text, std::optional<qint64>& out) {
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    const bool negative = s < end && *s == '-';
+    if (negative) ++s;
+    qint64 n = 0;
+    int count = 0, fraction = -1;
+    for (; s < end; ++s) {
+        const char c = *s;
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (c < '0' || c > '9' || ++count > 16) {
+            return false;
+        } else if (fraction >= money::kStoredDecimals) {
+            if (c != '0') return false;
+        } else {
+            n = n * 10 + (c - '0');
+            if (fraction >= 0) ++fraction;
+        }
+    }
+    if (count == 0) return false;
+    for (int f = qMax(fraction, 0); f < money::kStoredDecimals; ++f) n *= 10;
+    if (n >= (qint64(1) << 50)) return false;
+    out = negative ? -n : n;
+    return true;
+}
+
+template <bool IsLine>
+bool storedNumber(const Fields<IsLine>& f, const Stored& s, std::optional<qint64>& out) {
     switch (s.is) {
+        case Stored::Is::Decimal: {
+            const QByteArrayView text = f.bytes(s);
+            if (decimalStored(text, out)) return true;
+            Stored read;
+            return readNumber(text.data(), int(text.size()), read) && storedNumber(f, read, out);
+        }
         case Stored::Is::Null:
             out.reset();
             return true;
@@ -432,8 +481,10 @@ bool sameAt(Kind kind, const Fields<IsLine>& a, const Fields<IsLine>& b, int pla
             break;
         case Kind::Number:
         case Kind::Money: {
+            // The same text is the same number.
+            if (x.is == Is::Decimal && y.is == Is::Decimal && a.bytes(x) == b.bytes(y)) return true;
             std::optional<qint64> nx, ny;
-            if (storedNumber(x, nx) && storedNumber(y, ny)) return nx == ny;
+            if (storedNumber(a, x, nx) && storedNumber(b, y, ny)) return nx == ny;
             break;
         }
         case Kind::Date:

@@ -35,7 +35,9 @@ const QVector<Column>& lineColumns();
 // One stored value as read: a whole number, a real, a text (UTF-8, kept in its row's
 // buffer), or any other value kept aside as it came.
 struct Stored {
-    enum class Is : quint8 { Null, Whole, Real, Text, Other };
+    // Decimal: a number with a fraction as a server wrote it, kept as text and read only
+    // when it is compared with a different text or shown.
+    enum class Is : quint8 { Null, Whole, Real, Text, Decimal, Other };
     Is is = Is::Null;
     union {
         qint64 whole = 0;
