@@ -618,12 +618,8 @@ void BM_HostPeakRss(benchmark::State& state, const Case& c) {
 // ---- The run ----
 
 void registerCases(bool postgres) {
-    const std::string engine = postgres ? "/postgres" : "/sqlite";
     auto add = [&](const std::string& name, auto fn, auto... args) {
-        return benchmark::RegisterBenchmark((name + engine).c_str(), fn,
-                                            Case{postgres, name + engine}, args...)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        return registerCase(postgres, name, fn, args...);
     };
     add("start_10000", BM_Start, 10000)->Iterations(10);
     const std::pair<const char*, Move> moves[] = {{"navigate_next", Move::Next},

@@ -63,12 +63,8 @@ void BM_HostPeakRss(benchmark::State& state, const Case& c, int contracts) {
 }
 
 void registerCases(bool postgres) {
-    const std::string engine = postgres ? "/postgres" : "/sqlite";
     auto add = [&](const std::string& name, auto fn, auto... args) {
-        return benchmark::RegisterBenchmark((name + engine).c_str(), fn,
-                                            Case{postgres, name + engine}, args...)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        return registerCase(postgres, name, fn, args...);
     };
     const std::vector<int> sizes = postgres ? std::vector<int>{10000, 100000, 300000}
                                             : std::vector<int>{10000, 100000, 1000000};

@@ -144,6 +144,17 @@ struct Pair {
                 const std::string& condition = {}, const std::string& yardstick = "engine") const;
 };
 
+// Registers fn as NAME/sqlite or NAME/postgres with its Case and args, timed by hand in
+// milliseconds.
+template <class F, class... Args>
+benchmark::internal::Benchmark* registerCase(bool postgres, const std::string& name, F fn,
+                                             Args... args) {
+    const std::string full = name + (postgres ? "/postgres" : "/sqlite");
+    return benchmark::RegisterBenchmark(full.c_str(), fn, Case{postgres, full}, args...)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 // A line under the summary.
 void addNote(const std::string& note);
 // The table of every case's module time, engine time and ratio, and the notes.
